@@ -1,0 +1,27 @@
+// Delay analysis: propagates arrival times from the input nodes through the
+// circuit and prints the longest and shortest delay with their paths.
+#pragma once
+
+#include <cstdio>
+
+#include "circuit/gate.h"
+
+/// Propagates arrival times from `inputList` and prints the report of
+/// `outputNode` to stdout. Takes over the input list: its cells are released
+/// before returning. Returns false, with no report, when memory ran out
+/// (after printing "Out of memory !!").
+[[nodiscard]] bool analyzeDelays(GateLink* inputList, Gate* outputNode);
+
+/// The propagation alone: fills maxArrival, minArrival, longestPred and
+/// shortestPred of every node reached and releases the input list's cells.
+/// Returns false when memory ran out.
+[[nodiscard]] bool propagateDelays(GateLink* inputList);
+
+/// Prints both delays of `outputNode` and their paths, input node first.
+void printDelayReport(Gate* outputNode, std::FILE* out = stdout);
+
+/// Print the path ending at `gate`, one line per node, input node first. The
+/// predecessor chain is turned around while printing and restored afterwards,
+/// so a path of any length prints without recursion or extra memory.
+void printLongestPath(Gate* gate, std::FILE* out = stdout);
+void printShortestPath(Gate* gate, std::FILE* out = stdout);

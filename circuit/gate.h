@@ -1,0 +1,44 @@
+// The in-memory circuit: one Gate record per node, GateLink cells for fan-out
+// lists, the input list and work lists.
+#pragma once
+
+#include <cstdint>
+
+struct GateLink;
+
+/// Codes held in Gate::type. 0 means "not yet known" while a gate line is read.
+enum GateType : std::int32_t {
+  Input = 1,
+  Output = 2,
+  Inv = 3,
+  And = 4,
+  Or = 5,
+  Nand = 6,
+  Nor = 7,
+  Xor = 8,
+  Xnor = 9,
+};
+
+/// One node of the circuit: an input node, a logic gate or the output node (number 0).
+/// Fields from `arrived` on are written only by the delay analysis.
+struct Gate {
+  std::int32_t id = 0;
+  std::int32_t type = 0;
+  std::int32_t inputs = 0;   ///< edges ending here
+  std::int32_t fanouts = 0;  ///< cells in fanoutList
+  GateLink* fanoutList = nullptr;
+  std::int32_t arrived = 0;  ///< incoming edges already propagated
+  std::int32_t maxArrival = 0;
+  std::int32_t minArrival = 0;
+  Gate* longestPred = nullptr;
+  Gate* shortestPred = nullptr;
+};
+
+/// A list cell: an edge's target in a fan-out list, or a listed node elsewhere.
+struct GateLink {
+  Gate* gate = nullptr;
+  GateLink* next = nullptr;
+};
+
+/// Number of the output node.
+inline constexpr std::int32_t kOutputNodeId = 0;

@@ -1,0 +1,455 @@
+// Reading a gate file: the byte stream is converted (CR LF reads as LF,
+// Ctrl-Z ends the file) and cut into pieces of at most 255 characters in a
+// block buffer; each piece is examined as one line.
+#include "reader/gate_file_reader.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr std::size_t kPieceMax = 255;
+constexpr std::size_t kBlockSize = std::size_t{1} << 16;
+constexpr std::size_t kTextCapacity = kBlockSize + kPieceMax + 1;
+constexpr char kCtrlZ = 26;
+
+bool isBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+bool isWhiteSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// ---------------------------------------------------------------------------
+// The converted byte stream, handed out in pieces.
+
+struct PieceSource {
+  std::FILE* file = nullptr;
+  char* raw = nullptr;   // kBlockSize bytes as read
+  char* text = nullptr;  // converted bytes: a carried-over piece, a block and a held-back CR
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  bool ended = false;      // end of file, a read error or Ctrl-Z
+  bool pendingCR = false;  // last raw byte was a CR: dropped only if a LF follows
+};
+
+// Appends the next converted block to source.text.
+void refill(PieceSource& source) {
+  if (source.begin > 0) {
+    std::memmove(source.text, source.text + source.begin, source.end - source.begin);
+    source.end -= source.begin;
+    source.begin = 0;
+  }
+  const std::size_t count = std::fread(source.raw, 1, kBlockSize, source.file);
+  char* out = source.text + source.end;
+  for (std::size_t i = 0; i < count; ++i) {
+    const char c = source.raw[i];
+    if (source.pendingCR) {
+      source.pendingCR = false;
+      if (c != '\n') *out++ = '\r';
+    }
+    if (c == kCtrlZ) {
+      source.ended = true;
+      break;
+    }
+    if (c == '\r') {
+      source.pendingCR = true;
+      continue;
+    }
+    *out++ = c;
+  }
+  // fread comes back short only at the end of the file or on a read error.
+  if (count < kBlockSize) source.ended = true;
+  if (source.ended && source.pendingCR) {
+    source.pendingCR = false;
+    *out++ = '\r';
+  }
+  source.end = static_cast<std::size_t>(out - source.text);
+}
+
+// The next piece: up to and including a line feed, at most kPieceMax bytes.
+// Its text ends early at a NUL byte. False at the end of the stream.
+bool nextPiece(PieceSource& source, const char*& textBegin, const char*& textEnd) {
+  while (source.end - source.begin < kPieceMax && !source.ended) refill(source);
+  const std::size_t available = source.end - source.begin;
+  if (available == 0) return false;
+
+  const char* begin = source.text + source.begin;
+  std::size_t length = available < kPieceMax ? available : kPieceMax;
+  if (const void* lineFeed = std::memchr(begin, '\n', length)) {
+    length = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - begin) + 1;
+  }
+  source.begin += length;
+
+  const void* nul = std::memchr(begin, '\0', length);
+  textBegin = begin;
+  textEnd = nul != nullptr ? static_cast<const char*>(nul) : begin + length;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Last cell of every fan-out list appended to during this read, so that an
+// edge is added in constant time however many a node already drives.
+
+struct TailCache {
+  struct Entry {
+    Gate* gate;
+    GateLink* last;
+  };
+  Entry* entries = nullptr;
+  std::size_t capacity = 0;  // a power of two, or 0
+  std::size_t used = 0;
+
+  TailCache() = default;
+  TailCache(const TailCache&) = delete;
+  TailCache& operator=(const TailCache&) = delete;
+  ~TailCache() { delete[] entries; }
+};
+
+std::size_t slotOf(const Gate* gate, std::size_t capacity) {
+  const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(gate));
+  return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 32) & (capacity - 1);
+}
+
+bool growTailCache(TailCache& cache) {
+  const std::size_t capacity = cache.capacity == 0 ? 1024 : cache.capacity * 2;
+  auto* entries = new (std::nothrow) TailCache::Entry[capacity]();
+  if (entries == nullptr) return false;
+  for (std::size_t i = 0; i < cache.capacity; ++i) {
+    const TailCache::Entry& entry = cache.entries[i];
+    if (entry.gate == nullptr) continue;
+    std::size_t slot = slotOf(entry.gate, capacity);
+    while (entries[slot].gate != nullptr) slot = (slot + 1) & (capacity - 1);
+    entries[slot] = entry;
+  }
+  delete[] cache.entries;
+  cache.entries = entries;
+  cache.capacity = capacity;
+  return true;
+}
+
+// The slot that holds `gate`, or the empty slot where it belongs.
+TailCache::Entry* slotFor(const TailCache& cache, const Gate* gate) {
+  std::size_t slot = slotOf(gate, cache.capacity);
+  while (cache.entries[slot].gate != nullptr && cache.entries[slot].gate != gate) {
+    slot = (slot + 1) & (cache.capacity - 1);
+  }
+  return &cache.entries[slot];
+}
+
+// The cache entry of `gate`, made on first use; null when memory ran out.
+TailCache::Entry* tailEntry(TailCache& cache, Gate* gate) {
+  if (cache.capacity > 0) {
+    TailCache::Entry* entry = slotFor(cache, gate);
+    if (entry->gate == gate) return entry;
+  }
+  if ((cache.used + 1) * 2 > cache.capacity && !growTailCache(cache)) return nullptr;
+  TailCache::Entry* entry = slotFor(cache, gate);
+  // First edge from this record in this read: its list may already hold cells.
+  GateLink* last = gate->fanoutList;
+  while (last != nullptr && last->next != nullptr) last = last->next;
+  *entry = {gate, last};
+  ++cache.used;
+  return entry;
+}
+
+// ---------------------------------------------------------------------------
+// Building the circuit.
+
+// A cell added to a source's fan-out list while a gate line is read, kept so
+// that the cells can be withdrawn if the line is rejected.
+struct AddedEdge {
+  Gate* source;
+  GateLink* previousLast;
+};
+
+struct Reader {
+  AVLTree& index;
+  GateLink** inputTail;  // the null link at the end of the input list
+  TailCache tails;
+  std::array<AddedEdge, kPieceMax> added{};  // one piece holds fewer numbers than characters
+  std::size_t addedCount = 0;
+};
+
+void printOutOfMemory() {
+  std::fputs("Out of memory !!\n", stdout);
+}
+
+// Appends an edge source -> target; false when memory ran out.
+bool addEdge(Reader& reader, Gate* source, Gate* target) {
+  TailCache::Entry* tail = tailEntry(reader.tails, source);
+  auto* cell = new (std::nothrow) GateLink{target, nullptr};
+  if (tail == nullptr || cell == nullptr) {
+    delete cell;
+    printOutOfMemory();
+    return false;
+  }
+  if (reader.addedCount < reader.added.size()) {
+    reader.added[reader.addedCount++] = {source, tail->last};
+  }
+  if (tail->last == nullptr) {
+    source->fanoutList = cell;
+  } else {
+    tail->last->next = cell;
+  }
+  tail->last = cell;
+  source->fanouts += 1;
+  target->inputs += 1;
+  return true;
+}
+
+// Takes back the cells the current gate line added, newest first.
+void withdrawAddedEdges(Reader& reader) {
+  while (reader.addedCount > 0) {
+    const AddedEdge edge = reader.added[--reader.addedCount];
+    TailCache::Entry* tail = slotFor(reader.tails, edge.source);
+    GateLink* cell = tail->last;
+    if (edge.previousLast == nullptr) {
+      edge.source->fanoutList = nullptr;
+    } else {
+      edge.previousLast->next = nullptr;
+    }
+    tail->last = edge.previousLast;
+    edge.source->fanouts -= 1;
+    delete cell;
+  }
+}
+
+// Reads the digits at p as a 32-bit number with wrap-around.
+std::int32_t readNumber(const char* p, const char* end) {
+  std::uint32_t value = 0;
+  for (; p != end && isDigit(*p); ++p) value = value * 10u + static_cast<std::uint32_t>(*p - '0');
+  return static_cast<std::int32_t>(value);
+}
+
+// Passes over the current item and the blanks after it.
+const char* skipItem(const char* p, const char* end) {
+  while (p != end && !isBlank(*p)) ++p;
+  while (p != end && isBlank(*p)) ++p;
+  return p;
+}
+
+struct Word {
+  const char* begin;
+  const char* end;
+  bool operator==(const char* text) const {
+    const std::size_t length = static_cast<std::size_t>(end - begin);
+    return std::strlen(text) == length && std::memcmp(begin, text, length) == 0;
+  }
+};
+
+// The word starting at p after any white space.
+Word readWord(const char* p, const char* end) {
+  while (p != end && isWhiteSpace(*p)) ++p;
+  const char* wordEnd = p;
+  while (wordEnd != end && !isWhiteSpace(*wordEnd)) ++wordEnd;
+  return {p, wordEnd};
+}
+
+void printWordMessage(const char* before, Word word, const char* after) {
+  std::fputs(before, stdout);
+  std::fwrite(word.begin, 1, static_cast<std::size_t>(word.end - word.begin), stdout);
+  std::fputs(after, stdout);
+}
+
+enum class ListEnd { Finished, Malformed, Failed };
+
+// The number-list rule: from the item at p, each following item must be a
+// number; `handle` is called on each and returns false to stop with failure.
+template <typename Handle>
+ListEnd scanNumbers(const char* p, const char* end, Handle handle) {
+  for (;;) {
+    p = skipItem(p, end);
+    if (p == end || *p == '\n') return ListEnd::Finished;
+    if (!isDigit(*p)) return ListEnd::Malformed;
+    if (!handle(readNumber(p, end))) return ListEnd::Failed;
+  }
+}
+
+bool declareInput(Reader& reader, std::int32_t number) {
+  auto* gate = new (std::nothrow) Gate{};
+  if (gate == nullptr) {
+    printOutOfMemory();
+    return false;
+  }
+  gate->id = number;
+  gate->type = Input;
+  if (!reader.index.insert(gate)) {
+    delete gate;
+    // Refused without being stored: the index ran out of memory and said so.
+    return reader.index.find(static_cast<std::uint32_t>(number)) != nullptr;
+  }
+  auto* cell = new (std::nothrow) GateLink{gate, nullptr};
+  if (cell == nullptr) {
+    printOutOfMemory();
+    return false;
+  }
+  *reader.inputTail = cell;
+  reader.inputTail = &cell->next;
+  return true;
+}
+
+bool attachOutput(Reader& reader, std::int32_t number) {
+  Gate* driver = reader.index.find(static_cast<std::uint32_t>(number));
+  if (driver == nullptr) {
+    std::printf("Gate %d not declared !!\n", number);
+    return false;
+  }
+  Gate* output = reader.index.find(kOutputNodeId);
+  if (output == nullptr) {
+    output = new (std::nothrow) Gate{};
+    if (output == nullptr) {
+      printOutOfMemory();
+      return false;
+    }
+    output->type = Output;
+    // An output node that could not be stored would be lost with its edge.
+    if (!reader.index.insert(output)) {
+      delete output;
+      return false;
+    }
+  }
+  return addEdge(reader, driver, output);
+}
+
+enum class LineResult { Next, End, Fail };
+
+LineResult readGateLine(Reader& reader, const char* p, const char* end) {
+  const std::int32_t number = readNumber(p, end);
+  p = skipItem(p, end);
+  if (p == end || *p == '\n' || isDigit(*p)) {
+    std::printf("No gate type information !! (%d)\n", number);
+    return LineResult::Fail;
+  }
+
+  static constexpr const char* kTypeWords[] = {"INV", "AND", "OR", "NAND", "NOR", "XOR", "XNOR"};
+  const Word word = readWord(p, end);
+  std::int32_t type = 0;
+  for (std::int32_t i = 0; i < 7; ++i) {
+    if (word == kTypeWords[i]) type = Inv + i;
+  }
+  if (type == 0) {
+    printWordMessage("Unknown gate type `", word, "` !!\n");
+    return LineResult::Fail;
+  }
+
+  auto* gate = new (std::nothrow) Gate{};
+  if (gate == nullptr) {
+    printOutOfMemory();
+    return LineResult::Fail;
+  }
+  gate->id = number;
+  gate->type = type;
+
+  reader.addedCount = 0;
+  const ListEnd listEnd = scanNumbers(p, end, [&](std::int32_t input) {
+    Gate* source = reader.index.find(static_cast<std::uint32_t>(input));
+    if (source == nullptr) {
+      std::printf("Gate %d not declared !!\n", input);
+      return false;
+    }
+    return addEdge(reader, source, gate);
+  });
+
+  bool accepted = false;
+  if (listEnd == ListEnd::Malformed) {
+    std::fputs("Wrong Format on Gate Inputs !!\n", stdout);
+  } else if (listEnd == ListEnd::Finished) {
+    if (gate->inputs == 0) {
+      std::printf("Define a gate without input !! (%d)\n", number);
+    } else if (gate->inputs > 1 && gate->type == Inv) {
+      std::printf("Inverter has only one input !! (%d)\n", number);
+    } else if (!reader.index.insert(gate)) {
+      std::printf("Duplicate Gate declaration !! (%d)\n", number);
+    } else {
+      accepted = true;
+    }
+  }
+  if (!accepted) {
+    withdrawAddedEdges(reader);
+    delete gate;
+    return LineResult::Fail;
+  }
+  return LineResult::Next;
+}
+
+LineResult readKeywordLine(Reader& reader, const char* p, const char* end) {
+  const Word keyword = readWord(p, end);
+  if (keyword == "END") return LineResult::End;
+  if (keyword == "IN") {
+    switch (scanNumbers(p, end, [&](std::int32_t n) { return declareInput(reader, n); })) {
+      case ListEnd::Finished:
+        return LineResult::Next;
+      case ListEnd::Malformed:
+        std::fputs("Wrong Format on Input Node !!\n", stdout);
+        return LineResult::Fail;
+      case ListEnd::Failed:
+        return LineResult::Fail;
+    }
+  }
+  if (keyword == "OUT") {
+    switch (scanNumbers(p, end, [&](std::int32_t n) { return attachOutput(reader, n); })) {
+      case ListEnd::Finished:
+        return LineResult::Next;
+      case ListEnd::Malformed:
+        std::fputs("Wrong Format on Output Node !!\n", stdout);
+        return LineResult::Fail;
+      case ListEnd::Failed:
+        return LineResult::Fail;
+    }
+  }
+  printWordMessage("Unknown keyword `", keyword, "` !!\n");
+  return LineResult::Fail;
+}
+
+LineResult readLine(Reader& reader, const char* p, const char* end) {
+  while (p != end && isBlank(*p)) ++p;
+  if (p == end || *p == '\n' || *p == '!') return LineResult::Next;
+  if (isDigit(*p)) return readGateLine(reader, p, end);
+  // Led by other white space, a line holding no word is blank.
+  const Word keyword = readWord(p, end);
+  if (keyword.begin == keyword.end) return LineResult::Next;
+  return readKeywordLine(reader, p, end);
+}
+
+}  // namespace
+
+bool loadGateFile(std::FILE* file, GateLink*& inputList, AVLTree& index) {
+  if (file == nullptr) return false;
+
+  PieceSource source;
+  source.file = file;
+  source.raw = new (std::nothrow) char[kBlockSize];
+  source.text = new (std::nothrow) char[kTextCapacity];
+  bool ok = source.raw != nullptr && source.text != nullptr;
+  if (!ok) printOutOfMemory();
+
+  GateLink** inputTail = &inputList;
+  while (*inputTail != nullptr) inputTail = &(*inputTail)->next;
+  Reader reader{index, inputTail, {}, {}, 0};
+
+  const char* text;
+  const char* textEnd;
+  while (ok && nextPiece(source, text, textEnd)) {
+    const LineResult result = readLine(reader, text, textEnd);
+    if (result == LineResult::End) break;
+    ok = result == LineResult::Next;
+  }
+
+  delete[] source.raw;
+  delete[] source.text;
+  return ok;
+}
+
+void releaseList(GateLink*& list) {
+  while (list != nullptr) {
+    GateLink* next = list->next;
+    delete list;
+    list = next;
+  }
+}

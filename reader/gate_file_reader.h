@@ -1,0 +1,18 @@
+// The gate file reader: builds the circuit of one gate file into the gate
+// index and the input list, reporting the first format error.
+#pragma once
+
+#include <cstdio>
+
+#include "circuit/gate.h"
+#include "index/avl_tree.h"
+
+/// Reads `file` from its current position to the end (or an END line),
+/// storing every record in `index` and appending a cell for every newly
+/// declared input node to `inputList` (which may already hold cells). Returns
+/// false after printing one message on the first error, or at once when
+/// `file` is null. The input list's cells belong to the caller.
+[[nodiscard]] bool loadGateFile(std::FILE* file, GateLink*& inputList, AVLTree& index);
+
+/// Releases every cell of a node list (not the records it names) and sets it to null.
+void releaseList(GateLink*& list);
