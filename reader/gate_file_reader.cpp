@@ -170,14 +170,15 @@ struct AddedEdge {
 
 struct Reader {
   AVLTree& index;
+  std::FILE* messages;
   GateLink** inputTail;  // the null link at the end of the input list
   TailCache tails;
   std::array<AddedEdge, kPieceMax> added{};  // one piece holds fewer numbers than characters
   std::size_t addedCount = 0;
 };
 
-void printOutOfMemory() {
-  std::fputs("Out of memory !!\n", stdout);
+void printOutOfMemory(std::FILE* messages) {
+  std::fputs("Out of memory !!\n", messages);
 }
 
 // Appends an edge source -> target; false when memory ran out.
@@ -186,7 +187,7 @@ bool addEdge(Reader& reader, Gate* source, Gate* target) {
   auto* cell = new (std::nothrow) GateLink{target, nullptr};
   if (tail == nullptr || cell == nullptr) {
     delete cell;
-    printOutOfMemory();
+    printOutOfMemory(reader.messages);
     return false;
   }
   if (reader.addedCount < reader.added.size()) {
@@ -251,10 +252,10 @@ Word readWord(const char* p, const char* end) {
   return {p, wordEnd};
 }
 
-void printWordMessage(const char* before, Word word, const char* after) {
-  std::fputs(before, stdout);
-  std::fwrite(word.begin, 1, static_cast<std::size_t>(word.end - word.begin), stdout);
-  std::fputs(after, stdout);
+void printWordMessage(std::FILE* messages, const char* before, Word word, const char* after) {
+  std::fputs(before, messages);
+  std::fwrite(word.begin, 1, static_cast<std::size_t>(word.end - word.begin), messages);
+  std::fputs(after, messages);
 }
 
 enum class ListEnd { Finished, Malformed, Failed };
@@ -274,7 +275,7 @@ ListEnd scanNumbers(const char* p, const char* end, Handle handle) {
 bool declareInput(Reader& reader, std::int32_t number) {
   auto* gate = new (std::nothrow) Gate{};
   if (gate == nullptr) {
-    printOutOfMemory();
+    printOutOfMemory(reader.messages);
     return false;
   }
   gate->id = number;
@@ -286,7 +287,7 @@ bool declareInput(Reader& reader, std::int32_t number) {
   }
   auto* cell = new (std::nothrow) GateLink{gate, nullptr};
   if (cell == nullptr) {
-    printOutOfMemory();
+    printOutOfMemory(reader.messages);
     return false;
   }
   *reader.inputTail = cell;
@@ -297,14 +298,14 @@ bool declareInput(Reader& reader, std::int32_t number) {
 bool attachOutput(Reader& reader, std::int32_t number) {
   Gate* driver = reader.index.find(static_cast<std::uint32_t>(number));
   if (driver == nullptr) {
-    std::printf("Gate %d not declared !!\n", number);
+    std::fprintf(reader.messages, "Gate %d not declared !!\n", number);
     return false;
   }
   Gate* output = reader.index.find(kOutputNodeId);
   if (output == nullptr) {
     output = new (std::nothrow) Gate{};
     if (output == nullptr) {
-      printOutOfMemory();
+      printOutOfMemory(reader.messages);
       return false;
     }
     output->type = Output;
@@ -323,7 +324,7 @@ LineResult readGateLine(Reader& reader, const char* p, const char* end) {
   const std::int32_t number = readNumber(p, end);
   p = skipItem(p, end);
   if (p == end || *p == '\n' || isDigit(*p)) {
-    std::printf("No gate type information !! (%d)\n", number);
+    std::fprintf(reader.messages, "No gate type information !! (%d)\n", number);
     return LineResult::Fail;
   }
 
@@ -334,13 +335,13 @@ LineResult readGateLine(Reader& reader, const char* p, const char* end) {
     if (word == kTypeWords[i]) type = Inv + i;
   }
   if (type == 0) {
-    printWordMessage("Unknown gate type `", word, "` !!\n");
+    printWordMessage(reader.messages, "Unknown gate type `", word, "` !!\n");
     return LineResult::Fail;
   }
 
   auto* gate = new (std::nothrow) Gate{};
   if (gate == nullptr) {
-    printOutOfMemory();
+    printOutOfMemory(reader.messages);
     return LineResult::Fail;
   }
   gate->id = number;
@@ -350,7 +351,7 @@ LineResult readGateLine(Reader& reader, const char* p, const char* end) {
   const ListEnd listEnd = scanNumbers(p, end, [&](std::int32_t input) {
     Gate* source = reader.index.find(static_cast<std::uint32_t>(input));
     if (source == nullptr) {
-      std::printf("Gate %d not declared !!\n", input);
+      std::fprintf(reader.messages, "Gate %d not declared !!\n", input);
       return false;
     }
     return addEdge(reader, source, gate);
@@ -358,14 +359,14 @@ LineResult readGateLine(Reader& reader, const char* p, const char* end) {
 
   bool accepted = false;
   if (listEnd == ListEnd::Malformed) {
-    std::fputs("Wrong Format on Gate Inputs !!\n", stdout);
+    std::fputs("Wrong Format on Gate Inputs !!\n", reader.messages);
   } else if (listEnd == ListEnd::Finished) {
     if (gate->inputs == 0) {
-      std::printf("Define a gate without input !! (%d)\n", number);
+      std::fprintf(reader.messages, "Define a gate without input !! (%d)\n", number);
     } else if (gate->inputs > 1 && gate->type == Inv) {
-      std::printf("Inverter has only one input !! (%d)\n", number);
+      std::fprintf(reader.messages, "Inverter has only one input !! (%d)\n", number);
     } else if (!reader.index.insert(gate)) {
-      std::printf("Duplicate Gate declaration !! (%d)\n", number);
+      std::fprintf(reader.messages, "Duplicate Gate declaration !! (%d)\n", number);
     } else {
       accepted = true;
     }
@@ -386,7 +387,7 @@ LineResult readKeywordLine(Reader& reader, const char* p, const char* end) {
       case ListEnd::Finished:
         return LineResult::Next;
       case ListEnd::Malformed:
-        std::fputs("Wrong Format on Input Node !!\n", stdout);
+        std::fputs("Wrong Format on Input Node !!\n", reader.messages);
         return LineResult::Fail;
       case ListEnd::Failed:
         return LineResult::Fail;
@@ -397,13 +398,13 @@ LineResult readKeywordLine(Reader& reader, const char* p, const char* end) {
       case ListEnd::Finished:
         return LineResult::Next;
       case ListEnd::Malformed:
-        std::fputs("Wrong Format on Output Node !!\n", stdout);
+        std::fputs("Wrong Format on Output Node !!\n", reader.messages);
         return LineResult::Fail;
       case ListEnd::Failed:
         return LineResult::Fail;
     }
   }
-  printWordMessage("Unknown keyword `", keyword, "` !!\n");
+  printWordMessage(reader.messages, "Unknown keyword `", keyword, "` !!\n");
   return LineResult::Fail;
 }
 
@@ -419,7 +420,7 @@ LineResult readLine(Reader& reader, const char* p, const char* end) {
 
 }  // namespace
 
-bool loadGateFile(std::FILE* file, GateLink*& inputList, AVLTree& index) {
+bool loadGateFile(std::FILE* file, GateLink*& inputList, AVLTree& index, std::FILE* messages) {
   if (file == nullptr) return false;
 
   PieceSource source;
@@ -427,11 +428,11 @@ bool loadGateFile(std::FILE* file, GateLink*& inputList, AVLTree& index) {
   source.raw = new (std::nothrow) char[kBlockSize];
   source.text = new (std::nothrow) char[kTextCapacity];
   bool ok = source.raw != nullptr && source.text != nullptr;
-  if (!ok) printOutOfMemory();
+  if (!ok) printOutOfMemory(messages);
 
   GateLink** inputTail = &inputList;
   while (*inputTail != nullptr) inputTail = &(*inputTail)->next;
-  Reader reader{index, inputTail, {}, {}, 0};
+  Reader reader{index, messages, inputTail, {}, {}, 0};
 
   const char* text;
   const char* textEnd;

@@ -10,9 +10,11 @@
 /// Reads `file` from its current position to the end (or an END line),
 /// storing every record in `index` and appending a cell for every newly
 /// declared input node to `inputList` (which may already hold cells). Returns
-/// false after printing one message on the first error, or at once when
-/// `file` is null. The input list's cells belong to the caller.
-[[nodiscard]] bool loadGateFile(std::FILE* file, GateLink*& inputList, AVLTree& index);
+/// false after printing one message to `messages` on the first error, or at
+/// once when `file` is null. The input list's cells belong to the caller.
+/// (The index prints its own memory message to stdout.)
+[[nodiscard]] bool loadGateFile(std::FILE* file, GateLink*& inputList, AVLTree& index,
+                                std::FILE* messages = stdout);
 
 /// Releases every cell of a node list (not the records it names) and sets it to null.
 void releaseList(GateLink*& list);
