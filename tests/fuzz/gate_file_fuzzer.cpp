@@ -1,0 +1,95 @@
+// Fuzz target: arbitrary bytes as a gate file through the reader and, when it
+// reads and holds a record numbered 0, through the delay analysis and report,
+// then teardown. Built with libFuzzer, ASan and UBSan by tests/fuzz/run.sh.
+//
+// An input that starts with byte 0xFF is placed behind blank filler so that
+// its text straddles the reader's 64 KiB block boundary: the next two bytes
+// choose where, the rest is the file.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "analysis/delay_analysis.h"
+#include "index/avl_tree.h"
+#include "reader/gate_file_reader.h"
+
+namespace {
+
+constexpr std::size_t kBlockSize = std::size_t{1} << 16;
+
+std::FILE* messageSink = nullptr;
+
+// Counts kept by the reader must match the lists it built.
+void checkCounts(const AVLNode* node, long long& edgesOut, long long& edgesIn) {
+  if (node == nullptr) return;
+  checkCounts(node->left, edgesOut, edgesIn);
+  checkCounts(node->right, edgesOut, edgesIn);
+  long long cells = 0;
+  for (const GateLink* cell = node->gate->fanoutList; cell != nullptr; cell = cell->next) ++cells;
+  if (cells != node->gate->fanouts) {
+    std::fprintf(stderr, "record %d: %lld fan-out cells, fanouts %d\n", node->gate->id, cells,
+                 node->gate->fanouts);
+    std::abort();
+  }
+  edgesOut += cells;
+  edgesIn += node->gate->inputs;
+}
+
+// The file's bytes: the input itself, or filler and the input's text behind it.
+std::FILE* openInput(const std::uint8_t* data, std::size_t size) {
+  std::FILE* file = std::tmpfile();
+  if (file == nullptr) std::abort();
+  if (size >= 3 && data[0] == 0xFF) {
+    const std::size_t shift = (data[1] | static_cast<std::size_t>(data[2]) << 8) % 768;
+    const std::size_t filler = kBlockSize - 512 + shift;
+    static char blanks[kBlockSize + 512];
+    std::memset(blanks, ' ', sizeof blanks);
+    // A run of blanks ending in a line feed reads as blank pieces only.
+    blanks[filler - 1] = '\n';
+    std::fwrite(blanks, 1, filler, file);
+    data += 3;
+    size -= 3;
+  }
+  if (size > 0) std::fwrite(data, 1, size, file);
+  std::rewind(file);
+  return file;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // The report and the index's messages go to stdout; keep them cheap.
+  if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
+  messageSink = stdout;
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::FILE* file = openInput(data, size);
+  {
+    AVLTree index;
+    GateLink* inputList = nullptr;
+    if (!loadGateFile(file, inputList, index, messageSink)) {
+      releaseList(inputList);
+    } else {
+      long long edgesOut = 0;
+      long long edgesIn = 0;
+      checkCounts(index.rootNode(), edgesOut, edgesIn);
+      if (edgesOut != edgesIn) {
+        std::fprintf(stderr, "%lld fan-out cells but %lld inputs\n", edgesOut, edgesIn);
+        std::abort();
+      }
+      if (Gate* outputNode = index.find(kOutputNodeId)) {
+        if (!analyzeDelays(inputList, outputNode)) std::abort();  // no allocation fails here
+      } else {
+        releaseList(inputList);
+      }
+    }
+  }
+  std::fclose(file);
+  return 0;
+}
