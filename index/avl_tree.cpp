@@ -1,4 +1,5 @@
-// Lookup, insertion with rebalancing, and teardown of the gate index.
+// The gate index: lookup, insertion and removal with rebalancing, the
+// membership test, the dump, and teardown.
 #include "index/avl_tree.h"
 
 #include <cstdio>
@@ -88,6 +89,121 @@ bool AVLTree::insert(Gate* gate) {
 
   if (A->bf > 1 || A->bf < -1) rebalance(A, F);
   return true;
+}
+
+bool AVLTree::remove(std::uint32_t key) {
+  bool found = false;
+  if (root != nullptr) removeNode(found, key, root, nullptr);
+  return found;
+}
+
+// Recursion depth is the tree height, about 1.44 log2 n at most.
+bool AVLTree::removeNode(bool& found, std::uint32_t key, AVLNode* N, AVLNode* parent) {
+  if (N == nullptr) return false;
+  const std::uint32_t nodeKey = keyOf(N);
+  bool lower = false;
+  if (key < nodeKey) {
+    if (removeNode(found, key, N->left, N)) {
+      N->bf -= 1;
+      lower = N->bf == 0;
+    }
+  } else if (key > nodeKey) {
+    if (removeNode(found, key, N->right, N)) {
+      N->bf += 1;
+      lower = N->bf == 0;
+    }
+  } else {
+    found = true;
+    // N keeps its place and takes over a neighbour's record from the higher
+    // side (the left on a tie), so N's own bf stays within -1..+1.
+    Gate* replacement = nullptr;
+    if (N->bf < 0) {
+      if (removeExtreme(replacement, N->right, N, -1)) {
+        N->bf += 1;
+        lower = N->bf == 0;
+      }
+      N->gate = replacement;
+      return lower;
+    }
+    if (N->left != nullptr) {
+      if (removeExtreme(replacement, N->left, N, +1)) {
+        N->bf -= 1;
+        lower = N->bf == 0;
+      }
+      N->gate = replacement;
+      return lower;
+    }
+    if (parent == nullptr) {
+      root = nullptr;
+    } else if (parent->right == N) {
+      parent->right = nullptr;
+    } else if (parent->left == N) {
+      parent->left = nullptr;
+    }
+    delete N;
+    return true;
+  }
+
+  if (N->bf > 1 || N->bf < -1) lower = rebalance(N, parent);
+  return lower;
+}
+
+bool AVLTree::removeExtreme(Gate*& replacement, AVLNode* N, AVLNode* parent, int direction) {
+  if (direction > 0) {
+    if (N->right == nullptr) {
+      replacement = N->gate;
+      if (parent->right == N) {
+        parent->right = N->left;
+      } else {
+        parent->left = N->left;
+      }
+      delete N;
+      return true;
+    }
+    if (!removeExtreme(replacement, N->right, N, direction)) return false;
+    N->bf += 1;
+    if (N->bf > 1) return rebalance(N, parent);
+    return N->bf == 0;
+  }
+
+  if (N->left == nullptr) {
+    replacement = N->gate;
+    if (parent->left == N) {
+      parent->left = N->right;
+    } else {
+      parent->right = N->right;
+    }
+    delete N;
+    return true;
+  }
+  if (!removeExtreme(replacement, N->left, N, direction)) return false;
+  N->bf -= 1;
+  if (N->bf < -1) return rebalance(N, parent);
+  return N->bf == 0;
+}
+
+bool AVLTree::contains(std::uint32_t key) const {
+  const AVLNode* node = root;
+  while (node != nullptr) {
+    const std::uint32_t nodeKey = keyOf(node);
+    if (key == nodeKey) return true;
+    node = key < nodeKey ? node->left : node->right;
+  }
+  return false;
+}
+
+void AVLTree::dump(std::FILE* out) const {
+  if (root != nullptr) dumpSubtree(root, 0, out);
+}
+
+void AVLTree::dumpSubtree(const AVLNode* N, int depth, std::FILE* out) {
+  if (N->left != nullptr) dumpSubtree(N->left, depth + 1, out);
+  const Gate* gate = N->gate;
+  std::fprintf(out, "%*sGate %d, Type %d, Inputs %d, Fanouts %d (bf=%d)\n", depth, "", gate->id,
+               gate->type, gate->inputs, gate->fanouts, N->bf);
+  for (const GateLink* cell = gate->fanoutList; cell != nullptr; cell = cell->next)
+    std::fprintf(out, "%*s--> Gate %d\n", depth, "", cell->gate->id);
+  if (N->right != nullptr) dumpSubtree(N->right, depth + 1, out);
 }
 
 bool AVLTree::rebalance(AVLNode* A, AVLNode* F) {

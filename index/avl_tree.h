@@ -2,9 +2,10 @@
 // circuit's Gate records by number.
 #pragma once
 
-#include <cstdint>
-
 #include "circuit/gate.h"
+
+#include <cstdint>
+#include <cstdio>
 
 /// One tree node. `bf` is the height of the left subtree minus that of the right.
 struct AVLNode {
@@ -33,6 +34,22 @@ class AVLTree {
   /// "Memory Error in AVLTree!!").
   [[nodiscard]] bool insert(Gate* gate);
 
+  /// Takes the record numbered `key` out of the tree; returns whether it was
+  /// stored. Only the tree node is released: the record and its fan-out list
+  /// pass to the caller, who must already hold the record (from find) and
+  /// now releases it:
+  ///   Gate* gate = tree.find(key);
+  ///   if (tree.remove(key)) { /* ...release gate's fan-out cells, then gate */ }
+  bool remove(std::uint32_t key);
+
+  /// Whether a record numbered `key` is stored.
+  [[nodiscard]] bool contains(std::uint32_t key) const;
+
+  /// Prints every record in ascending key order, each with its fan-out edges
+  /// and its node's bf, indented by depth. Prints nothing for an empty tree.
+  /// Follows every fan-out cell, so only for a circuit that was read in full.
+  void dump(std::FILE* out = stdout) const;
+
   /// The top of the tree, for read-only walks; null when empty.
   [[nodiscard]] const AVLNode* rootNode() const { return root; }
 
@@ -40,6 +57,13 @@ class AVLTree {
   /// Restores balance at A (bf +2 or -2) whose parent is F (null at the root).
   /// Returns true when the subtree A headed has become one level lower.
   bool rebalance(AVLNode* A, AVLNode* F);
+  /// Removal below N (whose parent is `parent`, null at the root); sets
+  /// `found` when the key is met. Returns true when N's subtree became lower.
+  bool removeNode(bool& found, std::uint32_t key, AVLNode* N, AVLNode* parent);
+  /// Detaches and releases the largest (direction > 0) or smallest node of the
+  /// subtree at N, handing its record back. Returns true when it became lower.
+  bool removeExtreme(Gate*& replacement, AVLNode* N, AVLNode* parent, int direction);
+  static void dumpSubtree(const AVLNode* N, int depth, std::FILE* out);
   static void freeSubtree(AVLNode* N);
 
   AVLNode* root = nullptr;
