@@ -1,7 +1,23 @@
 // Propagation of arrival times in waves, and the delay report.
+//
+// The wave rule visits a waiting node again in every wave until it is ready,
+// which is quadratic on deep circuits. This pass processes exactly the cells
+// the wave rule processes, in the same order, without the revisits. A wave's
+// list is always the live part of one sequence: a processed cell is replaced
+// by the cells of the nodes it reached first, in fan-out order, and waiting
+// cells keep their place. Every cell therefore gets a label in an
+// order-maintenance list (labels compare as the sequence does; relabelling
+// costs O(log n) amortised), and each wave hands out its ready cells from a
+// heap in label order. A node that becomes ready while cell C is processed is
+// processed later in the same wave when its cell lies after C and was already
+// in this wave's list, otherwise in the next wave. A wave that starts with
+// nothing ready is the state where a cycle through number 0 leaves the rest
+// waiting for ever: the pass ends there, like the wave rule.
 #include "analysis/delay_analysis.h"
 
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <new>
 
 namespace {
@@ -13,11 +29,290 @@ std::int32_t addDelay(std::int32_t arrival, const Gate* gate) {
   return static_cast<std::int32_t>(sum);
 }
 
+constexpr std::uint32_t kNone = UINT32_MAX;
+constexpr int kLabelBits = 62;
+constexpr std::uint64_t kLabelEnd = std::uint64_t{1} << kLabelBits;
+// Cell numbers plus one must fit the records' 32-bit `arrived` field.
+constexpr std::uint32_t kMaxCells = INT32_MAX - 1;
+
+// One entry of the order-maintenance list.
+struct OrderCell {
+  std::uint64_t label;
+  std::uint32_t next;
+  std::uint32_t prev;
+};
+
+// A binary min-heap of cell numbers keyed by label. Relabelling keeps the
+// order of labels, so it never disturbs a heap.
+struct CellHeap {
+  std::uint32_t* items = nullptr;  // malloc'ed, released by releasePass
+  std::uint32_t size = 0;
+  std::uint32_t capacity = 0;
+};
+
+// Everything the pass allocates, indexed by cell number. While the pass runs
+// a reached node's `arrived` field holds its first cell's number plus one and
+// the count itself lives in `arrived` below; the counts go back at the end.
+struct Pass {
+  Gate** gates = nullptr;
+  std::int32_t* arrived = nullptr;  // valid at a node's first cell
+  OrderCell* order = nullptr;
+  std::uint32_t* twin = nullptr;  // per input-list cell: the node's next cell, or kNone
+  std::uint32_t listCells = 0;
+  std::uint32_t cells = 0;
+  std::uint32_t capacity = 0;
+  std::uint32_t waveStart = 0;              // cells from here on were made in this wave
+  CellHeap now;                             // ready cells of this wave
+  CellHeap later;                           // ready cells of the next wave
+  std::uint64_t fill[kLabelBits + 1] = {};  // most cells a label range of 2^i may hold
+};
+
 void releaseCells(GateLink* list) {
   while (list != nullptr) {
     GateLink* next = list->next;
     delete list;
     list = next;
+  }
+}
+
+void releasePass(Pass& pass) {
+  std::free(pass.gates);
+  std::free(pass.arrived);
+  std::free(pass.order);
+  std::free(pass.twin);
+  std::free(pass.now.items);
+  std::free(pass.later.items);
+}
+
+template <typename T>
+bool resize(T*& array, std::size_t count) {
+  void* grown = std::realloc(array, count * sizeof(T));
+  if (grown == nullptr) return false;
+  array = static_cast<T*>(grown);
+  return true;
+}
+
+bool reserveCells(Pass& pass, std::uint32_t wanted) {
+  if (wanted <= pass.capacity) return true;
+  if (wanted > kMaxCells) return false;
+  std::uint64_t capacity = pass.capacity < 1024 ? 1024 : pass.capacity + pass.capacity / 2;
+  if (capacity < wanted) capacity = wanted;
+  if (capacity > kMaxCells) capacity = kMaxCells;
+  if (!resize(pass.gates, capacity) || !resize(pass.arrived, capacity) ||
+      !resize(pass.order, capacity))
+    return false;
+  pass.capacity = static_cast<std::uint32_t>(capacity);
+  return true;
+}
+
+// Bounds from the order-maintenance scheme of Bender et al.: a range of 2^i
+// labels may hold at most (2 / 1.35)^i cells, which leaves room for more
+// than 2^32 cells in 62 bits.
+void setFill(Pass& pass) {
+  for (int i = 0; i <= kLabelBits; ++i) {
+    const double bound = std::pow(2.0 / 1.35, i);
+    const auto size = std::uint64_t{1} << i;
+    pass.fill[i] = bound >= static_cast<double>(size) ? size : static_cast<std::uint64_t>(bound);
+  }
+}
+
+// Cell `fresh`, just linked in with the label of its predecessor, needs a
+// label of its own: spread the smallest enclosing range that is sparse enough.
+void relabel(Pass& pass, std::uint32_t fresh) {
+  OrderCell* order = pass.order;
+  const std::uint64_t base = order[fresh].label;
+  std::uint32_t first = fresh;
+  std::uint32_t last = fresh;
+  std::uint64_t count = 1;
+  for (int i = 1; i <= kLabelBits; ++i) {
+    const std::uint64_t size = std::uint64_t{1} << i;
+    const std::uint64_t low = base & ~(size - 1);
+    const std::uint64_t high = low + size;
+    while (order[first].prev != kNone && order[order[first].prev].label >= low) {
+      first = order[first].prev;
+      ++count;
+    }
+    while (order[last].next != kNone && order[order[last].next].label < high) {
+      last = order[last].next;
+      ++count;
+    }
+    if (count > pass.fill[i]) continue;
+    const std::uint64_t gap = size / count;
+    std::uint64_t label = low;
+    for (std::uint32_t cell = first;; cell = order[cell].next) {
+      order[cell].label = label;
+      label += gap;
+      if (cell == last) break;
+    }
+    return;
+  }
+}
+
+// A new cell for `gate`, placed right after cell `after`.
+bool addCell(Pass& pass, Gate* gate, std::uint32_t after, std::uint32_t& made) {
+  if (!reserveCells(pass, pass.cells + 1)) return false;
+  const std::uint32_t cell = pass.cells++;
+  OrderCell* order = pass.order;
+  pass.gates[cell] = gate;
+  pass.arrived[cell] = 0;
+  const std::uint32_t next = order[after].next;
+  order[cell].prev = after;
+  order[cell].next = next;
+  order[after].next = cell;
+  if (next != kNone) order[next].prev = cell;
+  const std::uint64_t low = order[after].label;
+  const std::uint64_t high = next == kNone ? kLabelEnd : order[next].label;
+  order[cell].label = low + (high - low) / 2;
+  if (high - low < 2) relabel(pass, cell);
+  made = cell;
+  return true;
+}
+
+bool before(const Pass& pass, std::uint32_t a, std::uint32_t b) {
+  return pass.order[a].label < pass.order[b].label;
+}
+
+bool push(Pass& pass, CellHeap& heap, std::uint32_t cell) {
+  if (heap.size == heap.capacity) {
+    const std::uint64_t capacity = heap.capacity < 256 ? 256 : std::uint64_t{heap.capacity} * 2;
+    if (capacity > kMaxCells || !resize(heap.items, capacity)) return false;
+    heap.capacity = static_cast<std::uint32_t>(capacity);
+  }
+  std::uint32_t at = heap.size++;
+  while (at > 0) {
+    const std::uint32_t parent = (at - 1) / 2;
+    if (!before(pass, cell, heap.items[parent])) break;
+    heap.items[at] = heap.items[parent];
+    at = parent;
+  }
+  heap.items[at] = cell;
+  return true;
+}
+
+std::uint32_t pop(const Pass& pass, CellHeap& heap) {
+  const std::uint32_t top = heap.items[0];
+  const std::uint32_t cell = heap.items[--heap.size];
+  std::uint32_t at = 0;
+  for (;;) {
+    std::uint32_t child = 2 * at + 1;
+    if (child >= heap.size) break;
+    if (child + 1 < heap.size && before(pass, heap.items[child + 1], heap.items[child])) ++child;
+    if (!before(pass, heap.items[child], cell)) break;
+    heap.items[at] = heap.items[child];
+    at = child;
+  }
+  if (heap.size > 0) heap.items[at] = cell;
+  return top;
+}
+
+// `cell` has just become ready while `current` is processed.
+bool enqueue(Pass& pass, std::uint32_t cell, std::uint32_t current) {
+  const bool thisWave = cell < pass.waveStart && before(pass, current, cell);
+  return push(pass, thisWave ? pass.now : pass.later, cell);
+}
+
+std::uint32_t firstCellOf(const Gate* gate) {
+  return static_cast<std::uint32_t>(gate->arrived) - 1;  // kNone while it has none
+}
+
+// Propagates the node of `current` along its fan-out edges.
+bool processCell(Pass& pass, std::uint32_t current) {
+  Gate* gate = pass.gates[current];
+  const bool isInput = gate->type == Input;
+  const std::int32_t passedMax = isInput ? 0 : addDelay(gate->maxArrival, gate);
+  const std::int32_t passedMin = isInput ? 0 : addDelay(gate->minArrival, gate);
+  std::uint32_t insertAfter = current;
+  for (GateLink* edge = gate->fanoutList; edge != nullptr; edge = edge->next) {
+    Gate* target = edge->gate;
+    std::uint32_t first = firstCellOf(target);
+    std::uint32_t made = kNone;
+    if (target->longestPred == nullptr || target->shortestPred == nullptr) {
+      target->maxArrival = passedMax;
+      target->minArrival = passedMin;
+      target->longestPred = gate;
+      target->shortestPred = gate;
+      if (!addCell(pass, target, insertAfter, made)) return false;
+      insertAfter = made;
+      if (first == kNone) {
+        first = made;
+        target->arrived = static_cast<std::int32_t>(made + 1);
+      } else {
+        // An input-list node reached by an edge: its cells form a chain.
+        std::uint32_t tail = first;
+        while (pass.twin[tail] != kNone) tail = pass.twin[tail];
+        pass.twin[tail] = made;
+      }
+    } else {
+      if (passedMax > target->maxArrival) {
+        target->maxArrival = passedMax;
+        target->longestPred = gate;
+      }
+      if (passedMin < target->minArrival) {
+        target->minArrival = passedMin;
+        target->shortestPred = gate;
+      }
+    }
+    const auto count =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(pass.arrived[first]) + 1);
+    pass.arrived[first] = count;
+    if (count == target->inputs) {
+      for (std::uint32_t cell = first; cell != kNone;) {
+        if (cell != made && !enqueue(pass, cell, current)) return false;
+        cell = cell < pass.listCells ? pass.twin[cell] : kNone;
+      }
+    }
+    if (made != kNone && count >= target->inputs && !push(pass, pass.later, made)) return false;
+  }
+  return true;
+}
+
+// Takes over the input list: one cell each, in list order, evenly labelled.
+bool startPass(Pass& pass, GateLink* inputList) {
+  std::uint64_t length = 0;
+  for (GateLink* link = inputList; link != nullptr; link = link->next) ++length;
+  if (length > kMaxCells || !reserveCells(pass, static_cast<std::uint32_t>(length))) {
+    releaseCells(inputList);
+    return false;
+  }
+  if (length > 0 && !resize(pass.twin, length)) {
+    releaseCells(inputList);
+    return false;
+  }
+  pass.listCells = static_cast<std::uint32_t>(length);
+  const std::uint64_t spacing = kLabelEnd / (length + 1);
+  bool ok = true;
+  for (GateLink* link = inputList; link != nullptr;) {
+    const std::uint32_t cell = pass.cells++;
+    Gate* gate = link->gate;
+    pass.gates[cell] = gate;
+    pass.arrived[cell] = 0;
+    pass.twin[cell] = kNone;
+    pass.order[cell] = OrderCell{(cell + 1) * spacing, cell + 1 == length ? kNone : cell + 1,
+                                 cell == 0 ? kNone : cell - 1};
+    const std::uint32_t first = firstCellOf(gate);
+    if (first == kNone) {
+      gate->arrived = static_cast<std::int32_t>(cell + 1);
+    } else {
+      std::uint32_t tail = first;
+      while (pass.twin[tail] != kNone) tail = pass.twin[tail];
+      pass.twin[tail] = cell;
+    }
+    if (gate->inputs <= 0 && ok) ok = push(pass, pass.now, cell);
+    GateLink* next = link->next;
+    delete link;
+    link = next;
+  }
+  pass.waveStart = pass.cells;
+  return ok;
+}
+
+// Puts the arrival counts back into the records. A node's later cells come
+// before its first one here, so a count already written is never taken for a
+// cell number.
+void finishPass(Pass& pass) {
+  for (std::uint32_t cell = pass.cells; cell-- > 0;) {
+    Gate* gate = pass.gates[cell];
+    if (firstCellOf(gate) == cell) gate->arrived = pass.arrived[cell];
   }
 }
 
@@ -52,65 +347,27 @@ void printChain(Gate* last, Gate* Gate::*pred, std::FILE* out) {
 }  // namespace
 
 bool propagateDelays(GateLink* inputList) {
-  GateLink* current = inputList;
-  while (current != nullptr) {
-    GateLink* next = nullptr;
-    GateLink** nextTail = &next;
-    bool anyReady = false;
-    while (current != nullptr) {
-      GateLink* cell = current;
-      current = cell->next;
-      cell->next = nullptr;
-      Gate* gate = cell->gate;
-      if (gate->arrived < gate->inputs) {
-        *nextTail = cell;
-        nextTail = &cell->next;
-        continue;
-      }
-      anyReady = true;
-      const bool isInput = gate->type == Input;
-      const std::int32_t passedMax = isInput ? 0 : addDelay(gate->maxArrival, gate);
-      const std::int32_t passedMin = isInput ? 0 : addDelay(gate->minArrival, gate);
-      for (GateLink* edge = gate->fanoutList; edge != nullptr; edge = edge->next) {
-        Gate* target = edge->gate;
-        target->arrived += 1;
-        if (target->longestPred == nullptr || target->shortestPred == nullptr) {
-          target->maxArrival = passedMax;
-          target->minArrival = passedMin;
-          target->longestPred = gate;
-          target->shortestPred = gate;
-          auto* reached = new (std::nothrow) GateLink{target, nullptr};
-          if (reached == nullptr) {
-            delete cell;
-            releaseCells(current);
-            releaseCells(next);
-            std::fputs("Out of memory !!\n", stdout);
-            return false;
-          }
-          *nextTail = reached;
-          nextTail = &reached->next;
-          continue;
-        }
-        if (passedMax > target->maxArrival) {
-          target->maxArrival = passedMax;
-          target->longestPred = gate;
-        }
-        if (passedMin < target->minArrival) {
-          target->minArrival = passedMin;
-          target->shortestPred = gate;
-        }
-      }
-      delete cell;
-    }
-    // Nothing was ready: only a cycle through number 0 leaves cells waiting,
-    // and no later wave could differ from this one.
-    if (!anyReady) {
-      releaseCells(next);
-      break;
-    }
-    current = next;
+  auto* pass = new (std::nothrow) Pass;
+  if (pass == nullptr) {
+    releaseCells(inputList);
+    std::fputs("Out of memory !!\n", stdout);
+    return false;
   }
-  return true;
+  setFill(*pass);
+  bool ok = startPass(*pass, inputList);
+  while (ok && pass->now.size > 0) {
+    while (ok && pass->now.size > 0) ok = processCell(*pass, pop(*pass, pass->now));
+    // The next wave starts; if nothing is ready in it, nothing ever will be.
+    CellHeap done = pass->now;
+    pass->now = pass->later;
+    pass->later = done;
+    pass->waveStart = pass->cells;
+  }
+  finishPass(*pass);
+  releasePass(*pass);
+  delete pass;
+  if (!ok) std::fputs("Out of memory !!\n", stdout);
+  return ok;
 }
 
 void printLongestPath(Gate* gate, std::FILE* out) {

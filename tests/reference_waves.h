@@ -1,0 +1,88 @@
+// The wave rule replayed literally, one work-list cell per waiting node and
+// wave, for the tests that hold the analysis to it. Quadratic on deep circuits.
+#pragma once
+
+#include <cstdint>
+#include <new>
+
+#include "circuit/gate.h"
+
+namespace reference {
+
+inline std::int32_t addDelay(std::int32_t arrival, const Gate* gate) {
+  const auto sum = static_cast<std::uint32_t>(arrival) + static_cast<std::uint32_t>(gate->inputs) +
+                   static_cast<std::uint32_t>(gate->fanouts);
+  return static_cast<std::int32_t>(sum);
+}
+
+inline void releaseCells(GateLink* list) {
+  while (list != nullptr) {
+    GateLink* next = list->next;
+    delete list;
+    list = next;
+  }
+}
+
+/// Same contract as propagateDelays; also counts the cells visited.
+inline bool propagateWaves(GateLink* inputList, std::uint64_t* visits = nullptr) {
+  GateLink* current = inputList;
+  while (current != nullptr) {
+    GateLink* next = nullptr;
+    GateLink** nextTail = &next;
+    bool anyReady = false;
+    while (current != nullptr) {
+      GateLink* cell = current;
+      current = cell->next;
+      cell->next = nullptr;
+      if (visits != nullptr) ++*visits;
+      Gate* gate = cell->gate;
+      if (gate->arrived < gate->inputs) {
+        *nextTail = cell;
+        nextTail = &cell->next;
+        continue;
+      }
+      anyReady = true;
+      const bool isInput = gate->type == Input;
+      const std::int32_t passedMax = isInput ? 0 : addDelay(gate->maxArrival, gate);
+      const std::int32_t passedMin = isInput ? 0 : addDelay(gate->minArrival, gate);
+      for (GateLink* edge = gate->fanoutList; edge != nullptr; edge = edge->next) {
+        Gate* target = edge->gate;
+        target->arrived += 1;
+        if (target->longestPred == nullptr || target->shortestPred == nullptr) {
+          target->maxArrival = passedMax;
+          target->minArrival = passedMin;
+          target->longestPred = gate;
+          target->shortestPred = gate;
+          auto* reached = new (std::nothrow) GateLink{target, nullptr};
+          if (reached == nullptr) {
+            delete cell;
+            releaseCells(current);
+            releaseCells(next);
+            return false;
+          }
+          *nextTail = reached;
+          nextTail = &reached->next;
+          continue;
+        }
+        if (passedMax > target->maxArrival) {
+          target->maxArrival = passedMax;
+          target->longestPred = gate;
+        }
+        if (passedMin < target->minArrival) {
+          target->minArrival = passedMin;
+          target->shortestPred = gate;
+        }
+      }
+      delete cell;
+    }
+    // A wave with nothing ready repeats for ever: the pass ends there.
+    if (!anyReady) {
+      releaseCells(next);
+      break;
+    }
+    current = next;
+  }
+  return true;
+}
+
+}  // namespace reference
