@@ -394,9 +394,10 @@ bool orderGates(const Netlist& netlist, std::vector<std::size_t>& order, Failure
 // ---------------------------------------------------------------------------
 // Numbers.
 
-// A name made only of digits, with a value that fits a positive gate number.
+// A name that is a positive gate number written the way the gate file writes
+// it: decimal digits without a leading zero, at most 2^31 - 1.
 bool numericValue(const std::string& name, std::int64_t& value) {
-  if (name.empty() || name.size() > 10) return false;
+  if (name.empty() || name.size() > 10 || name[0] == '0') return false;
   value = 0;
   for (char c : name) {
     if (c < '0' || c > '9') return false;
@@ -513,6 +514,10 @@ bool isPrintable(std::string_view text) {
   return true;
 }
 
+std::string counted(std::size_t count, const char* noun) {
+  return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
 std::string baseName(std::string_view path) {
   const std::size_t slash = path.rfind('/');
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
@@ -550,13 +555,12 @@ std::string baseName(std::string_view path) {
   std::string summary = "! bench2gate";
   const std::string name = source == "-" ? "standard input" : baseName(source);
   if (name.size() <= 100 && isPrintable(name)) summary += " from " + name;
-  summary += ": " + std::to_string(netlist.inputs.size()) + " inputs, " +
-             std::to_string(gates.size()) + " gates, " + std::to_string(netlist.outputs.size()) +
-             " outputs";
+  summary += ": " + counted(netlist.inputs.size(), "input") + ", " + counted(gates.size(), "gate") +
+             ", " + counted(netlist.outputs.size(), "output");
   if (!netlist.flipFlops.empty()) {
     summary += "; " + std::to_string(netlist.flipFlops.size()) + " DFF cut";
   }
-  if (parts > 0) summary += "; " + std::to_string(parts) + " parts of wide gates";
+  if (parts > 0) summary += "; " + counted(parts, "part") + " of wide gates";
   out += summary + "\n";
 
   items.clear();

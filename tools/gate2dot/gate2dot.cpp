@@ -152,7 +152,7 @@ std::string drawGraph(const std::vector<Gate*>& records, const Gate& outputNode,
 
   std::string label = escaped(baseName(fileName)) + ": longest delay " +
                       std::to_string(outputNode.maxArrival) + " (red), shortest delay " +
-                      std::to_string(outputNode.minArrival) + " (blue), on both paths purple";
+                      std::to_string(outputNode.minArrival) + " (blue), purple on both";
   if (!whole) {
     label += "\\nonly the two paths and the nodes feeding them: " + std::to_string(drawn.size()) +
              " of " + std::to_string(records.size()) + " nodes";
