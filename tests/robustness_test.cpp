@@ -1,0 +1,203 @@
+// Whatever a gate file holds, pathspan ends with the report or its messages:
+// odd bytes and line ends, numbers beyond 32 bits, cycles through number 0,
+// operands that are not regular files and output that cannot be written.
+// Inputs that once failed under the fuzz target are kept here as fixtures.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "test_support.h"
+
+extern char** environ;
+
+namespace {
+
+const char kWorkedReport[] =
+    "\nLongest delay = 7, the path is:\n   Input 2\n   Gate  5\n   Gate  6\n"
+    "\nShortest delay = 4, the path is:\n   Input 2\n   Gate  5\n\n";
+const char kNotRead[] = "Error on reading file !!\n";
+
+struct FixtureCase {
+  const char* file;  // under tests/data/robustness
+  std::string out;
+  int status;
+};
+
+class RobustnessFixture : public testing::TestWithParam<FixtureCase> {};
+
+TEST_P(RobustnessFixture, WholeStdoutAndStatus) {
+  const FixtureCase& c = GetParam();
+  const RunResult run = runPathspan({dataPath(std::string("robustness/") + c.file)});
+  EXPECT_EQ(run.out, c.out);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.status, c.status);
+}
+
+std::string caseName(const testing::TestParamInfo<FixtureCase>& info) {
+  std::string name = info.param.file;
+  return name.substr(0, name.find('.'));
+}
+
+std::string zeroReport(const std::string& pathLine) {
+  return "\nLongest delay = 0, the path is:\n" + pathLine + "\nShortest delay = 0, the path is:\n" +
+         pathLine + "\n";
+}
+
+// Line ends, NUL and Ctrl-Z bytes.
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, RobustnessFixture,
+    testing::Values(FixtureCase{"no_final_line_feed.gate", kWorkedReport, 0},
+                    FixtureCase{"crlf.gate", kWorkedReport, 0},
+                    // Of CR CR LF only the second CR goes; the first is white space.
+                    FixtureCase{"cr_cr_lf.gate", kWorkedReport, 0},
+                    // A lone CR ends no line: the file is one line.
+                    FixtureCase{"cr_only.gate",
+                                std::string("Wrong Format on Input Node !!\n") + kNotRead, 1},
+                    // A NUL byte ends its piece's text; the next line reads as usual.
+                    FixtureCase{"nul_inside.gate", kWorkedReport, 0},
+                    FixtureCase{"nul_only.gate", "No output node!!\n", 1},
+                    FixtureCase{"ctrl_z.gate",
+                                "\nLongest delay = 2, the path is:\n   Input 1\n   Gate  2\n"
+                                "\nShortest delay = 2, the path is:\n   Input 1\n   Gate  2\n\n",
+                                0}),
+    caseName);
+
+// Numbers are read modulo 2^32 and shown as signed values.
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, RobustnessFixture,
+    testing::Values(
+        FixtureCase{"wrapped_numbers.gate",
+                    "\nLongest delay = 5, the path is:\n   Input 1\n   Gate  2\n   Gate  3\n"
+                    "\nShortest delay = 3, the path is:\n   Input 1\n   Gate  3\n\n",
+                    0},
+        FixtureCase{
+            "negative_numbers.gate",
+            "\nLongest delay = 4, the path is:\n   Input -1\n   Gate  -2147483648\n   Gate  -2\n"
+            "\nShortest delay = 4, the path is:\n   Input -1\n   Gate  -2147483648\n   Gate  "
+            "-2\n\n",
+            0},
+        FixtureCase{"wrapped_duplicate.gate",
+                    std::string("Duplicate Gate declaration !! (1)\n") + kNotRead, 1},
+        FixtureCase{"wrapped_duplicate_negative.gate",
+                    std::string("Duplicate Gate declaration !! (-1)\n") + kNotRead, 1},
+        FixtureCase{"wrapped_output_zero.gate", std::string("Gate 0 not declared !!\n") + kNotRead,
+                    1},
+        // 2^32 is input node 0, which serves as the output node.
+        FixtureCase{"wrapped_input_zero.gate", zeroReport(""), 0}),
+    caseName);
+
+// A cycle through number 0 must not keep the analysis going; the report shows
+// what was reached before the wave in which nothing was ready.
+INSTANTIATE_TEST_SUITE_P(
+    CycleThroughZero, RobustnessFixture,
+    testing::Values(FixtureCase{"cycle_out_zero.gate", zeroReport("   Input 5\n"), 0},
+                    FixtureCase{"cycle_gate_names_zero.gate", zeroReport("   Input 1\n"), 0},
+                    FixtureCase{"cycle_input_zero.gate", zeroReport(""), 0},
+                    FixtureCase{"cycle_waiting.gate", zeroReport("   Input 1\n"), 0},
+                    // Input node 0 is listed twice and propagates twice.
+                    FixtureCase{"input_zero_twice.gate",
+                                "\nLongest delay = 2, the path is:\n   Input 1\n   Gate  2\n"
+                                "\nShortest delay = 2, the path is:\n   Input 1\n   Gate  2\n\n",
+                                0}),
+    caseName);
+
+TEST(RobustnessOperand, DirectoryIsAWrongFilename) {
+  const std::string directory = dataPath("robustness");
+  const RunResult run = runPathspan({directory});
+  EXPECT_EQ(run.out, "\aWrong Filename " + directory + ".\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.status, 1);
+}
+
+TEST(RobustnessOperand, UnreadableFileIsAWrongFilename) {
+  if (geteuid() == 0) GTEST_SKIP() << "every file is readable to root";
+  const std::string path = temporaryFile("IN 1\nOUT 1\n");
+  ASSERT_EQ(chmod(path.c_str(), 0), 0);
+  const RunResult run = runPathspan({path});
+  EXPECT_EQ(run.out, "\aWrong Filename " + path + ".\n");
+  EXPECT_EQ(run.status, 1);
+  std::remove(path.c_str());
+}
+
+TEST(RobustnessOperand, DevNullReadsAsEmpty) {
+  const RunResult run = runPathspan({"/dev/null"});
+  EXPECT_EQ(run.out, "No output node!!\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.status, 1);
+}
+
+// A named pipe is read like the file whose bytes come through it.
+TEST(RobustnessOperand, PipeReadsLikeTheFile) {
+  const std::string bytes = readFile(dataPath("../../examples/worked.gate"));
+  ASSERT_FALSE(bytes.empty());
+  const std::string fifo = temporaryFile("", ".fifo");
+  std::remove(fifo.c_str());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] {
+    // Blocks until pathspan opens the pipe for reading.
+    if (std::FILE* out = std::fopen(fifo.c_str(), "wb")) {
+      std::fwrite(bytes.data(), 1, bytes.size(), out);
+      std::fclose(out);
+    }
+  });
+  const RunResult run = runPathspan({fifo});
+  writer.join();
+  std::remove(fifo.c_str());
+  EXPECT_EQ(run.out, kWorkedReport);
+  EXPECT_EQ(run.status, 0);
+}
+
+// Runs pathspan on `file` with stdout opened on `device`; returns the status
+// and what went to stderr.
+std::pair<int, std::string> runWithStdoutOn(const std::string& file, const char* device) {
+  const std::string errPath = temporaryFile("", ".err");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, device, O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY, 0);
+  std::vector<char*> argv = {const_cast<char*>(PATHSPAN_EXE), const_cast<char*>(file.c_str()),
+                             nullptr};
+  int status = -1;
+  pid_t pid;
+  if (posix_spawn(&pid, PATHSPAN_EXE, &actions, nullptr, argv.data(), environ) == 0) {
+    int raw = 0;
+    waitpid(pid, &raw, 0);
+    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  std::string err = readFile(errPath);
+  std::remove(errPath.c_str());
+  return {status, err};
+}
+
+// A report that could not be delivered is no success, whether it fits the
+// output buffer (the failure shows at the final flush) or not.
+TEST(RobustnessOutput, FullDeviceGivesStatusOne) {
+  std::string chain = "IN 1\n";
+  for (int i = 2; i <= 20001; ++i)
+    chain += std::to_string(i) + " INV " + std::to_string(i - 1) + "\n";
+  chain += "OUT 20001\n";
+  const std::string longReport = temporaryFile(chain);
+  for (const std::string& file : {dataPath("../../examples/worked.gate"), longReport}) {
+    const auto [status, err] = runWithStdoutOn(file, "/dev/full");
+    EXPECT_EQ(status, 1) << file;
+    EXPECT_EQ(err, "") << file;
+  }
+  // The same files report success where the output can be written.
+  for (const std::string& file : {dataPath("../../examples/worked.gate"), longReport}) {
+    EXPECT_EQ(runWithStdoutOn(file, "/dev/null").first, 0) << file;
+  }
+  std::remove(longReport.c_str());
+}
+
+}  // namespace
