@@ -1,0 +1,236 @@
+// gate2dot end to end: the paths it highlights are the paths pathspan
+// reports, large circuits are cut down to the paths, errors read as
+// pathspan's, and Graphviz accepts what it writes.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+RunResult runGate2dot(const std::vector<std::string>& args) {
+  return runProgram(GATE2DOT_EXE, args);
+}
+
+std::string examplePath(const char* name) {
+  return dataPath(std::string("../../examples/") + name);
+}
+
+// Node id -> path colour ("" when the node is on neither path).
+std::map<std::string, std::string> nodeColors(const std::string& dot) {
+  static const std::regex node(
+      R"re(  "(-?[0-9]+)" \[label="[^"]*"(?:, shape=\w+)?(?:, color=(\w+), penwidth=2)?\];)re");
+  std::map<std::string, std::string> colors;
+  std::istringstream in(dot);
+  for (std::string line; std::getline(in, line);) {
+    std::smatch match;
+    if (std::regex_match(line, match, node)) colors[match[1]] = match[2];
+  }
+  return colors;
+}
+
+// "from->to" -> "label colour" for the highlighted edges.
+std::map<std::string, std::string> pathEdges(const std::string& dot) {
+  static const std::regex edge(
+      R"re(  "(-?[0-9]+)" -> "(-?[0-9]+)" \[label="([^"]*)", color=(\w+), fontcolor=\w+, penwidth=2\];)re");
+  std::map<std::string, std::string> edges;
+  std::istringstream in(dot);
+  for (std::string line; std::getline(in, line);) {
+    std::smatch match;
+    if (std::regex_match(line, match, edge)) {
+      edges[std::string(match[1]) + "->" + std::string(match[2])] =
+          std::string(match[3]) + " " + std::string(match[4]);
+    }
+  }
+  return edges;
+}
+
+const char kWorkedDot[] =
+    "digraph circuit {\n"
+    "  label=\"worked.gate: longest delay 7 (red), shortest delay 4 (blue), purple on both\";\n"
+    "  labelloc=t;\n"
+    "  rankdir=LR;\n"
+    "  node [shape=box];\n"
+    "  edge [color=gray60];\n"
+    "  \"0\" [label=\"0\\nOutput\", shape=doubleoctagon, color=purple, penwidth=2];\n"
+    "  \"1\" [label=\"1\\nInput\", shape=ellipse];\n"
+    "  \"2\" [label=\"2\\nInput\", shape=ellipse, color=purple, penwidth=2];\n"
+    "  \"3\" [label=\"3\\nInput\", shape=ellipse];\n"
+    "  \"4\" [label=\"4\\nAND\"];\n"
+    "  \"5\" [label=\"5\\nNOR\", color=purple, penwidth=2];\n"
+    "  \"6\" [label=\"6\\nXOR\", color=red, penwidth=2];\n"
+    "  \"1\" -> \"4\";\n"
+    "  \"2\" -> \"4\";\n"
+    "  \"2\" -> \"5\" [label=\"0 / 0\", color=purple, fontcolor=purple, penwidth=2];\n"
+    "  \"3\" -> \"5\";\n"
+    "  \"4\" -> \"6\";\n"
+    "  \"5\" -> \"6\" [label=\"4\", color=red, fontcolor=red, penwidth=2];\n"
+    "  \"5\" -> \"0\" [label=\"4\", color=blue, fontcolor=blue, penwidth=2];\n"
+    "  \"6\" -> \"0\" [label=\"7\", color=red, fontcolor=red, penwidth=2];\n"
+    "}\n";
+
+TEST(Gate2dot, WorkedExampleWhole) {
+  const RunResult run = runGate2dot({examplePath("worked.gate")});
+  EXPECT_EQ(run.out, kWorkedDot);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.status, 0);
+
+  const std::string target = temporaryFile("", ".dot");
+  const RunResult toFile = runGate2dot({examplePath("worked.gate"), target});
+  EXPECT_EQ(toFile.out, "");
+  EXPECT_EQ(toFile.status, 0);
+  EXPECT_EQ(readFile(target), kWorkedDot);
+  std::remove(target.c_str());
+}
+
+struct Highlight {
+  const char* example;
+  std::map<std::string, std::string> colors;
+  std::map<std::string, std::string> edges;
+};
+
+TEST(Gate2dot, HighlightsThePathsPathspanReports) {
+  // worked: longest 2, 5, 6; shortest 2, 5. waiting: longest 1, 3, 4, 5;
+  // shortest 1, 5 (gate 5 waits a wave for gate 4).
+  const Highlight cases[] = {
+      {"worked.gate",
+       {{"0", "purple"},
+        {"1", ""},
+        {"2", "purple"},
+        {"3", ""},
+        {"4", ""},
+        {"5", "purple"},
+        {"6", "red"}},
+       {{"2->5", "0 / 0 purple"}, {"5->6", "4 red"}, {"5->0", "4 blue"}, {"6->0", "7 red"}}},
+      {"waiting.gate",
+       {{"0", "purple"}, {"1", "purple"}, {"2", ""}, {"3", "red"}, {"4", "red"}, {"5", "purple"}},
+       {{"1->3", "0 red"},
+        {"1->5", "0 blue"},
+        {"3->4", "2 red"},
+        {"4->5", "5 red"},
+        {"5->0", "8 / 3 purple"}}},
+  };
+  for (const Highlight& row : cases) {
+    SCOPED_TRACE(row.example);
+    const RunResult run = runGate2dot({examplePath(row.example)});
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(nodeColors(run.out), row.colors);
+    EXPECT_EQ(pathEdges(run.out), row.edges);
+  }
+}
+
+// A chain of 400 inverters from input 1, joined with input 2 by gate 404;
+// input 3 drives gate 405, which feeds nothing on a path.
+std::string longChain() {
+  std::string file = "IN 1 2 3\n4 INV 1\n";
+  for (int id = 5; id <= 403; ++id) {
+    file += std::to_string(id) + " INV " + std::to_string(id - 1) + "\n";
+  }
+  return file + "404 AND 403 2\n405 INV 3\nOUT 404\n";
+}
+
+TEST(Gate2dot, LargeCircuitsShowOnlyThePathsAndTheirFeeders) {
+  const std::string gate = temporaryFile(longChain());
+  const RunResult run = runGate2dot({gate});
+  std::remove(gate.c_str());
+  ASSERT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("only the two paths and the nodes feeding them: 404 of 406 nodes"),
+            std::string::npos);
+  const auto colors = nodeColors(run.out);
+  EXPECT_EQ(colors.size(), 404u);
+  EXPECT_EQ(colors.count("3"), 0u);
+  EXPECT_EQ(colors.count("405"), 0u);
+  EXPECT_EQ(run.out.find("\"3\" -> "), std::string::npos);
+  EXPECT_EQ(colors.at("1"), "red");
+  EXPECT_EQ(colors.at("200"), "red");
+  EXPECT_EQ(colors.at("2"), "blue");
+  EXPECT_EQ(colors.at("404"), "purple");
+  EXPECT_EQ(colors.at("0"), "purple");
+  // The longest value grows by 2 per inverter (1 input, 1 fan-out).
+  EXPECT_EQ(pathEdges(run.out).at("403->404"), "800 red");
+}
+
+TEST(Gate2dot, ErrorsReadAsPathspanPrintsThem) {
+  const std::string badType = temporaryFile("IN 1\n7 and 1\n");
+  const std::string noOutput = temporaryFile("IN 1\n2 INV 1\n");
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{}, "\aUsage: gate2dot Gate_file [Dot_file]\n"},
+      {{"a", "b", "c"}, "\aUsage: gate2dot Gate_file [Dot_file]\n"},
+      {{"-x"}, "\aUsage: gate2dot Gate_file [Dot_file]\n"},
+      {{"/nonexistent.gate"}, "\aWrong Filename /nonexistent.gate.\n"},
+      {{"/tmp"}, "\aWrong Filename /tmp.\n"},
+      {{badType}, "Unknown gate type `and` !!\nError on reading file !!\n"},
+      {{noOutput}, "No output node!!\n"},
+      {{examplePath("worked.gate"), "/nonexistent/out.dot"},
+       "gate2dot: cannot open '/nonexistent/out.dot': No such file or directory\n"},
+  };
+  for (const auto& [args, err] : cases) {
+    SCOPED_TRACE(args.empty() ? "(none)" : args.front());
+    const RunResult run = runGate2dot(args);
+    EXPECT_EQ(run.err, err);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.status, 1);
+  }
+  std::remove(badType.c_str());
+  std::remove(noOutput.c_str());
+
+  const RunResult help = runGate2dot({"--help"});
+  EXPECT_EQ(help.out.rfind("Usage: gate2dot Gate_file [Dot_file]\n", 0), 0u);
+  EXPECT_EQ(help.status, 0);
+  const RunResult version = runGate2dot({"--version"});
+  EXPECT_EQ(version.out.rfind("gate2dot (pathspan) ", 0), 0u);
+  EXPECT_EQ(version.status, 0);
+}
+
+// Cycles through number 0 end the propagation early; the chains walked from
+// the output node must still end.
+TEST(Gate2dot, CyclesThroughZeroEnd) {
+  for (const char* file : {"IN 5\nOUT 5 0\n", "IN 0 1\n2 AND 0 1\nOUT 2\n", "IN 0\nOUT 0 0\n"}) {
+    SCOPED_TRACE(file);
+    const std::string gate = temporaryFile(file);
+    const RunResult run = runGate2dot({gate});
+    std::remove(gate.c_str());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.rfind("digraph circuit {\n", 0), 0u);
+  }
+}
+
+std::string findDot() {
+  const char* path = std::getenv("PATH");
+  std::istringstream dirs(path == nullptr ? "/usr/bin" : path);
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    const std::string candidate = dir + "/dot";
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return "";
+}
+
+TEST(Gate2dot, GraphvizReadsTheGraphs) {
+  const std::string dot = findDot();
+  if (dot.empty()) GTEST_SKIP() << "graphviz (dot) not installed";
+  const std::string chain = temporaryFile(longChain());
+  const std::string cycle = temporaryFile("IN 0 1\n2 AND 0 1\nOUT 2\n");
+  for (const std::string& gate : {examplePath("worked.gate"), examplePath("waiting.gate"),
+                                  examplePath("adder8.gate"), chain, cycle}) {
+    SCOPED_TRACE(gate);
+    const std::string graph = temporaryFile("", ".dot");
+    ASSERT_EQ(runGate2dot({gate, graph}).status, 0);
+    const RunResult svg = runProgram(dot, {"-Tsvg", graph});
+    std::remove(graph.c_str());
+    EXPECT_EQ(svg.status, 0);
+    EXPECT_EQ(svg.err, "");
+    EXPECT_NE(svg.out.find("<svg"), std::string::npos);
+  }
+  std::remove(chain.c_str());
+  std::remove(cycle.c_str());
+}
+
+}  // namespace
