@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -32,6 +33,11 @@ struct FixtureCase {
   std::string out;
   int status;
 };
+
+// Names the case by its file in test listings.
+void PrintTo(const FixtureCase& c, std::ostream* os) {
+  *os << c.file;
+}
 
 class RobustnessFixture : public testing::TestWithParam<FixtureCase> {};
 
