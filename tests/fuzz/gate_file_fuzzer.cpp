@@ -1,6 +1,8 @@
 // Fuzz target: arbitrary bytes as a gate file through the reader and, when it
 // reads and holds a record numbered 0, through the delay analysis and report,
 // then teardown. Built with libFuzzer, ASan and UBSan by tests/fuzz/run.sh.
+// The report must match the one the literal wave rule gives on a second copy
+// of the circuit, except where a cycle through 0 stalls it (left open).
 //
 // An input that starts with byte 0xFF is placed behind blank filler so that
 // its text straddles the reader's 64 KiB block boundary: the next two bytes
@@ -12,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "analysis/delay_analysis.h"
 #include "index/avl_tree.h"
@@ -59,6 +63,116 @@ std::FILE* openInput(const std::uint8_t* data, std::size_t size) {
   return file;
 }
 
+// The wave rule exactly as stated, without shortcuts. False when a wave
+// found nothing ready (a cycle through 0 keeps nodes waiting).
+bool literalWaves(GateLink* inputList) {
+  GateLink* current = inputList;
+  bool ended = true;
+  while (current != nullptr) {
+    GateLink* next = nullptr;
+    GateLink** nextTail = &next;
+    bool anyReady = false;
+    while (current != nullptr) {
+      GateLink* cell = current;
+      current = cell->next;
+      cell->next = nullptr;
+      Gate* g = cell->gate;
+      if (g->arrived < g->inputs) {
+        *nextTail = cell;
+        nextTail = &cell->next;
+        continue;
+      }
+      anyReady = true;
+      const std::uint32_t delay =
+          static_cast<std::uint32_t>(g->inputs) + static_cast<std::uint32_t>(g->fanouts);
+      const auto passMax = static_cast<std::int32_t>(
+          g->type == Input ? 0u : static_cast<std::uint32_t>(g->maxArrival) + delay);
+      const auto passMin = static_cast<std::int32_t>(
+          g->type == Input ? 0u : static_cast<std::uint32_t>(g->minArrival) + delay);
+      for (GateLink* edge = g->fanoutList; edge != nullptr; edge = edge->next) {
+        Gate* t = edge->gate;
+        t->arrived += 1;
+        if (t->longestPred == nullptr || t->shortestPred == nullptr) {
+          t->maxArrival = passMax;
+          t->minArrival = passMin;
+          t->longestPred = g;
+          t->shortestPred = g;
+          *nextTail = new GateLink{t, nullptr};
+          nextTail = &(*nextTail)->next;
+          continue;
+        }
+        if (passMax > t->maxArrival) {
+          t->maxArrival = passMax;
+          t->longestPred = g;
+        }
+        if (passMin < t->minArrival) {
+          t->minArrival = passMin;
+          t->shortestPred = g;
+        }
+      }
+      delete cell;
+    }
+    current = next;
+    if (!anyReady) {
+      ended = false;
+      break;
+    }
+  }
+  releaseList(current);
+  return ended;
+}
+
+void appendPath(std::string& text, const Gate* last, Gate* Gate::*pred) {
+  std::vector<const Gate*> path;
+  for (const Gate* g = last; g != nullptr; g = g->*pred) path.push_back(g);
+  char line[64];
+  for (auto it = path.rbegin(); it != path.rend(); ++it) {
+    std::snprintf(line, sizeof line, (*it)->type == Input ? "   Input %d\n" : "   Gate  %d\n",
+                  (*it)->id);
+    text += line;
+  }
+}
+
+std::string literalReport(const Gate* output) {
+  char line[96];
+  std::snprintf(line, sizeof line, "\nLongest delay = %d, the path is:\n", output->maxArrival);
+  std::string text = line;
+  appendPath(text, output->longestPred, &Gate::longestPred);
+  std::snprintf(line, sizeof line, "\nShortest delay = %d, the path is:\n", output->minArrival);
+  text += line;
+  appendPath(text, output->shortestPred, &Gate::shortestPred);
+  return text + "\n";
+}
+
+// What analyzeDelays writes to stdout, caught in memory.
+std::string reportOf(GateLink* inputList, Gate* outputNode) {
+  char* buffer = nullptr;
+  std::size_t length = 0;
+  std::FILE* memory = open_memstream(&buffer, &length);
+  if (memory == nullptr) std::abort();
+  std::FILE* saved = stdout;
+  stdout = memory;
+  if (!analyzeDelays(inputList, outputNode)) std::abort();  // no allocation fails here
+  std::fflush(memory);
+  stdout = saved;
+  std::fclose(memory);
+  std::string text(buffer, length);
+  std::free(buffer);
+  return text;
+}
+
+// A second reading of the same bytes, analysed by the literal rule; "" when
+// it stalls on a cycle.
+std::string expectedReport(std::FILE* file) {
+  std::rewind(file);
+  AVLTree index;
+  GateLink* inputList = nullptr;
+  if (!loadGateFile(file, inputList, index, messageSink)) std::abort();
+  Gate* output = index.find(kOutputNodeId);
+  if (!literalWaves(inputList)) return "";
+  return literalReport(output);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -84,7 +198,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
       }
       if (Gate* outputNode = index.find(kOutputNodeId)) {
-        if (!analyzeDelays(inputList, outputNode)) std::abort();  // no allocation fails here
+        const std::string report = reportOf(inputList, outputNode);
+        const std::string expected = expectedReport(file);
+        if (!expected.empty() && report != expected) {
+          std::fprintf(stderr, "report:\n%s\nliteral wave rule:\n%s", report.c_str(),
+                       expected.c_str());
+          std::abort();
+        }
       } else {
         releaseList(inputList);
       }
