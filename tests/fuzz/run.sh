@@ -5,6 +5,7 @@
 #
 # usage: tests/fuzz/run.sh [SECONDS [WORKERS]]
 #   PATHSPAN_FUZZ_BUILD  build folder (default build-fuzz under the repository)
+#   PATHSPAN_CIRCUITS    shared benchmark circuits (default ../shared/circuits)
 # Fails when any crash, leak, timeout or out-of-memory input was found; those
 # inputs are kept in $PATHSPAN_FUZZ_BUILD/findings.
 set -euo pipefail
@@ -35,7 +36,7 @@ for f in "$root"/tests/data/*.gate "$root"/tests/data/*/*.gate "$root"/examples/
   add "$name" <"$f"
   { printf '\377\000\001'; cat "$f"; } | add "straddle_$name"
 done
-shared=$root/../shared/circuits
+shared=${PATHSPAN_CIRCUITS:-$root/../shared/circuits}
 if [ -d "$shared" ]; then
   for f in "$shared"/iscas85/*.gate "$shared"/epfl/*.gate; do
     [ -f "$f" ] || continue
