@@ -35,11 +35,19 @@ constexpr std::uint64_t kLabelEnd = std::uint64_t{1} << kLabelBits;
 // Cell numbers plus one must fit the records' 32-bit `arrived` field.
 constexpr std::uint32_t kMaxCells = INT32_MAX - 1;
 
-// One entry of the order-maintenance list.
-struct OrderCell {
-  std::uint64_t label;
-  std::uint32_t next;
-  std::uint32_t prev;
+// Cells are stored in segments of fixed size, so that growing never copies
+// and never holds two copies at once, and a cell's number never moves.
+constexpr int kSegmentBits = 16;
+constexpr std::uint32_t kSegmentSize = std::uint32_t{1} << kSegmentBits;
+constexpr std::uint32_t kSegmentMask = kSegmentSize - 1;
+constexpr std::uint32_t kMaxSegments = (kMaxCells >> kSegmentBits) + 1;
+
+struct Segment {
+  std::uint64_t label[kSegmentSize];  // order-maintenance label
+  Gate* gate[kSegmentSize];
+  std::uint32_t next[kSegmentSize];  // order-maintenance list, kNone at its end
+  std::uint32_t prev[kSegmentSize];
+  std::int32_t arrived[kSegmentSize];  // arrival count, valid at a node's first cell
 };
 
 // A binary min-heap of cell numbers keyed by label. Relabelling keeps the
@@ -50,21 +58,25 @@ struct CellHeap {
   std::uint32_t capacity = 0;
 };
 
-// Everything the pass allocates, indexed by cell number. While the pass runs
-// a reached node's `arrived` field holds its first cell's number plus one and
-// the count itself lives in `arrived` below; the counts go back at the end.
+// Everything the pass allocates. While the pass runs a reached node's
+// `arrived` field holds its first cell's number plus one and the count itself
+// lives in the cell; the counts go back at the end.
 struct Pass {
-  Gate** gates = nullptr;
-  std::int32_t* arrived = nullptr;  // valid at a node's first cell
-  OrderCell* order = nullptr;
+  Segment** segments = nullptr;   // kMaxSegments slots, filled as cells are made
   std::uint32_t* twin = nullptr;  // per input-list cell: the node's next cell, or kNone
   std::uint32_t listCells = 0;
   std::uint32_t cells = 0;
-  std::uint32_t capacity = 0;
   std::uint32_t waveStart = 0;              // cells from here on were made in this wave
   CellHeap now;                             // ready cells of this wave
   CellHeap later;                           // ready cells of the next wave
   std::uint64_t fill[kLabelBits + 1] = {};  // most cells a label range of 2^i may hold
+
+  Segment& at(std::uint32_t cell) const { return *segments[cell >> kSegmentBits]; }
+  std::uint64_t& label(std::uint32_t cell) const { return at(cell).label[cell & kSegmentMask]; }
+  Gate*& gate(std::uint32_t cell) const { return at(cell).gate[cell & kSegmentMask]; }
+  std::uint32_t& next(std::uint32_t cell) const { return at(cell).next[cell & kSegmentMask]; }
+  std::uint32_t& prev(std::uint32_t cell) const { return at(cell).prev[cell & kSegmentMask]; }
+  std::int32_t& arrived(std::uint32_t cell) const { return at(cell).arrived[cell & kSegmentMask]; }
 };
 
 void releaseCells(GateLink* list) {
@@ -76,9 +88,11 @@ void releaseCells(GateLink* list) {
 }
 
 void releasePass(Pass& pass) {
-  std::free(pass.gates);
-  std::free(pass.arrived);
-  std::free(pass.order);
+  if (pass.segments != nullptr) {
+    for (std::uint32_t s = 0; s < kMaxSegments && pass.segments[s] != nullptr; ++s)
+      std::free(pass.segments[s]);
+  }
+  std::free(pass.segments);
   std::free(pass.twin);
   std::free(pass.now.items);
   std::free(pass.later.items);
@@ -92,17 +106,13 @@ bool resize(T*& array, std::size_t count) {
   return true;
 }
 
-bool reserveCells(Pass& pass, std::uint32_t wanted) {
-  if (wanted <= pass.capacity) return true;
-  if (wanted > kMaxCells) return false;
-  std::uint64_t capacity = pass.capacity < 1024 ? 1024 : pass.capacity + pass.capacity / 2;
-  if (capacity < wanted) capacity = wanted;
-  if (capacity > kMaxCells) capacity = kMaxCells;
-  if (!resize(pass.gates, capacity) || !resize(pass.arrived, capacity) ||
-      !resize(pass.order, capacity))
-    return false;
-  pass.capacity = static_cast<std::uint32_t>(capacity);
-  return true;
+// Makes room for cell number `cell`.
+bool reserveCell(Pass& pass, std::uint32_t cell) {
+  if (cell >= kMaxCells) return false;
+  Segment*& segment = pass.segments[cell >> kSegmentBits];
+  if (segment != nullptr) return true;
+  segment = static_cast<Segment*>(std::malloc(sizeof(Segment)));
+  return segment != nullptr;
 }
 
 // Bounds from the order-maintenance scheme of Bender et al.: a range of 2^i
@@ -119,8 +129,7 @@ void setFill(Pass& pass) {
 // Cell `fresh`, just linked in with the label of its predecessor, needs a
 // label of its own: spread the smallest enclosing range that is sparse enough.
 void relabel(Pass& pass, std::uint32_t fresh) {
-  OrderCell* order = pass.order;
-  const std::uint64_t base = order[fresh].label;
+  const std::uint64_t base = pass.label(fresh);
   std::uint32_t first = fresh;
   std::uint32_t last = fresh;
   std::uint64_t count = 1;
@@ -128,19 +137,19 @@ void relabel(Pass& pass, std::uint32_t fresh) {
     const std::uint64_t size = std::uint64_t{1} << i;
     const std::uint64_t low = base & ~(size - 1);
     const std::uint64_t high = low + size;
-    while (order[first].prev != kNone && order[order[first].prev].label >= low) {
-      first = order[first].prev;
+    for (std::uint32_t p = pass.prev(first); p != kNone && pass.label(p) >= low; p = pass.prev(p)) {
+      first = p;
       ++count;
     }
-    while (order[last].next != kNone && order[order[last].next].label < high) {
-      last = order[last].next;
+    for (std::uint32_t n = pass.next(last); n != kNone && pass.label(n) < high; n = pass.next(n)) {
+      last = n;
       ++count;
     }
     if (count > pass.fill[i]) continue;
     const std::uint64_t gap = size / count;
     std::uint64_t label = low;
-    for (std::uint32_t cell = first;; cell = order[cell].next) {
-      order[cell].label = label;
+    for (std::uint32_t cell = first;; cell = pass.next(cell)) {
+      pass.label(cell) = label;
       label += gap;
       if (cell == last) break;
     }
@@ -150,26 +159,26 @@ void relabel(Pass& pass, std::uint32_t fresh) {
 
 // A new cell for `gate`, placed right after cell `after`.
 bool addCell(Pass& pass, Gate* gate, std::uint32_t after, std::uint32_t& made) {
-  if (!reserveCells(pass, pass.cells + 1)) return false;
-  const std::uint32_t cell = pass.cells++;
-  OrderCell* order = pass.order;
-  pass.gates[cell] = gate;
-  pass.arrived[cell] = 0;
-  const std::uint32_t next = order[after].next;
-  order[cell].prev = after;
-  order[cell].next = next;
-  order[after].next = cell;
-  if (next != kNone) order[next].prev = cell;
-  const std::uint64_t low = order[after].label;
-  const std::uint64_t high = next == kNone ? kLabelEnd : order[next].label;
-  order[cell].label = low + (high - low) / 2;
+  const std::uint32_t cell = pass.cells;
+  if (!reserveCell(pass, cell)) return false;
+  pass.cells++;
+  pass.gate(cell) = gate;
+  pass.arrived(cell) = 0;
+  const std::uint32_t next = pass.next(after);
+  pass.prev(cell) = after;
+  pass.next(cell) = next;
+  pass.next(after) = cell;
+  if (next != kNone) pass.prev(next) = cell;
+  const std::uint64_t low = pass.label(after);
+  const std::uint64_t high = next == kNone ? kLabelEnd : pass.label(next);
+  pass.label(cell) = low + (high - low) / 2;
   if (high - low < 2) relabel(pass, cell);
   made = cell;
   return true;
 }
 
 bool before(const Pass& pass, std::uint32_t a, std::uint32_t b) {
-  return pass.order[a].label < pass.order[b].label;
+  return pass.label(a) < pass.label(b);
 }
 
 bool push(Pass& pass, CellHeap& heap, std::uint32_t cell) {
@@ -217,7 +226,7 @@ std::uint32_t firstCellOf(const Gate* gate) {
 
 // Propagates the node of `current` along its fan-out edges.
 bool processCell(Pass& pass, std::uint32_t current) {
-  Gate* gate = pass.gates[current];
+  Gate* gate = pass.gate(current);
   const bool isInput = gate->type == Input;
   const std::int32_t passedMax = isInput ? 0 : addDelay(gate->maxArrival, gate);
   const std::int32_t passedMin = isInput ? 0 : addDelay(gate->minArrival, gate);
@@ -253,8 +262,8 @@ bool processCell(Pass& pass, std::uint32_t current) {
       }
     }
     const auto count =
-        static_cast<std::int32_t>(static_cast<std::uint32_t>(pass.arrived[first]) + 1);
-    pass.arrived[first] = count;
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(pass.arrived(first)) + 1);
+    pass.arrived(first) = count;
     if (count == target->inputs) {
       for (std::uint32_t cell = first; cell != kNone;) {
         if (cell != made && !enqueue(pass, cell, current)) return false;
@@ -263,6 +272,11 @@ bool processCell(Pass& pass, std::uint32_t current) {
     }
     if (made != kNone && count >= target->inputs && !push(pass, pass.later, made)) return false;
   }
+  // A processed cell is never compared again: leaving the list keeps it sparse.
+  const std::uint32_t prev = pass.prev(current);
+  const std::uint32_t next = pass.next(current);
+  if (prev != kNone) pass.next(prev) = next;
+  if (next != kNone) pass.prev(next) = prev;
   return true;
 }
 
@@ -270,11 +284,9 @@ bool processCell(Pass& pass, std::uint32_t current) {
 bool startPass(Pass& pass, GateLink* inputList) {
   std::uint64_t length = 0;
   for (GateLink* link = inputList; link != nullptr; link = link->next) ++length;
-  if (length > kMaxCells || !reserveCells(pass, static_cast<std::uint32_t>(length))) {
-    releaseCells(inputList);
-    return false;
-  }
-  if (length > 0 && !resize(pass.twin, length)) {
+  pass.segments = static_cast<Segment**>(std::calloc(kMaxSegments, sizeof(Segment*)));
+  if (pass.segments == nullptr || length >= kMaxCells ||
+      (length > 0 && !resize(pass.twin, length))) {
     releaseCells(inputList);
     return false;
   }
@@ -282,13 +294,22 @@ bool startPass(Pass& pass, GateLink* inputList) {
   const std::uint64_t spacing = kLabelEnd / (length + 1);
   bool ok = true;
   for (GateLink* link = inputList; link != nullptr;) {
-    const std::uint32_t cell = pass.cells++;
+    const std::uint32_t cell = pass.cells;
     Gate* gate = link->gate;
-    pass.gates[cell] = gate;
-    pass.arrived[cell] = 0;
+    GateLink* next = link->next;
+    delete link;
+    link = next;
+    if (!ok || !reserveCell(pass, cell)) {
+      ok = false;
+      continue;
+    }
+    pass.cells++;
+    pass.gate(cell) = gate;
+    pass.arrived(cell) = 0;
     pass.twin[cell] = kNone;
-    pass.order[cell] = OrderCell{(cell + 1) * spacing, cell + 1 == length ? kNone : cell + 1,
-                                 cell == 0 ? kNone : cell - 1};
+    pass.label(cell) = (cell + 1) * spacing;
+    pass.next(cell) = cell + 1 == length ? kNone : cell + 1;
+    pass.prev(cell) = cell == 0 ? kNone : cell - 1;
     const std::uint32_t first = firstCellOf(gate);
     if (first == kNone) {
       gate->arrived = static_cast<std::int32_t>(cell + 1);
@@ -297,10 +318,7 @@ bool startPass(Pass& pass, GateLink* inputList) {
       while (pass.twin[tail] != kNone) tail = pass.twin[tail];
       pass.twin[tail] = cell;
     }
-    if (gate->inputs <= 0 && ok) ok = push(pass, pass.now, cell);
-    GateLink* next = link->next;
-    delete link;
-    link = next;
+    if (gate->inputs <= 0) ok = push(pass, pass.now, cell);
   }
   pass.waveStart = pass.cells;
   return ok;
@@ -311,8 +329,8 @@ bool startPass(Pass& pass, GateLink* inputList) {
 // cell number.
 void finishPass(Pass& pass) {
   for (std::uint32_t cell = pass.cells; cell-- > 0;) {
-    Gate* gate = pass.gates[cell];
-    if (firstCellOf(gate) == cell) gate->arrived = pass.arrived[cell];
+    Gate* gate = pass.gate(cell);
+    if (firstCellOf(gate) == cell) gate->arrived = pass.arrived(cell);
   }
 }
 

@@ -1,0 +1,126 @@
+// Measurements for the benchmark script. `phases` reads one gate file and
+// analyses it in this process, timing the two apart; `time` runs a command a
+// few times with its output discarded and reports the median wall time and
+// the child's peak memory.
+//
+//   pathspan_bench phases FILE      -> nodes edges read_s analysis_s report_s
+//                                      peak_rss_after_reading_bytes peak_rss_bytes
+//   pathspan_bench time RUNS CMD... -> median_wall_s median_peak_rss_bytes exit_status
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "analysis/delay_analysis.h"
+#include "index/avl_tree.h"
+#include "reader/gate_file_reader.h"
+
+extern char** environ;
+
+namespace {
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+int phases(const char* path) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) {
+    std::fprintf(stderr, "pathspan_bench: cannot open %s\n", path);
+    return 2;
+  }
+  std::FILE* sink = std::fopen("/dev/null", "wb");
+  auto* index = new AVLTree;
+  GateLink* inputList = nullptr;
+
+  auto start = std::chrono::steady_clock::now();
+  const bool loaded = loadGateFile(file, inputList, *index, stderr);
+  const double readSeconds = secondsSince(start);
+  struct rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  const long long readPeak = static_cast<long long>(usage.ru_maxrss) * 1024;
+  Gate* output = index->find(0);
+  if (!loaded || output == nullptr) {
+    std::fprintf(stderr, "pathspan_bench: %s gives no report\n", path);
+    return 2;
+  }
+
+  start = std::chrono::steady_clock::now();
+  const bool propagated = propagateDelays(inputList);
+  const double analysisSeconds = secondsSince(start);
+  start = std::chrono::steady_clock::now();
+  printDelayReport(output, sink);
+  std::fflush(sink);
+  const double reportSeconds = secondsSince(start);
+  if (!propagated) return 2;
+
+  getrusage(RUSAGE_SELF, &usage);
+  long long nodes = 0;
+  long long edges = 0;
+  std::vector<const AVLNode*> stack{index->rootNode()};
+  while (!stack.empty()) {
+    const AVLNode* node = stack.back();
+    stack.pop_back();
+    if (node == nullptr) continue;
+    ++nodes;
+    edges += node->gate->fanouts;
+    stack.push_back(node->left);
+    stack.push_back(node->right);
+  }
+  std::printf("%lld %lld %.6f %.6f %.6f %lld %lld\n", nodes, edges, readSeconds, analysisSeconds,
+              reportSeconds, readPeak, static_cast<long long>(usage.ru_maxrss) * 1024);
+  delete index;
+  std::fclose(sink);
+  std::fclose(file);
+  return 0;
+}
+
+int timeCommand(int runs, char** command) {
+  std::vector<double> walls;
+  std::vector<long long> peaks;
+  int status = 0;
+  for (int run = 0; run < runs; ++run) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t child = 0;
+    if (posix_spawnp(&child, command[0], &actions, nullptr, command, environ) != 0) {
+      std::fprintf(stderr, "pathspan_bench: cannot run %s\n", command[0]);
+      return 2;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    int waitStatus = 0;
+    struct rusage usage;
+    wait4(child, &waitStatus, 0, &usage);
+    walls.push_back(secondsSince(start));
+    peaks.push_back(static_cast<long long>(usage.ru_maxrss) * 1024);
+    status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
+  }
+  std::sort(walls.begin(), walls.end());
+  std::sort(peaks.begin(), peaks.end());
+  std::printf("%.6f %lld %d\n", walls[walls.size() / 2], peaks[peaks.size() / 2], status);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "phases") == 0) return phases(argv[2]);
+  if (argc >= 4 && std::strcmp(argv[1], "time") == 0) {
+    const int runs = std::atoi(argv[2]);
+    if (runs > 0) return timeCommand(runs, argv + 3);
+  }
+  std::fputs("usage: pathspan_bench phases FILE | pathspan_bench time RUNS CMD...\n", stderr);
+  return 2;
+}
