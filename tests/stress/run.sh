@@ -6,9 +6,9 @@
 # and time; the run fails on the first case whose output or status is wrong.
 #
 # usage: tests/stress/run.sh [PATHSPAN] [--full]
-#   --full also runs the shapes on which a literal wave-by-wave analysis is
+#   --full runs the shapes on which a literal wave-by-wave analysis is
 #   quadratic (many nodes waiting while a long chain completes) at a million
-#   gates; without it they run at a few thousand.
+#   gates instead of a hundred thousand.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 exe=$(realpath "${1:-build/app/pathspan}")
@@ -165,7 +165,7 @@ chainReport 1 $((N + 1)) $((2 * N))
 expect_long cycle-input0 "$work/cycle-input0.gate" $((2 * N + 7)) "$chainHead   Gate  2\n" "$chainTail"
 
 echo "== waiting nodes (quadratic for a literal wave loop)"
-W=$((full ? N : 5000))
+W=$((full ? N : 100000))
 # W gates, each fed by input 1 at once and by the end of a W-gate chain.
 awk -v n=$W 'BEGIN { print "IN 1"; for (i = 2; i <= n + 1; i++) print i " INV " i - 1;
   for (j = 1; j <= n; j++) print n + 1 + j " AND 1 " n + 1; print "OUT " 2 * n + 1 }' >"$work/waiting.gate"
