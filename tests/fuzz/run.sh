@@ -48,7 +48,35 @@ if [ -d "$shared" ]; then
   done
 fi
 
+# Random circuits far larger than fuzzed inputs, run once each through the
+# same checks: 200000 gates of one to three inputs drawn from the previous W
+# nodes (W small: deep; W large: shallow), 500 inputs, 60 outputs.
+randomCircuit() {  # randomCircuit GATES W RNG_STATE
+  awk -v n="$1" -v w="$2" -v r="$3" 'BEGIN {
+    srand(r); ni = 500; split("AND OR NAND NOR XOR XNOR", types, " ")
+    for (i = 1; i <= ni; i += 20) { s = "IN"; for (j = i; j < i + 20 && j <= ni; j++) s = s " " j; print s }
+    for (g = ni + 1; g <= ni + n; g++) {
+      k = 1 + int(rand() * 3); s = g " " (k == 1 ? "INV" : types[1 + int(rand() * 6)])
+      lo = g - w < 1 ? 1 : g - w
+      for (j = 0; j < k; j++) s = s " " (lo + int(rand() * (g - lo)))
+      print s
+    }
+    for (j = 0; j < 60; j += 15) { s = "OUT"; for (m = 0; m < 15; m++) s = s " " (ni + n - int(rand() * 1000)); print s }
+  }'
+}
+mkdir -p "$build/large"
+randomCircuit 200000 50 1 >"$build/large/deep.gate"
+randomCircuit 200000 1000 2 >"$build/large/middle.gate"
+randomCircuit 200000 100000 3 >"$build/large/shallow.gate"
+
 rm -f "$build"/findings/* "$build"/fuzz-*.log
+echo "== large random circuits"
+status=0
+(cd "$build" && ./gate_file_fuzzer "$build"/large/*.gate >"$build/large.log" 2>&1) || status=$?
+grep -E '^Executed' "$build/large.log" || true
+if [ "$status" -ne 0 ]; then
+  tail -n 40 "$build/large.log" && echo "a large random circuit failed" && exit 1
+fi
 echo "== fuzzing for $seconds s with $workers workers ($(ls "$corpus" | wc -l) corpus files)"
 status=0
 # A cycle through number 0 must end promptly: a slow input is a finding.
