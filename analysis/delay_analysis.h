@@ -12,9 +12,12 @@
 /// (after printing "Out of memory !!").
 [[nodiscard]] bool analyzeDelays(GateLink* inputList, Gate* outputNode);
 
-/// The propagation alone: fills maxArrival, minArrival, longestPred and
-/// shortestPred of every node reached and releases the input list's cells.
-/// Returns false when memory ran out.
+/// The propagation alone: fills arrived, maxArrival, minArrival, longestPred
+/// and shortestPred of every node reached, exactly as the wave rule does,
+/// and releases the input list's cells. Its work is O((N + E) log N) for N
+/// nodes and E edges, however deep the circuit. Expects records whose timing
+/// fields are all zero. Returns false when memory ran out (after printing
+/// "Out of memory !!").
 [[nodiscard]] bool propagateDelays(GateLink* inputList);
 
 /// Prints both delays of `outputNode` and their paths, input node first.
