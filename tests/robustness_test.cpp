@@ -163,13 +163,17 @@ TEST(RobustnessOperand, PipeReadsLikeTheFile) {
   EXPECT_EQ(run.status, 0);
 }
 
-// Runs pathspan on `file` with stdout opened on `device`; returns the status
-// and what went to stderr.
+// Runs pathspan on `file` with stdout opened on `device` (closed when null);
+// returns the status and what went to stderr.
 std::pair<int, std::string> runWithStdoutOn(const std::string& file, const char* device) {
   const std::string errPath = temporaryFile("", ".err");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, device, O_WRONLY, 0);
+  if (device == nullptr) {
+    posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, device, O_WRONLY, 0);
+  }
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY, 0);
   std::vector<char*> argv = {const_cast<char*>(PATHSPAN_EXE), const_cast<char*>(file.c_str()),
                              nullptr};
@@ -204,6 +208,13 @@ TEST(RobustnessOutput, FullDeviceGivesStatusOne) {
     EXPECT_EQ(runWithStdoutOn(file, "/dev/null").first, 0) << file;
   }
   std::remove(longReport.c_str());
+}
+
+// With stdout closed the gate file takes its descriptor, open for reading only.
+TEST(RobustnessOutput, ClosedStdoutGivesStatusOne) {
+  const auto [status, err] = runWithStdoutOn(dataPath("../../examples/worked.gate"), nullptr);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(err, "");
 }
 
 }  // namespace

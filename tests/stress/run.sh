@@ -186,6 +186,10 @@ for name in chain fanout; do
   echo "$name > /dev/full: status $status"
   [ "$status" -eq 1 ] && [ ! -s "$work/full.err" ] || fail "$name > /dev/full: status $status"
 done
+status=0
+"$exe" "$work/chain.gate" >&- 2>"$work/full.err" || status=$?
+echo "chain with stdout closed: status $status"
+[ "$status" -eq 1 ] && [ ! -s "$work/full.err" ] || fail "chain >&-: status $status"
 
 echo "== operands that are not regular files"
 expect directory "$work" 1 "\aWrong Filename $work.\n"
