@@ -233,6 +233,7 @@ bool processCell(Pass& pass, std::uint32_t current) {
   std::uint32_t insertAfter = current;
   for (GateLink* edge = gate->fanoutList; edge != nullptr; edge = edge->next) {
     Gate* target = edge->gate;
+    if (edge->next != nullptr) __builtin_prefetch(edge->next->gate);
     std::uint32_t first = firstCellOf(target);
     std::uint32_t made = kNone;
     if (target->longestPred == nullptr || target->shortestPred == nullptr) {
@@ -374,7 +375,12 @@ bool propagateDelays(GateLink* inputList) {
   setFill(*pass);
   bool ok = startPass(*pass, inputList);
   while (ok && pass->now.size > 0) {
-    while (ok && pass->now.size > 0) ok = processCell(*pass, pop(*pass, pass->now));
+    while (ok && pass->now.size > 0) {
+      const std::uint32_t cell = pop(*pass, pass->now);
+      // The next cell's record is needed soon and is rarely in cache yet.
+      if (pass->now.size > 0) __builtin_prefetch(pass->gate(pass->now.items[0]));
+      ok = processCell(*pass, cell);
+    }
     // The next wave starts; if nothing is ready in it, nothing ever will be.
     CellHeap done = pass->now;
     pass->now = pass->later;
