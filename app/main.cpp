@@ -1,7 +1,5 @@
 // pathspan: prints the longest and the shortest delay from the inputs to the
 // output of the circuit in one gate file.
-#include <sys/stat.h>
-
 #include <cstdio>
 
 #include "analysis/delay_analysis.h"
@@ -9,18 +7,6 @@
 #include "reader/gate_file_reader.h"
 
 namespace {
-
-// A name that opens but is not a file to read (a directory) counts as unopenable.
-std::FILE* openGateFile(const char* name) {
-  std::FILE* file = std::fopen(name, "rb");
-  if (file == nullptr) return nullptr;
-  struct stat status;
-  if (fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode)) {
-    std::fclose(file);
-    return nullptr;
-  }
-  return file;
-}
 
 // A report that could not be written is a failure too.
 int finish(int status) {

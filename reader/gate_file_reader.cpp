@@ -3,6 +3,8 @@
 // block buffer; each piece is examined as one line.
 #include "reader/gate_file_reader.h"
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -445,6 +447,17 @@ bool loadGateFile(std::FILE* file, GateLink*& inputList, AVLTree& index, std::FI
   delete[] source.raw;
   delete[] source.text;
   return ok;
+}
+
+std::FILE* openGateFile(const char* name) {
+  std::FILE* file = std::fopen(name, "rb");
+  if (file == nullptr) return nullptr;
+  struct stat status;
+  if (fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode)) {
+    std::fclose(file);
+    return nullptr;
+  }
+  return file;
 }
 
 void releaseList(GateLink*& list) {

@@ -16,5 +16,9 @@
 [[nodiscard]] bool loadGateFile(std::FILE* file, GateLink*& inputList, AVLTree& index,
                                 std::FILE* messages = stdout);
 
+/// Opens the gate file `name` for reading (bytes as they are: the reader does
+/// the text conversion). Null when it cannot be opened or is a directory.
+[[nodiscard]] std::FILE* openGateFile(const char* name);
+
 /// Releases every cell of a node list (not the records it names) and sets it to null.
 void releaseList(GateLink*& list);

@@ -2,8 +2,6 @@
 // the longest delay path in red, the shortest in blue and nodes on both in
 // purple. It reads and times the circuit with pathspan's own reader and
 // analysis, so the paths drawn are the paths pathspan reports.
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -202,18 +200,6 @@ std::string drawGraph(const std::vector<Gate*>& records, const Gate& outputNode,
   }
   dot += "}\n";
   return dot;
-}
-
-// A name that opens but is not a file to read (a directory) counts as unopenable.
-std::FILE* openGateFile(const char* name) {
-  std::FILE* file = std::fopen(name, "rb");
-  if (file == nullptr) return nullptr;
-  struct stat status;
-  if (fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode)) {
-    std::fclose(file);
-    return nullptr;
-  }
-  return file;
 }
 
 int run(int argc, char** argv) {
