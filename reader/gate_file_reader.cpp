@@ -95,70 +95,43 @@ bool nextPiece(PieceSource& source, const char*& textBegin, const char*& textEnd
 }
 
 // ---------------------------------------------------------------------------
-// Last cell of every fan-out list appended to during this read, so that an
-// edge is added in constant time however many a node already drives.
+// While a file is read, every fan-out list is kept circular: its record points
+// at the last cell and the last cell at the first, so that an edge is
+// appended in constant time however many a node already drives. The lists
+// are straightened out before reading returns.
 
-struct TailCache {
-  struct Entry {
-    Gate* gate;
-    GateLink* last;
-  };
-  Entry* entries = nullptr;
-  std::size_t capacity = 0;  // a power of two, or 0
-  std::size_t used = 0;
-
-  TailCache() = default;
-  TailCache(const TailCache&) = delete;
-  TailCache& operator=(const TailCache&) = delete;
-  ~TailCache() { delete[] entries; }
-};
-
-std::size_t slotOf(const Gate* gate, std::size_t capacity) {
-  const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(gate));
-  return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 32) & (capacity - 1);
+template <typename Visit>
+void forEachRecord(const AVLNode* node, Visit visit) {
+  if (node == nullptr) return;  // the tree's height bounds the recursion
+  forEachRecord(node->left, visit);
+  visit(node->gate);
+  forEachRecord(node->right, visit);
 }
 
-bool growTailCache(TailCache& cache) {
-  const std::size_t capacity = cache.capacity == 0 ? 1024 : cache.capacity * 2;
-  auto* entries = new (std::nothrow) TailCache::Entry[capacity]();
-  if (entries == nullptr) return false;
-  for (std::size_t i = 0; i < cache.capacity; ++i) {
-    const TailCache::Entry& entry = cache.entries[i];
-    if (entry.gate == nullptr) continue;
-    std::size_t slot = slotOf(entry.gate, capacity);
-    while (entries[slot].gate != nullptr) slot = (slot + 1) & (capacity - 1);
-    entries[slot] = entry;
-  }
-  delete[] cache.entries;
-  cache.entries = entries;
-  cache.capacity = capacity;
-  return true;
+void makeListsCircular(const AVLTree& index) {
+  forEachRecord(index.rootNode(), [](Gate* gate) {
+    GateLink* first = gate->fanoutList;
+    if (first == nullptr) return;
+    GateLink* last = first;
+    while (last->next != nullptr) last = last->next;
+    last->next = first;
+    gate->fanoutList = last;
+  });
 }
 
-// The slot that holds `gate`, or the empty slot where it belongs.
-TailCache::Entry* slotFor(const TailCache& cache, const Gate* gate) {
-  std::size_t slot = slotOf(gate, cache.capacity);
-  while (cache.entries[slot].gate != nullptr && cache.entries[slot].gate != gate) {
-    slot = (slot + 1) & (cache.capacity - 1);
-  }
-  return &cache.entries[slot];
+void straightenLists(const AVLTree& index) {
+  forEachRecord(index.rootNode(), [](Gate* gate) {
+    GateLink* last = gate->fanoutList;
+    if (last == nullptr) return;
+    gate->fanoutList = last->next;
+    last->next = nullptr;
+  });
 }
 
-// The cache entry of `gate`, made on first use; null when memory ran out.
-TailCache::Entry* tailEntry(TailCache& cache, Gate* gate) {
-  if (cache.capacity > 0) {
-    TailCache::Entry* entry = slotFor(cache, gate);
-    if (entry->gate == gate) return entry;
-  }
-  if ((cache.used + 1) * 2 > cache.capacity && !growTailCache(cache)) return nullptr;
-  TailCache::Entry* entry = slotFor(cache, gate);
-  // First edge from this record in this read: its list may already hold cells.
-  GateLink* last = gate->fanoutList;
-  while (last != nullptr && last->next != nullptr) last = last->next;
-  *entry = {gate, last};
-  ++cache.used;
-  return entry;
-}
+// The records of recently named numbers, one slot per number's low bits: a
+// gate line mostly names nodes declared shortly before it, and a hit saves a
+// walk down the tree. Slots only ever hold stored records.
+constexpr std::uint32_t kRecentSlots = std::uint32_t{1} << 16;
 
 // ---------------------------------------------------------------------------
 // Building the circuit.
@@ -174,7 +147,7 @@ struct Reader {
   AVLTree& index;
   std::FILE* messages;
   GateLink** inputTail;  // the null link at the end of the input list
-  TailCache tails;
+  Gate** recent;         // kRecentSlots slots, or null when they could not be had
   std::array<AddedEdge, kPieceMax> added{};  // one piece holds fewer numbers than characters
   std::size_t addedCount = 0;
 };
@@ -183,41 +156,60 @@ void printOutOfMemory(std::FILE* messages) {
   std::fputs("Out of memory !!\n", messages);
 }
 
+// The stored record numbered `number`, or null.
+Gate* lookUp(Reader& reader, std::int32_t number) {
+  const auto key = static_cast<std::uint32_t>(number);
+  if (reader.recent == nullptr) return reader.index.find(key);
+  Gate*& slot = reader.recent[key & (kRecentSlots - 1)];
+  if (slot != nullptr && slot->id == number) return slot;
+  Gate* gate = reader.index.find(key);
+  if (gate != nullptr) slot = gate;
+  return gate;
+}
+
+// Stores `gate` in the index, remembering it when the index took it.
+bool store(Reader& reader, Gate* gate) {
+  if (!reader.index.insert(gate)) return false;
+  if (reader.recent != nullptr)
+    reader.recent[static_cast<std::uint32_t>(gate->id) & (kRecentSlots - 1)] = gate;
+  return true;
+}
+
 // Appends an edge source -> target; false when memory ran out.
 bool addEdge(Reader& reader, Gate* source, Gate* target) {
-  TailCache::Entry* tail = tailEntry(reader.tails, source);
   auto* cell = new (std::nothrow) GateLink{target, nullptr};
-  if (tail == nullptr || cell == nullptr) {
-    delete cell;
+  if (cell == nullptr) {
     printOutOfMemory(reader.messages);
     return false;
   }
+  GateLink* last = source->fanoutList;
   if (reader.addedCount < reader.added.size()) {
-    reader.added[reader.addedCount++] = {source, tail->last};
+    reader.added[reader.addedCount++] = {source, last};
   }
-  if (tail->last == nullptr) {
-    source->fanoutList = cell;
+  if (last == nullptr) {
+    cell->next = cell;
   } else {
-    tail->last->next = cell;
+    cell->next = last->next;
+    last->next = cell;
   }
-  tail->last = cell;
+  source->fanoutList = cell;
   source->fanouts += 1;
   target->inputs += 1;
   return true;
 }
 
-// Takes back the cells the current gate line added, newest first.
+// Takes back the cells the current gate line added, newest first: each is
+// the last cell of its source's list at that point.
 void withdrawAddedEdges(Reader& reader) {
   while (reader.addedCount > 0) {
     const AddedEdge edge = reader.added[--reader.addedCount];
-    TailCache::Entry* tail = slotFor(reader.tails, edge.source);
-    GateLink* cell = tail->last;
+    GateLink* cell = edge.source->fanoutList;
     if (edge.previousLast == nullptr) {
       edge.source->fanoutList = nullptr;
     } else {
-      edge.previousLast->next = nullptr;
+      edge.previousLast->next = cell->next;
+      edge.source->fanoutList = edge.previousLast;
     }
-    tail->last = edge.previousLast;
     edge.source->fanouts -= 1;
     delete cell;
   }
@@ -282,7 +274,7 @@ bool declareInput(Reader& reader, std::int32_t number) {
   }
   gate->id = number;
   gate->type = Input;
-  if (!reader.index.insert(gate)) {
+  if (!store(reader, gate)) {
     delete gate;
     // Refused without being stored: the index ran out of memory and said so.
     return reader.index.find(static_cast<std::uint32_t>(number)) != nullptr;
@@ -298,12 +290,12 @@ bool declareInput(Reader& reader, std::int32_t number) {
 }
 
 bool attachOutput(Reader& reader, std::int32_t number) {
-  Gate* driver = reader.index.find(static_cast<std::uint32_t>(number));
+  Gate* driver = lookUp(reader, number);
   if (driver == nullptr) {
     std::fprintf(reader.messages, "Gate %d not declared !!\n", number);
     return false;
   }
-  Gate* output = reader.index.find(kOutputNodeId);
+  Gate* output = lookUp(reader, kOutputNodeId);
   if (output == nullptr) {
     output = new (std::nothrow) Gate{};
     if (output == nullptr) {
@@ -312,7 +304,7 @@ bool attachOutput(Reader& reader, std::int32_t number) {
     }
     output->type = Output;
     // An output node that could not be stored would be lost with its edge.
-    if (!reader.index.insert(output)) {
+    if (!store(reader, output)) {
       delete output;
       return false;
     }
@@ -351,7 +343,7 @@ LineResult readGateLine(Reader& reader, const char* p, const char* end) {
 
   reader.addedCount = 0;
   const ListEnd listEnd = scanNumbers(p, end, [&](std::int32_t input) {
-    Gate* source = reader.index.find(static_cast<std::uint32_t>(input));
+    Gate* source = lookUp(reader, input);
     if (source == nullptr) {
       std::fprintf(reader.messages, "Gate %d not declared !!\n", input);
       return false;
@@ -367,7 +359,7 @@ LineResult readGateLine(Reader& reader, const char* p, const char* end) {
       std::fprintf(reader.messages, "Define a gate without input !! (%d)\n", number);
     } else if (gate->inputs > 1 && gate->type == Inv) {
       std::fprintf(reader.messages, "Inverter has only one input !! (%d)\n", number);
-    } else if (!reader.index.insert(gate)) {
+    } else if (!store(reader, gate)) {
       std::fprintf(reader.messages, "Duplicate Gate declaration !! (%d)\n", number);
     } else {
       accepted = true;
@@ -434,7 +426,8 @@ bool loadGateFile(std::FILE* file, GateLink*& inputList, AVLTree& index, std::FI
 
   GateLink** inputTail = &inputList;
   while (*inputTail != nullptr) inputTail = &(*inputTail)->next;
-  Reader reader{index, messages, inputTail, {}, {}, 0};
+  Reader reader{index, messages, inputTail, new (std::nothrow) Gate* [kRecentSlots](), {}, 0};
+  makeListsCircular(index);
 
   const char* text;
   const char* textEnd;
@@ -444,6 +437,8 @@ bool loadGateFile(std::FILE* file, GateLink*& inputList, AVLTree& index, std::FI
     ok = result == LineResult::Next;
   }
 
+  straightenLists(index);
+  delete[] reader.recent;
   delete[] source.raw;
   delete[] source.text;
   return ok;
