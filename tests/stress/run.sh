@@ -30,14 +30,16 @@ now() { date +%s.%N; }
 elapsed() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.2f", b - a }'; }
 
 # run NAME FILE [ARGS...]: pathspan on FILE with a small stack, so that any
-# recursion as deep as the circuit fails; output in $work/NAME.{out,err}.
+# recursion as deep as the circuit fails, and a time limit, so that a hang
+# fails too (status 124); output in $work/NAME.{out,err}.
 run() {
   local name=$1
   shift
   local start
   start=$(now)
   status=0
-  (ulimit -s 1024 && exec "$exe" "$@") >"$work/$name.out" 2>"$work/$name.err" || status=$?
+  timeout 120 bash -c 'ulimit -s 1024 && exec "$@"' _ "$exe" "$@" >"$work/$name.out" \
+    2>"$work/$name.err" || status=$?
   seconds=$(elapsed "$start")
   lines=$(wc -l <"$work/$name.out")
   if [ -s "$work/$name.err" ]; then
@@ -182,7 +184,7 @@ expect waiting-cycle "$work/waiting-cycle.gate" 0 \
 echo "== output that cannot be written"
 for name in chain fanout; do
   status=0
-  "$exe" "$work/$name.gate" >/dev/full 2>"$work/full.err" || status=$?
+  timeout 120 "$exe" "$work/$name.gate" >/dev/full 2>"$work/full.err" || status=$?
   echo "$name > /dev/full: status $status"
   [ "$status" -eq 1 ] && [ ! -s "$work/full.err" ] || fail "$name > /dev/full: status $status"
 done
@@ -226,7 +228,8 @@ analysisText=$'Out of memory !!\n'
 seenIndex=0 seenReader=0 seenAnalysis=0 seenReport=0
 limited() {  # limited NAME KiB
   status=0
-  (ulimit -v "$2" && exec "$exe" "$work/$1.gate") >"$work/limited.out" 2>"$work/limited.err" || status=$?
+  timeout 120 bash -c 'ulimit -v "$1" && exec "$2" "$3"' _ "$2" "$exe" "$work/$1.gate" \
+    >"$work/limited.out" 2>"$work/limited.err" || status=$?
   local out
   out=$(cat "$work/limited.out" && echo x)
   out=${out%x}
