@@ -58,15 +58,17 @@ struct CellHeap {
   std::uint32_t capacity = 0;
 };
 
-// Everything the pass allocates. While the pass runs a reached node's
-// `arrived` field holds its first cell's number plus one and the count itself
-// lives in the cell; the counts go back at the end.
+// Everything the pass allocates. While a node has a cell still to process,
+// its `arrived` field holds the first cell's number, as -1 - number, and the
+// count lives in that cell; once it is processed (and was never in the input
+// list) the field holds the count again. The rest goes back at the end.
 struct Pass {
   Segment** segments = nullptr;   // kMaxSegments slots, filled as cells are made
   std::uint32_t* twin = nullptr;  // per input-list cell: the node's next cell, or kNone
   std::uint32_t listCells = 0;
   std::uint32_t cells = 0;
   std::uint32_t waveStart = 0;              // cells from here on were made in this wave
+  std::uint32_t head = kNone;               // first cell still to process, in list order
   CellHeap now;                             // ready cells of this wave
   CellHeap later;                           // ready cells of the next wave
   std::uint64_t fill[kLabelBits + 1] = {};  // most cells a label range of 2^i may hold
@@ -220,8 +222,13 @@ bool enqueue(Pass& pass, std::uint32_t cell, std::uint32_t current) {
   return push(pass, thisWave ? pass.now : pass.later, cell);
 }
 
+std::int32_t cellMark(std::uint32_t cell) {
+  return -static_cast<std::int32_t>(cell) - 1;
+}
+
+// The node's first cell, or kNone while it has none or has been processed.
 std::uint32_t firstCellOf(const Gate* gate) {
-  return static_cast<std::uint32_t>(gate->arrived) - 1;  // kNone while it has none
+  return gate->arrived < 0 ? static_cast<std::uint32_t>(-(gate->arrived + 1)) : kNone;
 }
 
 // Propagates the node of `current` along its fan-out edges.
@@ -235,6 +242,7 @@ bool processCell(Pass& pass, std::uint32_t current) {
     Gate* target = edge->gate;
     if (edge->next != nullptr) __builtin_prefetch(edge->next->gate);
     std::uint32_t first = firstCellOf(target);
+    const bool processed = target->arrived > 0;
     std::uint32_t made = kNone;
     if (target->longestPred == nullptr || target->shortestPred == nullptr) {
       target->maxArrival = passedMax;
@@ -245,7 +253,7 @@ bool processCell(Pass& pass, std::uint32_t current) {
       insertAfter = made;
       if (first == kNone) {
         first = made;
-        target->arrived = static_cast<std::int32_t>(made + 1);
+        target->arrived = cellMark(made);
       } else {
         // An input-list node reached by an edge: its cells form a chain.
         std::uint32_t tail = first;
@@ -262,6 +270,11 @@ bool processCell(Pass& pass, std::uint32_t current) {
         target->shortestPred = gate;
       }
     }
+    if (processed) {
+      // All its edges are in, so no count matters any more but the record's.
+      target->arrived = static_cast<std::int32_t>(static_cast<std::uint32_t>(target->arrived) + 1);
+      continue;
+    }
     const auto count =
         static_cast<std::int32_t>(static_cast<std::uint32_t>(pass.arrived(first)) + 1);
     pass.arrived(first) = count;
@@ -273,10 +286,18 @@ bool processCell(Pass& pass, std::uint32_t current) {
     }
     if (made != kNone && count >= target->inputs && !push(pass, pass.later, made)) return false;
   }
+  // A node with one cell is done: its count goes back into the record now,
+  // while the record is at hand.
+  if (current >= pass.listCells && firstCellOf(gate) == current)
+    gate->arrived = pass.arrived(current);
   // A processed cell is never compared again: leaving the list keeps it sparse.
   const std::uint32_t prev = pass.prev(current);
   const std::uint32_t next = pass.next(current);
-  if (prev != kNone) pass.next(prev) = next;
+  if (prev != kNone) {
+    pass.next(prev) = next;
+  } else {
+    pass.head = next;
+  }
   if (next != kNone) pass.prev(next) = prev;
   return true;
 }
@@ -313,7 +334,7 @@ bool startPass(Pass& pass, GateLink* inputList) {
     pass.prev(cell) = cell == 0 ? kNone : cell - 1;
     const std::uint32_t first = firstCellOf(gate);
     if (first == kNone) {
-      gate->arrived = static_cast<std::int32_t>(cell + 1);
+      gate->arrived = cellMark(cell);
     } else {
       std::uint32_t tail = first;
       while (pass.twin[tail] != kNone) tail = pass.twin[tail];
@@ -322,17 +343,20 @@ bool startPass(Pass& pass, GateLink* inputList) {
     if (gate->inputs <= 0) ok = push(pass, pass.now, cell);
   }
   pass.waveStart = pass.cells;
+  if (pass.cells > 0) pass.head = 0;
   return ok;
 }
 
-// Puts the arrival counts back into the records. A node's later cells come
-// before its first one here, so a count already written is never taken for a
-// cell number.
+// Puts the remaining counts back into the records: those of input-list nodes
+// and of nodes whose cells were never processed, which are the cells still
+// in the order list.
 void finishPass(Pass& pass) {
-  for (std::uint32_t cell = pass.cells; cell-- > 0;) {
+  auto restore = [&pass](std::uint32_t cell) {
     Gate* gate = pass.gate(cell);
     if (firstCellOf(gate) == cell) gate->arrived = pass.arrived(cell);
-  }
+  };
+  for (std::uint32_t cell = 0; cell < pass.listCells && cell < pass.cells; ++cell) restore(cell);
+  for (std::uint32_t cell = pass.head; cell != kNone; cell = pass.next(cell)) restore(cell);
 }
 
 void printPathLine(const Gate* gate, std::FILE* out) {
@@ -377,8 +401,13 @@ bool propagateDelays(GateLink* inputList) {
   while (ok && pass->now.size > 0) {
     while (ok && pass->now.size > 0) {
       const std::uint32_t cell = pop(*pass, pass->now);
-      // The next cell's record is needed soon and is rarely in cache yet.
-      if (pass->now.size > 0) __builtin_prefetch(pass->gate(pass->now.items[0]));
+      // Records and fan-out cells are rarely in cache: fetch the next cell's
+      // first fan-out cell (its record was fetched a step earlier) and the
+      // records of the two cells that may follow it.
+      const CellHeap& now = pass->now;
+      if (now.size > 0) __builtin_prefetch(pass->gate(now.items[0])->fanoutList);
+      if (now.size > 1) __builtin_prefetch(pass->gate(now.items[1]));
+      if (now.size > 2) __builtin_prefetch(pass->gate(now.items[2]));
       ok = processCell(*pass, cell);
     }
     // The next wave starts; if nothing is ready in it, nothing ever will be.
