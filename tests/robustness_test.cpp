@@ -4,6 +4,7 @@
 // Inputs that once failed under the fuzz target are kept here as fixtures.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,12 +12,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "analysis/delay_analysis.h"
+#include "index/avl_tree.h"
+#include "reader/gate_file_reader.h"
 #include "test_support.h"
 
 extern char** environ;
@@ -215,6 +220,68 @@ TEST(RobustnessOutput, ClosedStdoutGivesStatusOne) {
   const auto [status, err] = runWithStdoutOn(dataPath("../../examples/worked.gate"), nullptr);
   EXPECT_EQ(status, 1);
   EXPECT_EQ(err, "");
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PATHSPAN_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PATHSPAN_ASAN 1
+#endif
+#endif
+
+// The process's address space in bytes, from /proc.
+long long addressSpaceInUse() {
+  std::ifstream statm("/proc/self/statm");
+  long long pages = 0;
+  statm >> pages;
+  return pages * sysconf(_SC_PAGESIZE);
+}
+
+// With the address space cut off at every point of the pass's growth, the
+// analysis either finishes or reports failure, and never crashes. More input
+// nodes than one block of work cells holds, so that a later block is refused.
+TEST(RobustnessMemory, AnalysisEndsCleanlyWhereverMemoryRunsOut) {
+#ifdef PATHSPAN_ASAN
+  GTEST_SKIP() << "an address-space limit cannot work beside ASan's shadow memory";
+#endif
+  std::string text;
+  for (int i = 1; i <= 70000; ++i) text += "IN " + std::to_string(i) + "\n";
+  text += "70001 AND 1 70000\nOUT 70001\n";
+  std::FILE* file = streamOf(text);
+  ASSERT_NE(file, nullptr);
+  AVLTree index;
+  GateLink* inputList = nullptr;
+  ASSERT_TRUE(loadGateFile(file, inputList, index));
+  std::fclose(file);
+  Gate* output = index.find(0);
+  ASSERT_NE(output, nullptr);
+
+  int finished = 0;
+  int refused = 0;
+  for (long long extra = 0; extra <= (12 << 20); extra += 128 << 10) {
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {  // the child works on its own copy of the circuit
+      if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(3);
+      const long long limit = addressSpaceInUse() + extra;
+      const rlimit cap{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+      if (setrlimit(RLIMIT_AS, &cap) != 0) _exit(3);
+      const bool ok = analyzeDelays(inputList, output);
+      std::fflush(stdout);
+      _exit(ok ? 0 : 1);
+    }
+    int raw = 0;
+    ASSERT_EQ(waitpid(pid, &raw, 0), pid);
+    ASSERT_TRUE(WIFEXITED(raw)) << "signal " << (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0) << " with "
+                                << extra << " bytes to spare";
+    ASSERT_LE(WEXITSTATUS(raw), 1) << "with " << extra << " bytes to spare";
+    (WEXITSTATUS(raw) == 0 ? finished : refused) += 1;
+  }
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(finished, 0);
+  releaseList(inputList);
 }
 
 }  // namespace
