@@ -239,16 +239,27 @@ long long addressSpaceInUse() {
 }
 
 // With the address space cut off at every point of the pass's growth, the
-// analysis either finishes or reports failure, and never crashes. More input
-// nodes than one block of work cells holds, so that a later block is refused.
-TEST(RobustnessMemory, AnalysisEndsCleanlyWhereverMemoryRunsOut) {
+// analysis either finishes or reports failure, and never crashes. Either
+// shape needs more work cells than one block holds, so that a later block is
+// refused: at the start (many input nodes) or during a wave (wide fan-out).
+class RobustnessMemory : public testing::TestWithParam<const char*> {};
+
+std::string circuitOfShape(const std::string& shape) {
+  std::string text;
+  if (shape == "inputs") {
+    for (int i = 1; i <= 70000; ++i) text += "IN " + std::to_string(i) + "\n";
+    return text + "70001 AND 1 70000\nOUT 70001\n";
+  }
+  text = "IN 1\n";
+  for (int i = 2; i <= 70001; ++i) text += std::to_string(i) + " AND 1\n";
+  return text + "OUT 70001\n";
+}
+
+TEST_P(RobustnessMemory, AnalysisEndsCleanlyWhereverMemoryRunsOut) {
 #ifdef PATHSPAN_ASAN
   GTEST_SKIP() << "an address-space limit cannot work beside ASan's shadow memory";
 #endif
-  std::string text;
-  for (int i = 1; i <= 70000; ++i) text += "IN " + std::to_string(i) + "\n";
-  text += "70001 AND 1 70000\nOUT 70001\n";
-  std::FILE* file = streamOf(text);
+  std::FILE* file = streamOf(circuitOfShape(GetParam()));
   ASSERT_NE(file, nullptr);
   AVLTree index;
   GateLink* inputList = nullptr;
@@ -259,7 +270,7 @@ TEST(RobustnessMemory, AnalysisEndsCleanlyWhereverMemoryRunsOut) {
 
   int finished = 0;
   int refused = 0;
-  for (long long extra = 0; extra <= (12 << 20); extra += 128 << 10) {
+  for (long long extra = 0; extra <= (12 << 20); extra += 256 << 10) {
     std::fflush(stdout);
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
@@ -283,5 +294,7 @@ TEST(RobustnessMemory, AnalysisEndsCleanlyWhereverMemoryRunsOut) {
   EXPECT_GT(finished, 0);
   releaseList(inputList);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shapes, RobustnessMemory, testing::Values("inputs", "fanout"));
 
 }  // namespace
