@@ -345,7 +345,10 @@ bool startPass(Pass& pass, GateLink* inputList) {
   // Cells that could not be made are not in the order list.
   if (pass.cells > 0 && pass.cells < length) pass.next(pass.cells - 1) = kNone;
   pass.waveStart = pass.cells;
-  if (pass.cells > 0) pass.head = 0;
+  if (pass.cells > 0) {
+    pass.head = 0;
+    pass.next(pass.cells - 1) = kNone;  // the list ends early when memory ran out
+  }
   return ok;
 }
 
