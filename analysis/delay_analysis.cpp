@@ -342,8 +342,6 @@ bool startPass(Pass& pass, GateLink* inputList) {
     }
     if (gate->inputs <= 0) ok = push(pass, pass.now, cell);
   }
-  // Cells that could not be made are not in the order list.
-  if (pass.cells > 0 && pass.cells < length) pass.next(pass.cells - 1) = kNone;
   pass.waveStart = pass.cells;
   if (pass.cells > 0) {
     pass.head = 0;
