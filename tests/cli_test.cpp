@@ -12,22 +12,6 @@
 
 namespace {
 
-// The report for one longest and one shortest path, each given as its lines.
-std::string report(int longest, const std::vector<std::string>& longestPath, int shortest,
-                   const std::vector<std::string>& shortestPath) {
-  std::string text = "\nLongest delay = " + std::to_string(longest) + ", the path is:\n";
-  for (const std::string& line : longestPath) text += "   " + line + "\n";
-  text += "\nShortest delay = " + std::to_string(shortest) + ", the path is:\n";
-  for (const std::string& line : shortestPath) text += "   " + line + "\n";
-  return text + "\n";
-}
-
-void expectRun(const RunResult& run, const std::string& out, int status) {
-  EXPECT_EQ(run.out, out);
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.status, status);
-}
-
 struct FixtureCase {
   const char* file;  // under tests/data/cli, or a path from tests/data
   std::string out;

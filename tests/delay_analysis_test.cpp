@@ -92,15 +92,6 @@ std::string allTimings(const AVLTree& index) {
   return text;
 }
 
-std::string report(int longest, const std::vector<std::string>& longestPath, int shortest,
-                   const std::vector<std::string>& shortestPath) {
-  std::string text = "\nLongest delay = " + std::to_string(longest) + ", the path is:\n";
-  for (const std::string& line : longestPath) text += "   " + line + "\n";
-  text += "\nShortest delay = " + std::to_string(shortest) + ", the path is:\n";
-  for (const std::string& line : shortestPath) text += "   " + line + "\n";
-  return text + "\n";
-}
-
 struct Expected {
   std::int32_t id, arrived, maxArrival, longestPred, minArrival,
       shortestPred;  // -1: no predecessor

@@ -23,8 +23,11 @@ inline void releaseCells(GateLink* list) {
   }
 }
 
-/// Same contract as propagateDelays; also counts the cells visited.
-inline bool propagateWaves(GateLink* inputList, std::uint64_t* visits = nullptr) {
+/// Same contract as propagateDelays; also counts the cells visited, and tells
+/// whether the pass stalled on a cycle through 0 (a wave with nothing ready).
+inline bool propagateWaves(GateLink* inputList, std::uint64_t* visits = nullptr,
+                           bool* stalled = nullptr) {
+  if (stalled != nullptr) *stalled = false;
   GateLink* current = inputList;
   while (current != nullptr) {
     GateLink* next = nullptr;
@@ -78,6 +81,7 @@ inline bool propagateWaves(GateLink* inputList, std::uint64_t* visits = nullptr)
     // A wave with nothing ready repeats for ever: the pass ends there.
     if (!anyReady) {
       releaseCells(next);
+      if (stalled != nullptr) *stalled = true;
       break;
     }
     current = next;

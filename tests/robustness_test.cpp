@@ -3,6 +3,7 @@
 // operands that are not regular files and output that cannot be written.
 // Inputs that once failed under the fuzz target are kept here as fixtures.
 #include <fcntl.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -48,10 +49,7 @@ class RobustnessFixture : public testing::TestWithParam<FixtureCase> {};
 
 TEST_P(RobustnessFixture, WholeStdoutAndStatus) {
   const FixtureCase& c = GetParam();
-  const RunResult run = runPathspan({dataPath(std::string("robustness/") + c.file)});
-  EXPECT_EQ(run.out, c.out);
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.status, c.status);
+  expectRun(runPathspan({dataPath(std::string("robustness/") + c.file)}), c.out, c.status);
 }
 
 std::string caseName(const testing::TestParamInfo<FixtureCase>& info) {
@@ -267,6 +265,12 @@ TEST_P(RobustnessMemory, AnalysisEndsCleanlyWhereverMemoryRunsOut) {
   std::fclose(file);
   Gate* output = index.find(0);
   ASSERT_NE(output, nullptr);
+  // Free heap left by earlier tests in this process would serve the pass
+  // without new address space; ctest runs every test in a process of its own.
+  if (mallinfo2().fordblks > (8 << 20)) {
+    releaseList(inputList);
+    GTEST_SKIP() << "free heap from earlier tests; run this test in a process of its own";
+  }
 
   int finished = 0;
   int refused = 0;

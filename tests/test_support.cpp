@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -98,6 +100,21 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
 
 RunResult runPathspan(const std::vector<std::string>& args) {
   return runProgram(PATHSPAN_EXE, args);
+}
+
+void expectRun(const RunResult& run, const std::string& out, int status) {
+  EXPECT_EQ(run.out, out);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.status, status);
+}
+
+std::string report(int longest, const std::vector<std::string>& longestPath, int shortest,
+                   const std::vector<std::string>& shortestPath) {
+  std::string text = "\nLongest delay = " + std::to_string(longest) + ", the path is:\n";
+  for (const std::string& line : longestPath) text += "   " + line + "\n";
+  text += "\nShortest delay = " + std::to_string(shortest) + ", the path is:\n";
+  for (const std::string& line : shortestPath) text += "   " + line + "\n";
+  return text + "\n";
 }
 
 std::string dataPath(const std::string& name) {

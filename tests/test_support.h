@@ -29,6 +29,14 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
 /// Runs the built pathspan.
 RunResult runPathspan(const std::vector<std::string>& args);
 
+/// Checks a whole run: stdout byte for byte, nothing on stderr, the status.
+void expectRun(const RunResult& run, const std::string& out, int status);
+
+/// pathspan's report for the given delays and path lines (without their
+/// three leading spaces), input node first.
+std::string report(int longest, const std::vector<std::string>& longestPath, int shortest,
+                   const std::vector<std::string>& shortestPath);
+
 /// Path of a fixture under tests/data.
 std::string dataPath(const std::string& name);
 

@@ -20,6 +20,7 @@
 #include "analysis/delay_analysis.h"
 #include "index/avl_tree.h"
 #include "reader/gate_file_reader.h"
+#include "tests/reference_waves.h"
 
 namespace {
 
@@ -61,65 +62,6 @@ std::FILE* openInput(const std::uint8_t* data, std::size_t size) {
   if (size > 0) std::fwrite(data, 1, size, file);
   std::rewind(file);
   return file;
-}
-
-// The wave rule exactly as stated, without shortcuts. False when a wave
-// found nothing ready (a cycle through 0 keeps nodes waiting).
-bool literalWaves(GateLink* inputList) {
-  GateLink* current = inputList;
-  bool ended = true;
-  while (current != nullptr) {
-    GateLink* next = nullptr;
-    GateLink** nextTail = &next;
-    bool anyReady = false;
-    while (current != nullptr) {
-      GateLink* cell = current;
-      current = cell->next;
-      cell->next = nullptr;
-      Gate* g = cell->gate;
-      if (g->arrived < g->inputs) {
-        *nextTail = cell;
-        nextTail = &cell->next;
-        continue;
-      }
-      anyReady = true;
-      const std::uint32_t delay =
-          static_cast<std::uint32_t>(g->inputs) + static_cast<std::uint32_t>(g->fanouts);
-      const auto passMax = static_cast<std::int32_t>(
-          g->type == Input ? 0u : static_cast<std::uint32_t>(g->maxArrival) + delay);
-      const auto passMin = static_cast<std::int32_t>(
-          g->type == Input ? 0u : static_cast<std::uint32_t>(g->minArrival) + delay);
-      for (GateLink* edge = g->fanoutList; edge != nullptr; edge = edge->next) {
-        Gate* t = edge->gate;
-        t->arrived += 1;
-        if (t->longestPred == nullptr || t->shortestPred == nullptr) {
-          t->maxArrival = passMax;
-          t->minArrival = passMin;
-          t->longestPred = g;
-          t->shortestPred = g;
-          *nextTail = new GateLink{t, nullptr};
-          nextTail = &(*nextTail)->next;
-          continue;
-        }
-        if (passMax > t->maxArrival) {
-          t->maxArrival = passMax;
-          t->longestPred = g;
-        }
-        if (passMin < t->minArrival) {
-          t->minArrival = passMin;
-          t->shortestPred = g;
-        }
-      }
-      delete cell;
-    }
-    current = next;
-    if (!anyReady) {
-      ended = false;
-      break;
-    }
-  }
-  releaseList(current);
-  return ended;
 }
 
 void appendPath(std::string& text, const Gate* last, Gate* Gate::*pred) {
@@ -169,7 +111,9 @@ std::string expectedReport(std::FILE* file) {
   GateLink* inputList = nullptr;
   if (!loadGateFile(file, inputList, index, messageSink)) std::abort();
   Gate* output = index.find(kOutputNodeId);
-  if (!literalWaves(inputList)) return "";
+  bool stalled = false;
+  if (!reference::propagateWaves(inputList, nullptr, &stalled)) std::abort();
+  if (stalled) return "";
   return literalReport(output);
 }
 
