@@ -373,8 +373,8 @@ LineResult readGateLine(Reader& reader, const char* p, const char* end) {
   return LineResult::Next;
 }
 
-LineResult readKeywordLine(Reader& reader, const char* p, const char* end) {
-  const Word keyword = readWord(p, end);
+// `keyword` is the line's first word; the number lists start at p.
+LineResult readKeywordLine(Reader& reader, Word keyword, const char* p, const char* end) {
   if (keyword == "END") return LineResult::End;
   if (keyword == "IN") {
     switch (scanNumbers(p, end, [&](std::int32_t n) { return declareInput(reader, n); })) {
@@ -409,7 +409,7 @@ LineResult readLine(Reader& reader, const char* p, const char* end) {
   // Led by other white space, a line holding no word is blank.
   const Word keyword = readWord(p, end);
   if (keyword.begin == keyword.end) return LineResult::Next;
-  return readKeywordLine(reader, p, end);
+  return readKeywordLine(reader, keyword, p, end);
 }
 
 }  // namespace
