@@ -22,13 +22,6 @@
 
 namespace {
 
-// Arrival times add in 32 bits with wrap-around, like the numbers they come from.
-std::int32_t addDelay(std::int32_t arrival, const Gate* gate) {
-  const auto sum = static_cast<std::uint32_t>(arrival) + static_cast<std::uint32_t>(gate->inputs) +
-                   static_cast<std::uint32_t>(gate->fanouts);
-  return static_cast<std::int32_t>(sum);
-}
-
 constexpr std::uint32_t kNone = UINT32_MAX;
 constexpr int kLabelBits = 62;
 constexpr std::uint64_t kLabelEnd = std::uint64_t{1} << kLabelBits;
@@ -63,15 +56,15 @@ struct CellHeap {
 // count lives in that cell; once it is processed (and was never in the input
 // list) the field holds the count again. The rest goes back at the end.
 struct Pass {
-  Segment** segments = nullptr;   // kMaxSegments slots, filled as cells are made
-  std::uint32_t* twin = nullptr;  // per input-list cell: the node's next cell, or kNone
+  Segment** segments = nullptr;             // kMaxSegments slots, filled as cells are made
+  std::uint32_t* nextCellOfNode = nullptr;  // per input-list cell: the node's next cell, or kNone
   std::uint32_t listCells = 0;
   std::uint32_t cells = 0;
-  std::uint32_t waveStart = 0;              // cells from here on were made in this wave
-  std::uint32_t head = kNone;               // first cell still to process, in list order
-  CellHeap now;                             // ready cells of this wave
-  CellHeap later;                           // ready cells of the next wave
-  std::uint64_t fill[kLabelBits + 1] = {};  // most cells a label range of 2^i may hold
+  std::uint32_t waveStart = 0;                       // cells from here on were made in this wave
+  std::uint32_t head = kNone;                        // first cell still to process, in list order
+  CellHeap now;                                      // ready cells of this wave
+  CellHeap later;                                    // ready cells of the next wave
+  std::uint64_t rangeCapacity[kLabelBits + 1] = {};  // most cells a label range of 2^i may hold
 
   Segment& at(std::uint32_t cell) const { return *segments[cell >> kSegmentBits]; }
   std::uint64_t& label(std::uint32_t cell) const { return at(cell).label[cell & kSegmentMask]; }
@@ -81,21 +74,13 @@ struct Pass {
   std::int32_t& arrived(std::uint32_t cell) const { return at(cell).arrived[cell & kSegmentMask]; }
 };
 
-void releaseCells(GateLink* list) {
-  while (list != nullptr) {
-    GateLink* next = list->next;
-    delete list;
-    list = next;
-  }
-}
-
 void releasePass(Pass& pass) {
   if (pass.segments != nullptr) {
     for (std::uint32_t s = 0; s < kMaxSegments && pass.segments[s] != nullptr; ++s)
       std::free(pass.segments[s]);
   }
   std::free(pass.segments);
-  std::free(pass.twin);
+  std::free(pass.nextCellOfNode);
   std::free(pass.now.items);
   std::free(pass.later.items);
 }
@@ -120,11 +105,12 @@ bool reserveCell(Pass& pass, std::uint32_t cell) {
 // Bounds from the order-maintenance scheme of Bender et al.: a range of 2^i
 // labels may hold at most (2 / 1.35)^i cells, which leaves room for more
 // than 2^32 cells in 62 bits.
-void setFill(Pass& pass) {
+void setRangeCapacity(Pass& pass) {
   for (int i = 0; i <= kLabelBits; ++i) {
     const double bound = std::pow(2.0 / 1.35, i);
     const auto size = std::uint64_t{1} << i;
-    pass.fill[i] = bound >= static_cast<double>(size) ? size : static_cast<std::uint64_t>(bound);
+    pass.rangeCapacity[i] =
+        bound >= static_cast<double>(size) ? size : static_cast<std::uint64_t>(bound);
   }
 }
 
@@ -147,7 +133,7 @@ void relabel(Pass& pass, std::uint32_t fresh) {
       last = n;
       ++count;
     }
-    if (count > pass.fill[i]) continue;
+    if (count > pass.rangeCapacity[i]) continue;
     const std::uint64_t gap = size / count;
     std::uint64_t label = low;
     for (std::uint32_t cell = first;; cell = pass.next(cell)) {
@@ -160,7 +146,7 @@ void relabel(Pass& pass, std::uint32_t fresh) {
 }
 
 // A new cell for `gate`, placed right after cell `after`.
-bool addCell(Pass& pass, Gate* gate, std::uint32_t after, std::uint32_t& made) {
+bool addCell(Pass& pass, Gate* gate, std::uint32_t after, std::uint32_t& newCell) {
   const std::uint32_t cell = pass.cells;
   if (!reserveCell(pass, cell)) return false;
   pass.cells++;
@@ -175,7 +161,7 @@ bool addCell(Pass& pass, Gate* gate, std::uint32_t after, std::uint32_t& made) {
   const std::uint64_t high = next == kNone ? kLabelEnd : pass.label(next);
   pass.label(cell) = low + (high - low) / 2;
   if (high - low < 2) relabel(pass, cell);
-  made = cell;
+  newCell = cell;
   return true;
 }
 
@@ -234,31 +220,30 @@ std::uint32_t firstCellOf(const Gate* gate) {
 // Propagates the node of `current` along its fan-out edges.
 bool processCell(Pass& pass, std::uint32_t current) {
   Gate* gate = pass.gate(current);
-  const bool isInput = gate->type == Input;
-  const std::int32_t passedMax = isInput ? 0 : addDelay(gate->maxArrival, gate);
-  const std::int32_t passedMin = isInput ? 0 : addDelay(gate->minArrival, gate);
+  const std::int32_t passedMax = passedArrival(*gate, gate->maxArrival);
+  const std::int32_t passedMin = passedArrival(*gate, gate->minArrival);
   std::uint32_t insertAfter = current;
   for (GateLink* edge = gate->fanoutList; edge != nullptr; edge = edge->next) {
     Gate* target = edge->gate;
     if (edge->next != nullptr) __builtin_prefetch(edge->next->gate);
     std::uint32_t first = firstCellOf(target);
     const bool processed = target->arrived > 0;
-    std::uint32_t made = kNone;
+    std::uint32_t newCell = kNone;
     if (target->longestPred == nullptr || target->shortestPred == nullptr) {
       target->maxArrival = passedMax;
       target->minArrival = passedMin;
       target->longestPred = gate;
       target->shortestPred = gate;
-      if (!addCell(pass, target, insertAfter, made)) return false;
-      insertAfter = made;
+      if (!addCell(pass, target, insertAfter, newCell)) return false;
+      insertAfter = newCell;
       if (first == kNone) {
-        first = made;
-        target->arrived = cellMark(made);
+        first = newCell;
+        target->arrived = cellMark(newCell);
       } else {
         // An input-list node reached by an edge: its cells form a chain.
         std::uint32_t tail = first;
-        while (pass.twin[tail] != kNone) tail = pass.twin[tail];
-        pass.twin[tail] = made;
+        while (pass.nextCellOfNode[tail] != kNone) tail = pass.nextCellOfNode[tail];
+        pass.nextCellOfNode[tail] = newCell;
       }
     } else {
       if (passedMax > target->maxArrival) {
@@ -280,11 +265,12 @@ bool processCell(Pass& pass, std::uint32_t current) {
     pass.arrived(first) = count;
     if (count == target->inputs) {
       for (std::uint32_t cell = first; cell != kNone;) {
-        if (cell != made && !enqueue(pass, cell, current)) return false;
-        cell = cell < pass.listCells ? pass.twin[cell] : kNone;
+        if (cell != newCell && !enqueue(pass, cell, current)) return false;
+        cell = cell < pass.listCells ? pass.nextCellOfNode[cell] : kNone;
       }
     }
-    if (made != kNone && count >= target->inputs && !push(pass, pass.later, made)) return false;
+    if (newCell != kNone && count >= target->inputs && !push(pass, pass.later, newCell))
+      return false;
   }
   // A node with one cell is done: its count goes back into the record now,
   // while the record is at hand.
@@ -308,8 +294,8 @@ bool startPass(Pass& pass, GateLink* inputList) {
   for (GateLink* link = inputList; link != nullptr; link = link->next) ++length;
   pass.segments = static_cast<Segment**>(std::calloc(kMaxSegments, sizeof(Segment*)));
   if (pass.segments == nullptr || length >= kMaxCells ||
-      (length > 0 && !resize(pass.twin, length))) {
-    releaseCells(inputList);
+      (length > 0 && !resize(pass.nextCellOfNode, length))) {
+    releaseList(inputList);
     return false;
   }
   pass.listCells = static_cast<std::uint32_t>(length);
@@ -328,7 +314,7 @@ bool startPass(Pass& pass, GateLink* inputList) {
     pass.cells++;
     pass.gate(cell) = gate;
     pass.arrived(cell) = 0;
-    pass.twin[cell] = kNone;
+    pass.nextCellOfNode[cell] = kNone;
     pass.label(cell) = (cell + 1) * spacing;
     pass.next(cell) = cell + 1 == length ? kNone : cell + 1;
     pass.prev(cell) = cell == 0 ? kNone : cell - 1;
@@ -337,8 +323,8 @@ bool startPass(Pass& pass, GateLink* inputList) {
       gate->arrived = cellMark(cell);
     } else {
       std::uint32_t tail = first;
-      while (pass.twin[tail] != kNone) tail = pass.twin[tail];
-      pass.twin[tail] = cell;
+      while (pass.nextCellOfNode[tail] != kNone) tail = pass.nextCellOfNode[tail];
+      pass.nextCellOfNode[tail] = cell;
     }
     if (gate->inputs <= 0) ok = push(pass, pass.now, cell);
   }
@@ -363,7 +349,7 @@ void finishPass(Pass& pass) {
 }
 
 void printPathLine(const Gate* gate, std::FILE* out) {
-  if (gate->type == Input) {
+  if (isInputNode(*gate)) {
     std::fprintf(out, "   Input %d\n", gate->id);
   } else {
     std::fprintf(out, "   Gate  %d\n", gate->id);
@@ -392,14 +378,14 @@ void printChain(Gate* last, Gate* Gate::*pred, std::FILE* out) {
 
 }  // namespace
 
-bool propagateDelays(GateLink* inputList) {
+bool propagateDelays(GateLink* inputList, std::FILE* messages) {
   auto* pass = new (std::nothrow) Pass;
   if (pass == nullptr) {
-    releaseCells(inputList);
-    std::fputs("Out of memory !!\n", stdout);
+    releaseList(inputList);
+    std::fputs("Out of memory !!\n", messages);
     return false;
   }
-  setFill(*pass);
+  setRangeCapacity(*pass);
   bool ok = startPass(*pass, inputList);
   while (ok && pass->now.size > 0) {
     while (ok && pass->now.size > 0) {
@@ -422,7 +408,7 @@ bool propagateDelays(GateLink* inputList) {
   finishPass(*pass);
   releasePass(*pass);
   delete pass;
-  if (!ok) std::fputs("Out of memory !!\n", stdout);
+  if (!ok) std::fputs("Out of memory !!\n", messages);
   return ok;
 }
 

@@ -2,9 +2,21 @@
 // circuit and prints the longest and shortest delay with their paths.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 
 #include "circuit/gate.h"
+
+/// The arrival time `gate` passes along each of its fan-out edges when
+/// `arrival` has reached it: 0 for an input node, otherwise `arrival` plus the
+/// node's delay, its inputs plus its fan-outs. Adds in 32 bits with
+/// wrap-around, like the numbers the counts come from.
+inline std::int32_t passedArrival(const Gate& gate, std::int32_t arrival) {
+  if (isInputNode(gate)) return 0;
+  const auto sum = static_cast<std::uint32_t>(arrival) + static_cast<std::uint32_t>(gate.inputs) +
+                   static_cast<std::uint32_t>(gate.fanouts);
+  return static_cast<std::int32_t>(sum);
+}
 
 /// Propagates arrival times from `inputList` and prints the report of
 /// `outputNode` to stdout. Takes over the input list: its cells are released
@@ -17,8 +29,8 @@
 /// and releases the input list's cells. Its work is O((N + E) log N) for N
 /// nodes and E edges, however deep the circuit. Expects records whose timing
 /// fields are all zero. Returns false when memory ran out (after printing
-/// "Out of memory !!").
-[[nodiscard]] bool propagateDelays(GateLink* inputList);
+/// "Out of memory !!" to `messages`).
+[[nodiscard]] bool propagateDelays(GateLink* inputList, std::FILE* messages = stdout);
 
 /// Prints both delays of `outputNode` and their paths, input node first.
 void printDelayReport(Gate* outputNode, std::FILE* out = stdout);

@@ -65,16 +65,10 @@ int phases(const char* path) {
   getrusage(RUSAGE_SELF, &usage);
   long long nodes = 0;
   long long edges = 0;
-  std::vector<const AVLNode*> stack{index->rootNode()};
-  while (!stack.empty()) {
-    const AVLNode* node = stack.back();
-    stack.pop_back();
-    if (node == nullptr) continue;
+  index->forEach([&](const Gate& gate) {
     ++nodes;
-    edges += node->gate->fanouts;
-    stack.push_back(node->left);
-    stack.push_back(node->right);
-  }
+    edges += gate.fanouts;
+  });
   std::printf("%lld %lld %.6f %.6f %.6f %lld %lld\n", nodes, edges, readSeconds, analysisSeconds,
               reportSeconds, readPeak, static_cast<long long>(usage.ru_maxrss) * 1024);
   delete index;

@@ -1,13 +1,15 @@
 // The in-memory circuit: one Gate record per node, GateLink cells for fan-out
-// lists, the input list and work lists.
+// lists, the input list and work lists, and the gate type codes with their
+// words in the gate file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct GateLink;
 
 /// Codes held in Gate::type. 0 means "not yet known" while a gate line is read.
-enum GateType : std::int32_t {
+enum class GateType : std::int32_t {
   Input = 1,
   Output = 2,
   Inv = 3,
@@ -19,11 +21,16 @@ enum GateType : std::int32_t {
   Xnor = 9,
 };
 
+/// The code of `type` as Gate::type holds it.
+constexpr std::int32_t typeCode(GateType type) {
+  return static_cast<std::int32_t>(type);
+}
+
 /// One node of the circuit: an input node, a logic gate or the output node (number 0).
 /// Fields from `arrived` on are written only by the delay analysis.
 struct Gate {
   std::int32_t id = 0;
-  std::int32_t type = 0;
+  std::int32_t type = 0;     ///< a GateType code
   std::int32_t inputs = 0;   ///< edges ending here
   std::int32_t fanouts = 0;  ///< cells in fanoutList
   GateLink* fanoutList = nullptr;
@@ -42,3 +49,18 @@ struct GateLink {
 
 /// Number of the output node.
 inline constexpr std::int32_t kOutputNodeId = 0;
+
+inline bool isInputNode(const Gate& gate) {
+  return gate.type == typeCode(GateType::Input);
+}
+
+/// The gate file's word for a logic gate type ("INV" ... "XNOR"), or null for
+/// any other code (input node, output node, unknown).
+[[nodiscard]] const char* gateTypeWord(std::int32_t type);
+
+/// The logic gate type whose word is the `length` characters at `word`, or 0.
+/// Exact comparison: upper case as the gate file writes it.
+[[nodiscard]] std::int32_t gateTypeOfWord(const char* word, std::size_t length);
+
+/// Releases every cell of a list (not the records it names) and sets it to null.
+void releaseList(GateLink*& list);

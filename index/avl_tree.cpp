@@ -28,12 +28,12 @@ Gate* AVLTree::find(std::uint32_t key) const {
   return nullptr;
 }
 
-bool AVLTree::insert(Gate* gate) {
+bool AVLTree::insert(Gate* gate, std::FILE* messages) {
   const auto key = static_cast<std::uint32_t>(gate->id);
   if (root == nullptr) {
     root = new (std::nothrow) AVLNode{0, nullptr, nullptr, gate};
     if (root == nullptr) {
-      std::fputs("Memory Error in AVLTree!!\n", stdout);
+      std::fputs("Memory Error in AVLTree!!\n", messages);
       return false;
     }
     return true;
@@ -59,7 +59,7 @@ bool AVLTree::insert(Gate* gate) {
 
   AVLNode* Y = new (std::nothrow) AVLNode{0, nullptr, nullptr, gate};
   if (Y == nullptr) {
-    std::fputs("Memory Error in AVLTree!!\n", stdout);
+    std::fputs("Memory Error in AVLTree!!\n", messages);
     return false;
   }
   if (key < keyOf(Q)) {
@@ -294,12 +294,7 @@ bool AVLTree::rebalance(AVLNode* A, AVLNode* F) {
 void AVLTree::freeSubtree(AVLNode* N) {
   if (N->left != nullptr) freeSubtree(N->left);
   if (N->right != nullptr) freeSubtree(N->right);
-  GateLink* cell = N->gate->fanoutList;
-  while (cell != nullptr) {
-    GateLink* next = cell->next;
-    delete cell;
-    cell = next;
-  }
+  releaseList(N->gate->fanoutList);
   delete N->gate;
   delete N;
 }

@@ -31,8 +31,8 @@ class AVLTree {
   /// Stores `gate` under its id and takes ownership of it. Returns false, and
   /// leaves the record with the caller, when its number is already stored
   /// (silently) or when no node could be allocated (after printing
-  /// "Memory Error in AVLTree!!").
-  [[nodiscard]] bool insert(Gate* gate);
+  /// "Memory Error in AVLTree!!" to `messages`).
+  [[nodiscard]] bool insert(Gate* gate, std::FILE* messages = stdout);
 
   /// Takes the record numbered `key` out of the tree; returns whether it was
   /// stored. Only the tree node is released: the record and its fan-out list
@@ -50,7 +50,17 @@ class AVLTree {
   /// Follows every fan-out cell, so only for a circuit that was read in full.
   void dump(std::FILE* out = stdout) const;
 
-  /// The top of the tree, for read-only walks; null when empty.
+  /// Calls `visit` on every stored record in ascending key order.
+  template <typename Visit>
+  void forEach(Visit visit) const {
+    visitSubtree<const AVLNode, const Gate>(root, visit);
+  }
+  template <typename Visit>
+  void forEach(Visit visit) {
+    visitSubtree<AVLNode, Gate>(root, visit);
+  }
+
+  /// The top of the tree, for tests of its shape; null when empty.
   [[nodiscard]] const AVLNode* rootNode() const { return root; }
 
  private:
@@ -65,6 +75,14 @@ class AVLTree {
   bool removeExtreme(Gate*& replacement, AVLNode* N, AVLNode* parent, int direction);
   static void dumpSubtree(const AVLNode* N, int depth, std::FILE* out);
   static void freeSubtree(AVLNode* N);
+  // The tree's height bounds the recursion.
+  template <typename Node, typename Record, typename Visit>
+  static void visitSubtree(Node* N, Visit& visit) {
+    if (N == nullptr) return;
+    visitSubtree<Node, Record>(N->left, visit);
+    visit(static_cast<Record&>(*N->gate));
+    visitSubtree<Node, Record>(N->right, visit);
+  }
 
   AVLNode* root = nullptr;
 };

@@ -100,30 +100,22 @@ bool nextPiece(PieceSource& source, const char*& textBegin, const char*& textEnd
 // appended in constant time however many a node already drives. The lists
 // are straightened out before reading returns.
 
-template <typename Visit>
-void forEachRecord(const AVLNode* node, Visit visit) {
-  if (node == nullptr) return;  // the tree's height bounds the recursion
-  forEachRecord(node->left, visit);
-  visit(node->gate);
-  forEachRecord(node->right, visit);
-}
-
-void makeListsCircular(const AVLTree& index) {
-  forEachRecord(index.rootNode(), [](Gate* gate) {
-    GateLink* first = gate->fanoutList;
+void makeListsCircular(AVLTree& index) {
+  index.forEach([](Gate& gate) {
+    GateLink* first = gate.fanoutList;
     if (first == nullptr) return;
     GateLink* last = first;
     while (last->next != nullptr) last = last->next;
     last->next = first;
-    gate->fanoutList = last;
+    gate.fanoutList = last;
   });
 }
 
-void straightenLists(const AVLTree& index) {
-  forEachRecord(index.rootNode(), [](Gate* gate) {
-    GateLink* last = gate->fanoutList;
+void straightenLists(AVLTree& index) {
+  index.forEach([](Gate& gate) {
+    GateLink* last = gate.fanoutList;
     if (last == nullptr) return;
-    gate->fanoutList = last->next;
+    gate.fanoutList = last->next;
     last->next = nullptr;
   });
 }
@@ -169,7 +161,7 @@ Gate* lookUp(Reader& reader, std::int32_t number) {
 
 // Stores `gate` in the index, remembering it when the index took it.
 bool store(Reader& reader, Gate* gate) {
-  if (!reader.index.insert(gate)) return false;
+  if (!reader.index.insert(gate, reader.messages)) return false;
   if (reader.recent != nullptr)
     reader.recent[static_cast<std::uint32_t>(gate->id) & (kRecentSlots - 1)] = gate;
   return true;
@@ -273,7 +265,7 @@ bool declareInput(Reader& reader, std::int32_t number) {
     return false;
   }
   gate->id = number;
-  gate->type = Input;
+  gate->type = typeCode(GateType::Input);
   if (!store(reader, gate)) {
     delete gate;
     // Refused without being stored: the index ran out of memory and said so.
@@ -302,7 +294,7 @@ bool attachOutput(Reader& reader, std::int32_t number) {
       printOutOfMemory(reader.messages);
       return false;
     }
-    output->type = Output;
+    output->type = typeCode(GateType::Output);
     // An output node that could not be stored would be lost with its edge.
     if (!store(reader, output)) {
       delete output;
@@ -322,12 +314,9 @@ LineResult readGateLine(Reader& reader, const char* p, const char* end) {
     return LineResult::Fail;
   }
 
-  static constexpr const char* kTypeWords[] = {"INV", "AND", "OR", "NAND", "NOR", "XOR", "XNOR"};
   const Word word = readWord(p, end);
-  std::int32_t type = 0;
-  for (std::int32_t i = 0; i < 7; ++i) {
-    if (word == kTypeWords[i]) type = Inv + i;
-  }
+  const std::int32_t type =
+      gateTypeOfWord(word.begin, static_cast<std::size_t>(word.end - word.begin));
   if (type == 0) {
     printWordMessage(reader.messages, "Unknown gate type `", word, "` !!\n");
     return LineResult::Fail;
@@ -357,7 +346,7 @@ LineResult readGateLine(Reader& reader, const char* p, const char* end) {
   } else if (listEnd == ListEnd::Finished) {
     if (gate->inputs == 0) {
       std::fprintf(reader.messages, "Define a gate without input !! (%d)\n", number);
-    } else if (gate->inputs > 1 && gate->type == Inv) {
+    } else if (gate->inputs > 1 && gate->type == typeCode(GateType::Inv)) {
       std::fprintf(reader.messages, "Inverter has only one input !! (%d)\n", number);
     } else if (!store(reader, gate)) {
       std::fprintf(reader.messages, "Duplicate Gate declaration !! (%d)\n", number);
@@ -373,30 +362,33 @@ LineResult readGateLine(Reader& reader, const char* p, const char* end) {
   return LineResult::Next;
 }
 
+// An IN or OUT line's numbers, each handed to `handle`; a malformed item
+// prints the line kind's own message.
+template <typename Handle>
+LineResult readNumberLine(Reader& reader, const char* p, const char* end, const char* malformed,
+                          Handle handle) {
+  switch (scanNumbers(p, end, handle)) {
+    case ListEnd::Finished:
+      return LineResult::Next;
+    case ListEnd::Malformed:
+      std::fputs(malformed, reader.messages);
+      return LineResult::Fail;
+    case ListEnd::Failed:
+      break;
+  }
+  return LineResult::Fail;
+}
+
 // `keyword` is the line's first word; the number lists start at p.
 LineResult readKeywordLine(Reader& reader, Word keyword, const char* p, const char* end) {
   if (keyword == "END") return LineResult::End;
   if (keyword == "IN") {
-    switch (scanNumbers(p, end, [&](std::int32_t n) { return declareInput(reader, n); })) {
-      case ListEnd::Finished:
-        return LineResult::Next;
-      case ListEnd::Malformed:
-        std::fputs("Wrong Format on Input Node !!\n", reader.messages);
-        return LineResult::Fail;
-      case ListEnd::Failed:
-        return LineResult::Fail;
-    }
+    return readNumberLine(reader, p, end, "Wrong Format on Input Node !!\n",
+                          [&](std::int32_t n) { return declareInput(reader, n); });
   }
   if (keyword == "OUT") {
-    switch (scanNumbers(p, end, [&](std::int32_t n) { return attachOutput(reader, n); })) {
-      case ListEnd::Finished:
-        return LineResult::Next;
-      case ListEnd::Malformed:
-        std::fputs("Wrong Format on Output Node !!\n", reader.messages);
-        return LineResult::Fail;
-      case ListEnd::Failed:
-        return LineResult::Fail;
-    }
+    return readNumberLine(reader, p, end, "Wrong Format on Output Node !!\n",
+                          [&](std::int32_t n) { return attachOutput(reader, n); });
   }
   printWordMessage(reader.messages, "Unknown keyword `", keyword, "` !!\n");
   return LineResult::Fail;
@@ -453,12 +445,4 @@ std::FILE* openGateFile(const char* name) {
     return nullptr;
   }
   return file;
-}
-
-void releaseList(GateLink*& list) {
-  while (list != nullptr) {
-    GateLink* next = list->next;
-    delete list;
-    list = next;
-  }
 }

@@ -11,14 +11,11 @@
 /// storing every record in `index` and appending a cell for every newly
 /// declared input node to `inputList` (which may already hold cells). Returns
 /// false after printing one message to `messages` on the first error, or at
-/// once when `file` is null. The input list's cells belong to the caller.
-/// (The index prints its own memory message to stdout.)
+/// once when `file` is null; the index's memory message goes there too. The
+/// input list's cells belong to the caller (releaseList).
 [[nodiscard]] bool loadGateFile(std::FILE* file, GateLink*& inputList, AVLTree& index,
                                 std::FILE* messages = stdout);
 
 /// Opens the gate file `name` for reading (bytes as they are: the reader does
 /// the text conversion). Null when it cannot be opened or is a directory.
 [[nodiscard]] std::FILE* openGateFile(const char* name);
-
-/// Releases every cell of a node list (not the records it names) and sets it to null.
-void releaseList(GateLink*& list);

@@ -329,7 +329,7 @@ TEST(AVLTreeRemove, RemovedRecordKeepsItsFanoutCells) {
   ASSERT_TRUE(tree.remove(1));
   EXPECT_FALSE(tree.contains(1));
   EXPECT_EQ(one->id, 1);
-  EXPECT_EQ(one->type, Input);
+  EXPECT_EQ(one->type, typeCode(GateType::Input));
   EXPECT_EQ(one->inputs, 0);
   EXPECT_EQ(one->fanouts, 2);
   ASSERT_NE(one->fanoutList, nullptr);

@@ -77,18 +77,7 @@ std::string timing(const Gate* gate) {
 // Every node's timing in index order, one line each.
 std::string allTimings(const AVLTree& index) {
   std::string text;
-  std::vector<const AVLNode*> stack;
-  for (const AVLNode* node = index.rootNode(); node != nullptr || !stack.empty();) {
-    if (node != nullptr) {
-      stack.push_back(node);
-      node = node->left;
-      continue;
-    }
-    node = stack.back();
-    stack.pop_back();
-    text += timing(node->gate) + "\n";
-    node = node->right;
-  }
+  index.forEach([&](const Gate& gate) { text += timing(&gate) + "\n"; });
   return text;
 }
 

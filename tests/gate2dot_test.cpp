@@ -161,12 +161,16 @@ TEST(Gate2dot, LargeCircuitsShowOnlyThePathsAndTheirFeeders) {
 TEST(Gate2dot, ErrorsReadAsPathspanPrintsThem) {
   const std::string badType = temporaryFile("IN 1\n7 and 1\n");
   const std::string noOutput = temporaryFile("IN 1\n2 INV 1\n");
+  const std::string usage = "Usage: gate2dot Gate_file [Dot_file]\n";
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-      {{}, "\aUsage: gate2dot Gate_file [Dot_file]\n"},
-      {{"a", "b", "c"}, "\aUsage: gate2dot Gate_file [Dot_file]\n"},
-      {{"-x"}, "\aUsage: gate2dot Gate_file [Dot_file]\n"},
-      {{"/nonexistent.gate"}, "\aWrong Filename /nonexistent.gate.\n"},
-      {{"/tmp"}, "\aWrong Filename /tmp.\n"},
+      {{}, usage},
+      {{"a", "b", "c"}, usage},
+      {{"-x"}, "gate2dot: unknown option '-x'\n" + usage},
+      {{"/nonexistent.gate"},
+       "gate2dot: cannot open '/nonexistent.gate': No such file or directory\n"},
+      {{"/tmp"}, "gate2dot: cannot read '/tmp': Is a directory\n"},
+      // '-' is standard input, here empty.
+      {{"-"}, "No output node!!\n"},
       {{badType}, "Unknown gate type `and` !!\nError on reading file !!\n"},
       {{noOutput}, "No output node!!\n"},
       {{examplePath("worked.gate"), "/nonexistent/out.dot"},

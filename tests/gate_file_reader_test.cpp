@@ -10,18 +10,14 @@
 
 namespace {
 
-void describeSubtree(const AVLNode* node, std::string& text) {
-  if (node == nullptr) return;
-  describeSubtree(node->left, text);
-  const Gate* gate = node->gate;
-  text += " " + std::to_string(gate->id) + ":" + std::to_string(gate->type) + "/" +
-          std::to_string(gate->inputs);
+void describeRecord(const Gate& gate, std::string& text) {
+  text += " " + std::to_string(gate.id) + ":" + std::to_string(gate.type) + "/" +
+          std::to_string(gate.inputs);
   int cells = 0;
-  for (const GateLink* cell = gate->fanoutList; cell != nullptr; cell = cell->next, ++cells) {
+  for (const GateLink* cell = gate.fanoutList; cell != nullptr; cell = cell->next, ++cells) {
     text += (cells == 0 ? ">" : ",") + std::to_string(cell->gate->id);
   }
-  if (cells != gate->fanouts) text += "!fanouts=" + std::to_string(gate->fanouts);
-  describeSubtree(node->right, text);
+  if (cells != gate.fanouts) text += "!fanouts=" + std::to_string(gate.fanouts);
 }
 
 // "in 1 2 |" then every record in index order as id:type/inputs>targets.
@@ -31,7 +27,7 @@ std::string describe(const GateLink* inputList, const AVLTree& index) {
     text += " " + std::to_string(cell->gate->id);
   }
   text += " |";
-  describeSubtree(index.rootNode(), text);
+  index.forEach([&](const Gate& gate) { describeRecord(gate, text); });
   return text;
 }
 

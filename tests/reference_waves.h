@@ -5,23 +5,10 @@
 #include <cstdint>
 #include <new>
 
+#include "analysis/delay_analysis.h"
 #include "circuit/gate.h"
 
 namespace reference {
-
-inline std::int32_t addDelay(std::int32_t arrival, const Gate* gate) {
-  const auto sum = static_cast<std::uint32_t>(arrival) + static_cast<std::uint32_t>(gate->inputs) +
-                   static_cast<std::uint32_t>(gate->fanouts);
-  return static_cast<std::int32_t>(sum);
-}
-
-inline void releaseCells(GateLink* list) {
-  while (list != nullptr) {
-    GateLink* next = list->next;
-    delete list;
-    list = next;
-  }
-}
 
 /// Same contract as propagateDelays; also counts the cells visited, and tells
 /// whether the pass stalled on a cycle through 0 (a wave with nothing ready).
@@ -45,9 +32,8 @@ inline bool propagateWaves(GateLink* inputList, std::uint64_t* visits = nullptr,
         continue;
       }
       anyReady = true;
-      const bool isInput = gate->type == Input;
-      const std::int32_t passedMax = isInput ? 0 : addDelay(gate->maxArrival, gate);
-      const std::int32_t passedMin = isInput ? 0 : addDelay(gate->minArrival, gate);
+      const std::int32_t passedMax = passedArrival(*gate, gate->maxArrival);
+      const std::int32_t passedMin = passedArrival(*gate, gate->minArrival);
       for (GateLink* edge = gate->fanoutList; edge != nullptr; edge = edge->next) {
         Gate* target = edge->gate;
         target->arrived += 1;
@@ -59,8 +45,8 @@ inline bool propagateWaves(GateLink* inputList, std::uint64_t* visits = nullptr,
           auto* reached = new (std::nothrow) GateLink{target, nullptr};
           if (reached == nullptr) {
             delete cell;
-            releaseCells(current);
-            releaseCells(next);
+            releaseList(current);
+            releaseList(next);
             return false;
           }
           *nextTail = reached;
@@ -80,7 +66,7 @@ inline bool propagateWaves(GateLink* inputList, std::uint64_t* visits = nullptr,
     }
     // A wave with nothing ready repeats for ever: the pass ends there.
     if (!anyReady) {
-      releaseCells(next);
+      releaseList(next);
       if (stalled != nullptr) *stalled = true;
       break;
     }

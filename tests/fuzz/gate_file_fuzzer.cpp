@@ -29,19 +29,18 @@ constexpr std::size_t kBlockSize = std::size_t{1} << 16;
 std::FILE* messageSink = nullptr;
 
 // Counts kept by the reader must match the lists it built.
-void checkCounts(const AVLNode* node, long long& edgesOut, long long& edgesIn) {
-  if (node == nullptr) return;
-  checkCounts(node->left, edgesOut, edgesIn);
-  checkCounts(node->right, edgesOut, edgesIn);
-  long long cells = 0;
-  for (const GateLink* cell = node->gate->fanoutList; cell != nullptr; cell = cell->next) ++cells;
-  if (cells != node->gate->fanouts) {
-    std::fprintf(stderr, "record %d: %lld fan-out cells, fanouts %d\n", node->gate->id, cells,
-                 node->gate->fanouts);
-    std::abort();
-  }
-  edgesOut += cells;
-  edgesIn += node->gate->inputs;
+void checkCounts(const AVLTree& index, long long& edgesOut, long long& edgesIn) {
+  index.forEach([&](const Gate& gate) {
+    long long cells = 0;
+    for (const GateLink* cell = gate.fanoutList; cell != nullptr; cell = cell->next) ++cells;
+    if (cells != gate.fanouts) {
+      std::fprintf(stderr, "record %d: %lld fan-out cells, fanouts %d\n", gate.id, cells,
+                   gate.fanouts);
+      std::abort();
+    }
+    edgesOut += cells;
+    edgesIn += gate.inputs;
+  });
 }
 
 // The file's bytes: the input itself, or filler and the input's text behind it.
@@ -69,7 +68,7 @@ void appendPath(std::string& text, const Gate* last, Gate* Gate::*pred) {
   for (const Gate* g = last; g != nullptr; g = g->*pred) path.push_back(g);
   char line[64];
   for (auto it = path.rbegin(); it != path.rend(); ++it) {
-    std::snprintf(line, sizeof line, (*it)->type == Input ? "   Input %d\n" : "   Gate  %d\n",
+    std::snprintf(line, sizeof line, isInputNode(**it) ? "   Input %d\n" : "   Gate  %d\n",
                   (*it)->id);
     text += line;
   }
@@ -136,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
       long long edgesOut = 0;
       long long edgesIn = 0;
-      checkCounts(index.rootNode(), edgesOut, edgesIn);
+      checkCounts(index, edgesOut, edgesIn);
       if (edgesOut != edgesIn) {
         std::fprintf(stderr, "%lld fan-out cells but %lld inputs\n", edgesOut, edgesIn);
         std::abort();

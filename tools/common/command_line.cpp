@@ -1,0 +1,212 @@
+// The shared command line and the input and output files of the companions.
+#include "tools/common/command_line.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <vector>
+
+#ifndef PATHSPAN_VERSION
+#define PATHSPAN_VERSION "unknown"
+#endif
+
+namespace tools {
+
+namespace {
+
+std::string inQuotes(std::string_view text) {
+  return "'" + std::string(text) + "'";
+}
+
+std::string cannot(const char* what, const std::string& path, int error) {
+  return std::string("cannot ") + what + " " + inQuotes(path) + ": " + std::strerror(error);
+}
+
+bool looksLikeOption(const std::string& arg) {
+  return arg.size() > 1 && arg[0] == '-';
+}
+
+}  // namespace
+
+CommandLine::CommandLine(ToolInfo info) : info_(info), app_(info.about, info.name) {
+  app_.set_help_flag("--help", "print this text and exit");
+  app_.set_version_flag("--version", std::string(info.name) + " (pathspan) " PATHSPAN_VERSION,
+                        "print the version and exit");
+}
+
+std::string CommandLine::usage() const {
+  return std::string("Usage: ") + info_.name + " " + info_.operands + "\n";
+}
+
+std::string CommandLine::help() const {
+  std::string text = usage() + info_.about;
+  std::vector<std::pair<std::string, std::string>> rows;
+  std::size_t width = 0;
+  for (const CLI::Option* option : app_.get_options()) {
+    if (!option->nonpositional()) continue;
+    std::string name = option->get_name(false, true);
+    if (option->get_type_size() != 0 && !option->get_option_text().empty()) {
+      name += " " + option->get_option_text();
+    } else if (option->get_type_size() != 0) {
+      name += " " + option->get_type_name();
+    }
+    width = std::max(width, name.size());
+    rows.emplace_back(name, option->get_description());
+  }
+  if (!rows.empty()) text += "\n";
+  for (const auto& [name, description] : rows) {
+    text += "  " + name + std::string(width - name.size() + 2, ' ') + description + "\n";
+  }
+  return text;
+}
+
+std::optional<int> CommandLine::parse(int argc, char** argv) {
+  try {
+    app_.parse(argc, argv);
+    return std::nullopt;
+  } catch (const CLI::CallForHelp&) {
+    std::fputs(help().c_str(), stdout);
+  } catch (const CLI::CallForVersion& version) {
+    std::fprintf(stdout, "%s\n", version.what());
+  } catch (const CLI::ParseError& error) {
+    // A bad option is named whatever else is wrong; a wrong number of
+    // operands gets the usage line alone.
+    for (const std::string& extra : app_.remaining()) {
+      if (looksLikeOption(extra)) {
+        std::fprintf(stderr, "%s: unknown option %s\n%s", info_.name, inQuotes(extra).c_str(),
+                     usage().c_str());
+        return 1;
+      }
+    }
+    if (dynamic_cast<const CLI::ExtrasError*>(&error) == nullptr &&
+        dynamic_cast<const CLI::RequiredError*>(&error) == nullptr) {
+      std::fprintf(stderr, "%s: %s\n", info_.name, error.what());
+    }
+    std::fputs(usage().c_str(), stderr);
+    return 1;
+  }
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+int runGuarded(const char* tool, const std::function<int()>& body) {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    return fail(tool, "out of memory");
+  } catch (const std::exception& error) {
+    return fail(tool, error.what());
+  }
+}
+
+int fail(const char* tool, std::string_view message) {
+  std::fprintf(stderr, "%s: %.*s\n", tool, static_cast<int>(message.size()), message.data());
+  return 1;
+}
+
+std::string baseName(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::FILE* openInput(const char* tool, const std::string& path) {
+  if (isStandardStream(path)) return stdin;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    fail(tool, cannot("open", path, errno));
+    return nullptr;
+  }
+  struct stat status;
+  if (fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode)) {
+    std::fclose(file);
+    fail(tool, cannot("read", path, EISDIR));
+    return nullptr;
+  }
+  return file;
+}
+
+void closeInput(std::FILE* file) {
+  if (file != nullptr && file != stdin) std::fclose(file);
+}
+
+bool readInput(const char* tool, const std::string& path, std::string& text) {
+  std::FILE* file = openInput(tool, path);
+  if (file == nullptr) return false;
+  char buffer[1 << 16];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
+  const bool ok = std::ferror(file) == 0;
+  const int error = errno;
+  closeInput(file);
+  if (!ok) {
+    fail(tool, isStandardStream(path)
+                   ? "cannot read standard input: " + std::string(std::strerror(error))
+                   : cannot("read", path, error));
+  }
+  return ok;
+}
+
+namespace {
+
+bool writeAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+bool complain(const char* tool, const std::string& message) {
+  fail(tool, message);
+  return false;
+}
+
+// A regular file, or a name not yet taken, is replaced through a temporary;
+// anything else (a device, a pipe) is written in place.
+bool replacesByRename(const std::string& path) {
+  struct stat status;
+  if (lstat(path.c_str(), &status) != 0) return errno == ENOENT;
+  return S_ISREG(status.st_mode);
+}
+
+}  // namespace
+
+bool writeOutput(const char* tool, const std::string& path, std::string_view text) {
+  if (isStandardStream(path)) {
+    const bool ok = std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
+                    std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
+    if (!ok) fail(tool, "cannot write standard output: " + std::string(std::strerror(errno)));
+    return ok;
+  }
+  if (!replacesByRename(path)) {
+    const int fd = open(path.c_str(), O_WRONLY | O_TRUNC);
+    if (fd < 0) return complain(tool, cannot("open", path, errno));
+    const bool written = writeAll(fd, text);
+    const int error = errno;
+    if (close(fd) != 0 || !written) return complain(tool, cannot("write", path, error));
+    return true;
+  }
+  std::string temporary = path + ".XXXXXX";
+  const int fd = mkstemp(temporary.data());
+  if (fd < 0) return complain(tool, cannot("open", path, errno));
+  // mkstemp makes the file private; give it the mode a new file would get.
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+  const bool written = writeAll(fd, text);
+  const int error = errno;
+  const bool closed = close(fd) == 0;
+  if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
+    const int failure = written && closed ? errno : error;
+    unlink(temporary.c_str());
+    return complain(tool, cannot("write", path, failure));
+  }
+  return true;
+}
+
+}  // namespace tools

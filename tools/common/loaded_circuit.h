@@ -1,0 +1,50 @@
+// A circuit read from one gate file and owned in one place: the index with
+// every record, the input list until the analysis takes it, the output node.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "circuit/gate.h"
+#include "index/avl_tree.h"
+
+namespace tools {
+
+class LoadedCircuit {
+ public:
+  LoadedCircuit() = default;
+  ~LoadedCircuit() { releaseList(inputList_); }
+  LoadedCircuit(const LoadedCircuit&) = delete;
+  LoadedCircuit& operator=(const LoadedCircuit&) = delete;
+
+  /// Reads the gate file `file` (left open) into this circuit. False after
+  /// the reader's message, and every other message, went to `messages`.
+  [[nodiscard]] bool read(std::FILE* file, std::FILE* messages);
+
+  /// The record numbered `id`, or null.
+  [[nodiscard]] Gate* node(std::int32_t id) const {
+    return index_.find(static_cast<std::uint32_t>(id));
+  }
+  /// The output node (number 0), or null when the file made none.
+  [[nodiscard]] Gate* outputNode() const { return node(kOutputNodeId); }
+
+  /// Times the circuit: hands the input list to the delay analysis, once.
+  /// False after "Out of memory !!" went to `messages`.
+  [[nodiscard]] bool propagate(std::FILE* messages);
+
+  /// Gives the input list away (the caller releases it), for other passes.
+  [[nodiscard]] GateLink* takeInputList() {
+    GateLink* list = inputList_;
+    inputList_ = nullptr;
+    return list;
+  }
+
+  [[nodiscard]] const AVLTree& index() const { return index_; }
+  [[nodiscard]] AVLTree& index() { return index_; }
+
+ private:
+  AVLTree index_;                  // owns every record and fan-out cell
+  GateLink* inputList_ = nullptr;  // ours until the analysis takes it
+};
+
+}  // namespace tools

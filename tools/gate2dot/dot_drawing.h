@@ -1,0 +1,21 @@
+// Drawing a timed circuit as a Graphviz DOT graph.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "tools/common/loaded_circuit.h"
+
+namespace gate2dot {
+
+/// Above this many nodes a whole drawing is unreadable; only the paths are drawn.
+inline constexpr std::size_t kFullGraphLimit = 300;
+
+/// The DOT graph of `circuit`, whose output node exists and which has been
+/// timed; `fileName` titles it. Path edges carry the arrival time passed
+/// along them.
+[[nodiscard]] std::string drawCircuit(const tools::LoadedCircuit& circuit,
+                                      std::string_view fileName);
+
+}  // namespace gate2dot
