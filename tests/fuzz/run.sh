@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Builds the gate file fuzz target with clang (libFuzzer, ASan, UBSan) and
-# runs it for a while on a corpus gathered from the fixtures, the examples and
-# slices of the shared benchmark circuits.
+# Builds the fuzz targets with clang (the fuzz preset: libFuzzer, ASan, UBSan)
+# and runs the gate file target for a while on a corpus gathered from the
+# fixtures, the examples and slices of the shared benchmark circuits; every
+# other target in fuzzers.txt runs for OTHER_SECONDS on its seeds under
+# tests/fuzz/corpus/NAME.
 #
-# usage: tests/fuzz/run.sh [SECONDS [WORKERS]]
+# usage: tests/fuzz/run.sh [SECONDS [WORKERS [OTHER_SECONDS]]]
 #   PATHSPAN_FUZZ_BUILD  build folder (default build-fuzz under the repository)
 #   PATHSPAN_CIRCUITS    shared benchmark circuits (default ../shared/circuits)
 # Fails when any crash, leak, timeout or out-of-memory input was found; those
@@ -13,16 +15,15 @@ cd "$(dirname "$0")/../.."
 root=$PWD
 seconds=${1:-60}
 workers=${2:-2}
+other_seconds=${3:-20}
 build=${PATHSPAN_FUZZ_BUILD:-$root/build-fuzz}
 mkdir -p "$build/findings" "$build/corpus"
 
-cxx=${CXX_FUZZ:-clang++}
-sources=("$root"/index/*.cpp "$root"/reader/*.cpp "$root"/analysis/*.cpp
-  "$root"/tests/fuzz/gate_file_fuzzer.cpp)
-echo "== building $build/gate_file_fuzzer"
-"$cxx" -std=c++20 -g -O1 -Wall -Wextra -Wpedantic -Werror -I"$root" \
-  -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer \
-  "${sources[@]}" -o "$build/gate_file_fuzzer"
+echo "== building the fuzz targets in $build"
+cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER="${CXX_FUZZ:-clang++}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DPATHSPAN_WERROR=ON -DPATHSPAN_FUZZ=ON -DPATHSPAN_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)" >/dev/null
+mv "$build/tests/fuzz/"*_fuzzer "$build/" 2>/dev/null || true
 
 # Corpus: every small text the project ships, whole, and the heads of the
 # shared circuits (also behind the block-boundary filler, see the target).
@@ -94,4 +95,20 @@ if compgen -G "$build/findings/*" >/dev/null; then
   exit 1
 fi
 [ "$status" -eq 0 ] || { echo "fuzzer exited with status $status"; exit 1; }
+
+while read -r fuzzer; do
+  [ "$fuzzer" = gate_file_fuzzer ] && continue
+  seeds=$root/tests/fuzz/corpus/$fuzzer
+  mkdir -p "$build/corpus-$fuzzer"
+  [ -d "$seeds" ] && cp -r "$seeds"/. "$build/corpus-$fuzzer/"
+  echo "== $fuzzer for $other_seconds s"
+  (cd "$build" && ./"$fuzzer" -max_total_time="$other_seconds" -timeout=10 -rss_limit_mb=2048 \
+    -max_len=8192 -artifact_prefix="$build/findings/" -print_final_stats=1 \
+    "$build/corpus-$fuzzer" >"$build/$fuzzer.log" 2>&1) || {
+    tail -n 40 "$build/$fuzzer.log"
+    echo "$fuzzer found an input that fails"
+    exit 1
+  }
+  grep -E '^stat::number_of_executed_units' "$build/$fuzzer.log" | sed "s|^|$fuzzer: |"
+done <"$build/fuzzers.txt"
 echo "== fuzzing found nothing"
