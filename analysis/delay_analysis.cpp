@@ -12,7 +12,8 @@
 // processed later in the same wave when its cell lies after C and was already
 // in this wave's list, otherwise in the next wave. A wave that starts with
 // nothing ready is the state where a cycle through number 0 leaves the rest
-// waiting for ever: the pass ends there, like the wave rule.
+// waiting for ever: the pass ends there, like the wave rule. docs/wave_pass.md
+// explains the design at more length.
 #include "analysis/delay_analysis.h"
 
 #include <cmath>
