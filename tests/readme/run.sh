@@ -4,9 +4,12 @@
 # repository in a scratch directory, with HOME pointing into that directory
 # too. A ```console block holds `$ ` command lines followed by their expected
 # output; its commands run the same way and their standard output must match
-# byte for byte. A block whose info string carries a word after the language
-# is shown but not run, the word saying why: `sh root` (needs root, such as
-# installing system packages) or `sh slow` (takes minutes).
+# byte for byte. Each line is one command, and the first that fails stops the
+# check (even inside an `a && b` list, where `set -e` would go on). A block
+# whose info string carries a word after the language is shown but not run,
+# the word saying why: `sh root` (needs root, such as installing system
+# packages) or `sh slow` (takes minutes). Afterwards no tracked file of the
+# clone may have been written.
 #
 # The clone holds the current commit plus uncommitted changes to tracked
 # files, so a README edit can be checked before it is committed.
@@ -31,7 +34,13 @@ touch "$scratch/before"
 
 # Split the README into blocks/N.sh (commands), blocks/N.expected (a console
 # block's output) and one "N KIND SKIP-REASON" line per block in blocks/list.
+# Each command line becomes `{ LINE` + `} || exit`, so that it runs in the
+# block's one shell (a `cd` holds for the next line) and its failure ends it.
 awk -v dir="$scratch/blocks" '
+  function command(line) {
+    if (line ~ /^[ \t]*(#.*)?$/) print line >(dir "/" n ".sh")
+    else print "{ " line "\n} || exit" >(dir "/" n ".sh")
+  }
   !inside && /^ *```(sh|console)( +[^ ]+)? *$/ {
     inside = 1; n++
     indent = index($0, "`") - 1  # a block in a list item: its lines share the fence indent
@@ -45,8 +54,8 @@ awk -v dir="$scratch/blocks" '
   inside {
     line = $0
     if (substr(line, 1, indent) ~ /^ *$/) line = substr(line, indent + 1)
-    if (kind == "sh") print line >(dir "/" n ".sh")
-    else if (line ~ /^\$ /) print substr(line, 3) >(dir "/" n ".sh")
+    if (kind == "sh") command(line)
+    else if (line ~ /^\$ /) command(substr(line, 3))
     else print line >(dir "/" n ".expected")
   }
 ' "$readme"
@@ -56,16 +65,16 @@ ran=0
 skipped=0
 while read -r n kind reason; do
   block=$scratch/blocks/$n
-  echo "== README block $n ($kind): $(head -n 1 "$block.sh")"
+  echo "== README block $n ($kind): $(sed -n '1s/^{ //p' "$block.sh")"
   if [ "$reason" != - ]; then
     echo "   not run: marked $reason"
     skipped=$((skipped + 1))
     continue
   fi
-  if ! (cd "$scratch/clone" && HOME=$scratch/home bash -e -o pipefail "$block.sh") \
+  if ! (cd "$scratch/clone" && HOME=$scratch/home bash -o pipefail "$block.sh") \
     >"$block.out" 2>"$block.err"; then
     echo "README block $n failed:"
-    cat "$block.sh"
+    sed -n 's/^{ //p' "$block.sh"
     echo "-- its last output:"
     tail -n 40 "$block.out" "$block.err"
     exit 1
