@@ -423,7 +423,8 @@ std::vector<std::string> pathSignals(const std::string& report,
 }
 
 TEST(Bench2gate, Iscas85DelaysMatchTheConvertedCircuits) {
-  if (sharedCircuitPath("").empty()) GTEST_SKIP() << "shared circuits absent";
+  if (sharedCircuitPath("").empty())
+    GTEST_SKIP() << "needs the benchmark circuits in ../shared/circuits beside the checkout";
   const char* circuits[] = {"c17",   "c432",  "c499",  "c880",  "c1355", "c1908",
                             "c2670", "c3540", "c5315", "c6288", "c7552"};
   for (const char* circuit : circuits) {
@@ -431,7 +432,8 @@ TEST(Bench2gate, Iscas85DelaysMatchTheConvertedCircuits) {
     const std::string bench = sharedCircuitPath(std::string("iscas85-bench/") + circuit + ".bench");
     const std::string reference = sharedCircuitPath(std::string("iscas85/") + circuit + ".gate");
     if (readFile(bench).empty() || readFile(reference).empty())
-      GTEST_SKIP() << "missing " << circuit;
+      GTEST_SKIP() << "needs " << circuit << ".bench and " << circuit
+                   << ".gate under ../shared/circuits beside the checkout";
     const RunResult conversion = runBench2gate({bench});
     ASSERT_EQ(conversion.status, 0) << conversion.err;
     expectShortLines(conversion.out);

@@ -126,7 +126,8 @@ TEST(CliLargeInputs, LongChainPrintsWholePath) {
 // A real circuit, checked by hand: ties between the two outputs keep the first.
 TEST(CliSharedCircuits, C17) {
   const std::string c17 = sharedCircuitPath("iscas85/c17.gate");
-  if (c17.empty()) GTEST_SKIP() << "shared circuits not present";
+  if (c17.empty())
+    GTEST_SKIP() << "needs the benchmark circuits in ../shared/circuits beside the checkout";
   const RunResult run = runPathspan({c17});
   // Gates 22 and 23 both deliver 11 and 6 to the output node; 23 comes first.
   expectRun(run,

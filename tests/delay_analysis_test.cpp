@@ -374,7 +374,8 @@ TEST(DelayAnalysisEquivalence, StructuredCircuits) {
 
 TEST(DelayAnalysisEquivalence, SharedCircuits) {
   const std::string root = sharedCircuitPath("");
-  if (root.empty()) GTEST_SKIP() << "no shared circuits";
+  if (root.empty())
+    GTEST_SKIP() << "needs the benchmark circuits in ../shared/circuits beside the checkout";
   int seen = 0;
   for (const char* suite : {"iscas85", "epfl"}) {
     const std::filesystem::path folder = std::filesystem::path(root) / suite;

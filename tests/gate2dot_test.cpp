@@ -219,7 +219,8 @@ std::string findDot() {
 
 TEST(Gate2dot, GraphvizReadsTheGraphs) {
   const std::string dot = findDot();
-  if (dot.empty()) GTEST_SKIP() << "graphviz (dot) not installed";
+  if (dot.empty())
+    GTEST_SKIP() << "needs Graphviz's dot on the PATH (Debian: apt-get install graphviz)";
   const std::string chain = temporaryFile(longChain());
   const std::string cycle = temporaryFile("IN 0 1\n2 AND 0 1\nOUT 2\n");
   for (const std::string& gate : {examplePath("worked.gate"), examplePath("waiting.gate"),

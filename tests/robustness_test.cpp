@@ -129,7 +129,7 @@ TEST(RobustnessOperand, DirectoryIsAWrongFilename) {
 }
 
 TEST(RobustnessOperand, UnreadableFileIsAWrongFilename) {
-  if (geteuid() == 0) GTEST_SKIP() << "every file is readable to root";
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every file; runs as a user other than root";
   const std::string path = temporaryFile("IN 1\nOUT 1\n");
   ASSERT_EQ(chmod(path.c_str(), 0), 0);
   const RunResult run = runPathspan({path});
@@ -255,7 +255,8 @@ std::string circuitOfShape(const std::string& shape) {
 
 TEST_P(RobustnessMemory, AnalysisEndsCleanlyWhereverMemoryRunsOut) {
 #ifdef PATHSPAN_ASAN
-  GTEST_SKIP() << "an address-space limit cannot work beside ASan's shadow memory";
+  GTEST_SKIP() << "an address-space limit cannot work beside ASan's shadow memory; runs in a "
+                  "build without PATHSPAN_SANITIZE";
 #endif
   std::FILE* file = streamOf(circuitOfShape(GetParam()));
   ASSERT_NE(file, nullptr);
@@ -269,7 +270,8 @@ TEST_P(RobustnessMemory, AnalysisEndsCleanlyWhereverMemoryRunsOut) {
   // without new address space; ctest runs every test in a process of its own.
   if (mallinfo2().fordblks > (8 << 20)) {
     releaseList(inputList);
-    GTEST_SKIP() << "free heap from earlier tests; run this test in a process of its own";
+    GTEST_SKIP() << "free heap from earlier tests; runs in a process of its own, as ctest "
+                    "starts it";
   }
 
   int finished = 0;
