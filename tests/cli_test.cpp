@@ -12,21 +12,10 @@
 
 namespace {
 
-struct FixtureCase {
-  const char* file;  // under tests/data/cli, or a path from tests/data
-  std::string out;
-  int status;
-};
-
-void PrintTo(const FixtureCase& c, std::ostream* out) {
-  *out << c.file;
-}
-
 class CliFixtures : public testing::TestWithParam<FixtureCase> {};
 
 TEST_P(CliFixtures, PrintsExactly) {
-  const FixtureCase& c = GetParam();
-  expectRun(runPathspan({dataPath(std::string("cli/") + c.file)}), c.out, c.status);
+  expectFixture("cli", GetParam());
 }
 
 const FixtureCase kReports[] = {
@@ -112,14 +101,10 @@ TEST(CliLargeInputs, LongChainPrintsWholePath) {
   text += "OUT " + std::to_string(kGates + 1) + "\n";
   const std::string path = temporaryFile(text);
 
-  std::string pathLines = "   Input 1\n";
+  std::vector<std::string> pathLines = {"Input 1"};
   for (int gate = 2; gate <= kGates + 1; ++gate)
-    pathLines += "   Gate  " + std::to_string(gate) + "\n";
-  const std::string delay = std::to_string(2 * kGates);
-  expectRun(runPathspan({path}),
-            "\nLongest delay = " + delay + ", the path is:\n" + pathLines +
-                "\nShortest delay = " + delay + ", the path is:\n" + pathLines + "\n",
-            0);
+    pathLines.push_back(report_text::pathLine(false, gate));
+  expectRun(runPathspan({path}), report(2 * kGates, pathLines, 2 * kGates, pathLines), 0);
   unlink(path.c_str());
 }
 

@@ -13,42 +13,29 @@
 #include <vector>
 
 #include "index/avl_tree.h"
-#include "reader/gate_file_reader.h"
 #include "reference_waves.h"
 #include "test_support.h"
+#include "tools/common/loaded_circuit.h"
 
 namespace {
 
-// One circuit read from gate text, with its input list not yet handed over.
-struct Circuit {
-  AVLTree index;
-  GateLink* inputList = nullptr;
+// One circuit read from gate text, with the test's own ways of timing and
+// printing it.
+class Circuit : public tools::LoadedCircuit {
+ public:
   bool loaded = false;
 
   explicit Circuit(const std::string& text) {
     std::FILE* file = streamOf(text);
-    loaded = loadGateFile(file, inputList, index, stdout);
+    loaded = read(file, stdout);
     std::fclose(file);
   }
-  ~Circuit() { releaseList(inputList); }
-  Circuit(const Circuit&) = delete;
-  Circuit& operator=(const Circuit&) = delete;
 
-  Gate* node(std::int32_t id) const { return index.find(static_cast<std::uint32_t>(id)); }
-
-  bool propagate() {
-    GateLink* list = inputList;
-    inputList = nullptr;
-    return propagateDelays(list);
-  }
-  bool propagateByReference() {
-    GateLink* list = inputList;
-    inputList = nullptr;
-    return reference::propagateWaves(list);
-  }
+  bool propagate() { return LoadedCircuit::propagate(stdout); }
+  bool propagateByReference() { return reference::propagateWaves(takeInputList()); }
 
   std::string report() const {
-    Gate* output = node(kOutputNodeId);
+    Gate* output = outputNode();
     if (output == nullptr) return "(no output node)";
     std::FILE* out = std::tmpfile();
     printDelayReport(output, out);
@@ -193,8 +180,7 @@ TEST(DelayAnalysis, ArrivalTimesWrapAround) {
 TEST(DelayAnalysis, AnalyzePrintsTheReport) {
   Circuit circuit("IN 1 2 3\n4 AND 1 2\n5 NOR 2 3\n6 XOR 4 5\nOUT 6 5\n");
   ASSERT_TRUE(circuit.loaded);
-  GateLink* list = circuit.inputList;
-  circuit.inputList = nullptr;
+  GateLink* list = circuit.takeInputList();
   bool ok = false;
   const std::string out = captureStdout([&] { ok = analyzeDelays(list, circuit.node(0)); });
   EXPECT_TRUE(ok);
@@ -211,12 +197,9 @@ TEST(DelayAnalysis, DeepPathPrintsInputFirst) {
   Circuit circuit(text);
   ASSERT_TRUE(circuit.loaded);
   ASSERT_TRUE(circuit.propagate());
-  const std::string printed = circuit.report();
-  const std::string head =
-      "\nLongest delay = 399998, the path is:\n   Input 1\n   Gate  2\n   Gate  3\n";
-  EXPECT_EQ(printed.substr(0, head.size()), head);
-  EXPECT_NE(printed.find("   Gate  199999\n   Gate  200000\n\nShortest delay = 399998"),
-            std::string::npos);
+  std::vector<std::string> path = {"Input 1"};
+  for (int id = 2; id <= depth; ++id) path.push_back(report_text::pathLine(false, id));
+  EXPECT_EQ(circuit.report(), report(2 * (depth - 1), path, 2 * (depth - 1), path));
 }
 
 // ---------------------------------------------------------------------------
@@ -319,7 +302,7 @@ void expectSameAsWaves(const std::string& text, const std::string& label) {
   ASSERT_TRUE(literal.loaded) << label;
   ASSERT_TRUE(fast.propagate()) << label;
   ASSERT_TRUE(literal.propagateByReference()) << label;
-  ASSERT_EQ(allTimings(fast.index), allTimings(literal.index)) << label << "\n" << text;
+  ASSERT_EQ(allTimings(fast.index()), allTimings(literal.index())) << label << "\n" << text;
   ASSERT_EQ(fast.report(), literal.report()) << label << "\n" << text;
 }
 

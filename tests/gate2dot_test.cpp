@@ -89,6 +89,13 @@ TEST(Gate2dot, WorkedExampleWhole) {
   EXPECT_EQ(toFile.status, 0);
   EXPECT_EQ(readFile(target), kWorkedDot);
   std::remove(target.c_str());
+
+  // From standard input the graph is titled so.
+  RunOptions fromStdin;
+  fromStdin.stdinPath = examplePath("worked.gate");
+  std::string titled = kWorkedDot;
+  titled.replace(titled.find("worked.gate"), 11, "standard input");
+  expectRun(runProgram(GATE2DOT_EXE, {"-"}, fromStdin), titled, 0);
 }
 
 struct Highlight {

@@ -2,9 +2,7 @@
 // odd bytes and line ends, numbers beyond 32 bits, cycles through number 0,
 // operands that are not regular files and output that cannot be written.
 // Inputs that once failed under the fuzz target are kept here as fixtures.
-#include <fcntl.h>
 #include <malloc.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -25,31 +23,16 @@
 #include "reader/gate_file_reader.h"
 #include "test_support.h"
 
-extern char** environ;
-
 namespace {
 
-const char kWorkedReport[] =
-    "\nLongest delay = 7, the path is:\n   Input 2\n   Gate  5\n   Gate  6\n"
-    "\nShortest delay = 4, the path is:\n   Input 2\n   Gate  5\n\n";
-const char kNotRead[] = "Error on reading file !!\n";
-
-struct FixtureCase {
-  const char* file;  // under tests/data/robustness
-  std::string out;
-  int status;
-};
-
-// Names the case by its file in test listings.
-void PrintTo(const FixtureCase& c, std::ostream* os) {
-  *os << c.file;
-}
+const std::string kWorkedReport =
+    report(7, {"Input 2", "Gate  5", "Gate  6"}, 4, {"Input 2", "Gate  5"});
+const std::string kNotRead = "Error on reading file !!\n";
 
 class RobustnessFixture : public testing::TestWithParam<FixtureCase> {};
 
 TEST_P(RobustnessFixture, WholeStdoutAndStatus) {
-  const FixtureCase& c = GetParam();
-  expectRun(runPathspan({dataPath(std::string("robustness/") + c.file)}), c.out, c.status);
+  expectFixture("robustness", GetParam());
 }
 
 std::string caseName(const testing::TestParamInfo<FixtureCase>& info) {
@@ -57,9 +40,9 @@ std::string caseName(const testing::TestParamInfo<FixtureCase>& info) {
   return name.substr(0, name.find('.'));
 }
 
-std::string zeroReport(const std::string& pathLine) {
-  return "\nLongest delay = 0, the path is:\n" + pathLine + "\nShortest delay = 0, the path is:\n" +
-         pathLine + "\n";
+// Both paths are the given lines (none, or one input) with delay 0.
+std::string zeroReport(const std::vector<std::string>& path) {
+  return report(0, path, 0, path);
 }
 
 // Line ends, NUL and Ctrl-Z bytes.
@@ -70,15 +53,12 @@ INSTANTIATE_TEST_SUITE_P(
                     // Of CR CR LF only the second CR goes; the first is white space.
                     FixtureCase{"cr_cr_lf.gate", kWorkedReport, 0},
                     // A lone CR ends no line: the file is one line.
-                    FixtureCase{"cr_only.gate",
-                                std::string("Wrong Format on Input Node !!\n") + kNotRead, 1},
+                    FixtureCase{"cr_only.gate", "Wrong Format on Input Node !!\n" + kNotRead, 1},
                     // A NUL byte ends its piece's text; the next line reads as usual.
                     FixtureCase{"nul_inside.gate", kWorkedReport, 0},
                     FixtureCase{"nul_only.gate", "No output node!!\n", 1},
                     FixtureCase{"ctrl_z.gate",
-                                "\nLongest delay = 2, the path is:\n   Input 1\n   Gate  2\n"
-                                "\nShortest delay = 2, the path is:\n   Input 1\n   Gate  2\n\n",
-                                0}),
+                                report(2, {"Input 1", "Gate  2"}, 2, {"Input 1", "Gate  2"}), 0}),
     caseName);
 
 // Numbers are read modulo 2^32 and shown as signed values.
@@ -86,38 +66,30 @@ INSTANTIATE_TEST_SUITE_P(
     Numbers, RobustnessFixture,
     testing::Values(
         FixtureCase{"wrapped_numbers.gate",
-                    "\nLongest delay = 5, the path is:\n   Input 1\n   Gate  2\n   Gate  3\n"
-                    "\nShortest delay = 3, the path is:\n   Input 1\n   Gate  3\n\n",
+                    report(5, {"Input 1", "Gate  2", "Gate  3"}, 3, {"Input 1", "Gate  3"}), 0},
+        FixtureCase{"negative_numbers.gate",
+                    report(4, {"Input -1", "Gate  -2147483648", "Gate  -2"}, 4,
+                           {"Input -1", "Gate  -2147483648", "Gate  -2"}),
                     0},
-        FixtureCase{
-            "negative_numbers.gate",
-            "\nLongest delay = 4, the path is:\n   Input -1\n   Gate  -2147483648\n   Gate  -2\n"
-            "\nShortest delay = 4, the path is:\n   Input -1\n   Gate  -2147483648\n   Gate  "
-            "-2\n\n",
-            0},
-        FixtureCase{"wrapped_duplicate.gate",
-                    std::string("Duplicate Gate declaration !! (1)\n") + kNotRead, 1},
+        FixtureCase{"wrapped_duplicate.gate", "Duplicate Gate declaration !! (1)\n" + kNotRead, 1},
         FixtureCase{"wrapped_duplicate_negative.gate",
-                    std::string("Duplicate Gate declaration !! (-1)\n") + kNotRead, 1},
-        FixtureCase{"wrapped_output_zero.gate", std::string("Gate 0 not declared !!\n") + kNotRead,
-                    1},
+                    "Duplicate Gate declaration !! (-1)\n" + kNotRead, 1},
+        FixtureCase{"wrapped_output_zero.gate", "Gate 0 not declared !!\n" + kNotRead, 1},
         // 2^32 is input node 0, which serves as the output node.
-        FixtureCase{"wrapped_input_zero.gate", zeroReport(""), 0}),
+        FixtureCase{"wrapped_input_zero.gate", zeroReport({}), 0}),
     caseName);
 
 // A cycle through number 0 must not keep the analysis going; the report shows
 // what was reached before the wave in which nothing was ready.
 INSTANTIATE_TEST_SUITE_P(
     CycleThroughZero, RobustnessFixture,
-    testing::Values(FixtureCase{"cycle_out_zero.gate", zeroReport("   Input 5\n"), 0},
-                    FixtureCase{"cycle_gate_names_zero.gate", zeroReport("   Input 1\n"), 0},
-                    FixtureCase{"cycle_input_zero.gate", zeroReport(""), 0},
-                    FixtureCase{"cycle_waiting.gate", zeroReport("   Input 1\n"), 0},
+    testing::Values(FixtureCase{"cycle_out_zero.gate", zeroReport({"Input 5"}), 0},
+                    FixtureCase{"cycle_gate_names_zero.gate", zeroReport({"Input 1"}), 0},
+                    FixtureCase{"cycle_input_zero.gate", zeroReport({}), 0},
+                    FixtureCase{"cycle_waiting.gate", zeroReport({"Input 1"}), 0},
                     // Input node 0 is listed twice and propagates twice.
                     FixtureCase{"input_zero_twice.gate",
-                                "\nLongest delay = 2, the path is:\n   Input 1\n   Gate  2\n"
-                                "\nShortest delay = 2, the path is:\n   Input 1\n   Gate  2\n\n",
-                                0}),
+                                report(2, {"Input 1", "Gate  2"}, 2, {"Input 1", "Gate  2"}), 0}),
     caseName);
 
 TEST(RobustnessOperand, DirectoryIsAWrongFilename) {
@@ -169,28 +141,11 @@ TEST(RobustnessOperand, PipeReadsLikeTheFile) {
 // Runs pathspan on `file` with stdout opened on `device` (closed when null);
 // returns the status and what went to stderr.
 std::pair<int, std::string> runWithStdoutOn(const std::string& file, const char* device) {
-  const std::string errPath = temporaryFile("", ".err");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (device == nullptr) {
-    posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, device, O_WRONLY, 0);
-  }
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY, 0);
-  std::vector<char*> argv = {const_cast<char*>(PATHSPAN_EXE), const_cast<char*>(file.c_str()),
-                             nullptr};
-  int status = -1;
-  pid_t pid;
-  if (posix_spawn(&pid, PATHSPAN_EXE, &actions, nullptr, argv.data(), environ) == 0) {
-    int raw = 0;
-    waitpid(pid, &raw, 0);
-    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  std::string err = readFile(errPath);
-  std::remove(errPath.c_str());
-  return {status, err};
+  RunOptions options;
+  options.out = device == nullptr ? RunOptions::Stdout::Closed : RunOptions::Stdout::Path;
+  if (device != nullptr) options.stdoutPath = device;
+  const RunResult run = runPathspan({file}, options);
+  return {run.status, run.err};
 }
 
 // A report that could not be delivered is no success, whether it fits the

@@ -13,6 +13,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "report_text.h"
+
 extern char** environ;
 
 std::FILE* streamOf(const std::string& bytes) {
@@ -66,15 +68,28 @@ std::string drain(int fd) {
 
 }  // namespace
 
-RunResult runProgram(const std::string& program, const std::vector<std::string>& args) {
+RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                     const RunOptions& options) {
   RunResult result;
+  const bool captured = options.out == RunOptions::Stdout::Captured;
   // Output goes to temporary files so that neither stream can fill a pipe.
-  std::FILE* outFile = std::tmpfile();
+  std::FILE* outFile = captured ? std::tmpfile() : nullptr;
   std::FILE* errFile = std::tmpfile();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, fileno(outFile), STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, options.stdinPath.c_str(), O_RDONLY, 0);
+  switch (options.out) {
+    case RunOptions::Stdout::Captured:
+      posix_spawn_file_actions_adddup2(&actions, fileno(outFile), STDOUT_FILENO);
+      break;
+    case RunOptions::Stdout::Closed:
+      posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
+      break;
+    case RunOptions::Stdout::Path:
+      posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, options.stdoutPath.c_str(),
+                                       O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      break;
+  }
   posix_spawn_file_actions_adddup2(&actions, fileno(errFile), STDERR_FILENO);
 
   std::vector<char*> argv;
@@ -89,17 +104,19 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   posix_spawn_file_actions_destroy(&actions);
-  lseek(fileno(outFile), 0, SEEK_SET);
+  if (outFile != nullptr) {
+    lseek(fileno(outFile), 0, SEEK_SET);
+    result.out = drain(fileno(outFile));
+    std::fclose(outFile);
+  }
   lseek(fileno(errFile), 0, SEEK_SET);
-  result.out = drain(fileno(outFile));
   result.err = drain(fileno(errFile));
-  std::fclose(outFile);
   std::fclose(errFile);
   return result;
 }
 
-RunResult runPathspan(const std::vector<std::string>& args) {
-  return runProgram(PATHSPAN_EXE, args);
+RunResult runPathspan(const std::vector<std::string>& args, const RunOptions& options) {
+  return runProgram(PATHSPAN_EXE, args, options);
 }
 
 void expectRun(const RunResult& run, const std::string& out, int status) {
@@ -110,11 +127,15 @@ void expectRun(const RunResult& run, const std::string& out, int status) {
 
 std::string report(int longest, const std::vector<std::string>& longestPath, int shortest,
                    const std::vector<std::string>& shortestPath) {
-  std::string text = "\nLongest delay = " + std::to_string(longest) + ", the path is:\n";
-  for (const std::string& line : longestPath) text += "   " + line + "\n";
-  text += "\nShortest delay = " + std::to_string(shortest) + ", the path is:\n";
-  for (const std::string& line : shortestPath) text += "   " + line + "\n";
-  return text + "\n";
+  return report_text::report(longest, longestPath, shortest, shortestPath);
+}
+
+void PrintTo(const FixtureCase& c, std::ostream* out) {
+  *out << c.file;
+}
+
+void expectFixture(const std::string& folder, const FixtureCase& c) {
+  expectRun(runPathspan({dataPath(folder + "/" + c.file)}), c.out, c.status);
 }
 
 std::string dataPath(const std::string& name) {

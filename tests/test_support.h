@@ -4,8 +4,11 @@
 
 #include <cstdio>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
+
+#include "report_text.h"
 
 /// A read stream over `bytes` (a temporary file, so that any byte works).
 std::FILE* streamOf(const std::string& bytes);
@@ -22,20 +25,47 @@ struct RunResult {
   int status = -1;  ///< exit status, or 128 + signal number
 };
 
-/// Runs `program` with `args` (not including argv[0]); stdout and stderr are
-/// captured, stdin is /dev/null.
-RunResult runProgram(const std::string& program, const std::vector<std::string>& args);
+/// Where a run's standard streams come from and go to.
+struct RunOptions {
+  enum class Stdout {
+    Captured,  ///< into RunResult::out
+    Closed,    ///< the program starts with descriptor 1 closed
+    Path,      ///< `stdoutPath` opened for writing, e.g. /dev/full
+  };
+  Stdout out = Stdout::Captured;
+  std::string stdoutPath;
+  std::string stdinPath = "/dev/null";
+};
+
+/// Runs `program` with `args` (not including argv[0]); stderr is captured,
+/// stdout and stdin as `options` say (by default stdout is captured and stdin
+/// is /dev/null).
+RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                     const RunOptions& options = {});
 
 /// Runs the built pathspan.
-RunResult runPathspan(const std::vector<std::string>& args);
+RunResult runPathspan(const std::vector<std::string>& args, const RunOptions& options = {});
 
 /// Checks a whole run: stdout byte for byte, nothing on stderr, the status.
 void expectRun(const RunResult& run, const std::string& out, int status);
 
 /// pathspan's report for the given delays and path lines (without their
-/// three leading spaces), input node first.
+/// three leading spaces), input node first; see report_text.h.
 std::string report(int longest, const std::vector<std::string>& longestPath, int shortest,
                    const std::vector<std::string>& shortestPath);
+
+/// A fixture file and pathspan's whole stdout and exit status on it.
+struct FixtureCase {
+  const char* file;  ///< relative to the suite's folder under tests/data
+  std::string out;
+  int status;
+};
+
+/// Names the case by its file in test listings.
+void PrintTo(const FixtureCase& c, std::ostream* out);
+
+/// Runs pathspan on `folder`/`c.file` under tests/data and checks it as expectRun does.
+void expectFixture(const std::string& folder, const FixtureCase& c);
 
 /// Path of a fixture under tests/data.
 std::string dataPath(const std::string& name);

@@ -9,6 +9,7 @@
 // choose where, the rest is the file.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "index/avl_tree.h"
 #include "reader/gate_file_reader.h"
 #include "tests/reference_waves.h"
+#include "tests/report_text.h"
 
 namespace {
 
@@ -63,26 +65,19 @@ std::FILE* openInput(const std::uint8_t* data, std::size_t size) {
   return file;
 }
 
-void appendPath(std::string& text, const Gate* last, Gate* Gate::*pred) {
-  std::vector<const Gate*> path;
-  for (const Gate* g = last; g != nullptr; g = g->*pred) path.push_back(g);
-  char line[64];
-  for (auto it = path.rbegin(); it != path.rend(); ++it) {
-    std::snprintf(line, sizeof line, isInputNode(**it) ? "   Input %d\n" : "   Gate  %d\n",
-                  (*it)->id);
-    text += line;
-  }
+// The lines of the path that ends in `last`, input node first.
+std::vector<std::string> pathLines(const Gate* last, Gate* Gate::*pred) {
+  std::vector<std::string> lines;
+  for (const Gate* g = last; g != nullptr; g = g->*pred)
+    lines.push_back(report_text::pathLine(isInputNode(*g), g->id));
+  std::reverse(lines.begin(), lines.end());
+  return lines;
 }
 
 std::string literalReport(const Gate* output) {
-  char line[96];
-  std::snprintf(line, sizeof line, "\nLongest delay = %d, the path is:\n", output->maxArrival);
-  std::string text = line;
-  appendPath(text, output->longestPred, &Gate::longestPred);
-  std::snprintf(line, sizeof line, "\nShortest delay = %d, the path is:\n", output->minArrival);
-  text += line;
-  appendPath(text, output->shortestPred, &Gate::shortestPred);
-  return text + "\n";
+  return report_text::report(output->maxArrival, pathLines(output->longestPred, &Gate::longestPred),
+                             output->minArrival,
+                             pathLines(output->shortestPred, &Gate::shortestPred));
 }
 
 // What analyzeDelays writes to stdout, caught in memory.
