@@ -346,7 +346,7 @@ std::string randomGateFile(unsigned rngState) {
     nodes.push_back(id);
   }
   file += "OUT";
-  for (int id = 240; id < 260; ++id) file += " " + std::to_string(id);
+  for (int id = 240; id < 260; ++id) file.append(" ").append(std::to_string(id));
   return file + "\n";
 }
 

@@ -240,8 +240,8 @@ std::string randomCircuit(Rng& rng) {
   const int inputs = 1 + static_cast<int>(rng.below(6));
   for (int i = 0; i < inputs; ++i) {
     const std::int32_t id = nextId++;
-    text += " " + std::to_string(id);
-    if (rng.chance(20)) text += " " + std::to_string(id);
+    text.append(" ").append(std::to_string(id));
+    if (rng.chance(20)) text.append(" ").append(std::to_string(id));
     declared.push_back(id);
   }
   if (inputZero) {
@@ -284,7 +284,7 @@ std::string randomCircuit(Rng& rng) {
     }
     const int fanin = rng.chance(25) ? 1 : 2 + static_cast<int>(rng.below(3));
     text += std::to_string(id) + " " + (fanin == 1 && rng.chance(50) ? "INV" : types[rng.below(6)]);
-    for (int i = 0; i < fanin; ++i) text += " " + std::to_string(pick());
+    for (int i = 0; i < fanin; ++i) text.append(" ").append(std::to_string(pick()));
     text += "\n";
     declared.push_back(id);
     if (id == 0) haveZero = true;
@@ -310,7 +310,7 @@ TEST(DelayAnalysisEquivalence, RandomCircuits) {
   Rng rng{20240521};
   for (int round = 0; round < 3000; ++round) {
     const std::string text = randomCircuit(rng);
-    expectSameAsWaves(text, "round " + std::to_string(round));
+    expectSameAsWaves(text, std::string("round ").append(std::to_string(round)));
     if (HasFatalFailure()) return;
   }
 }
@@ -333,7 +333,7 @@ TEST(DelayAnalysisEquivalence, StructuredCircuits) {
     waiting += std::to_string(3 + length + w) + " AND 2 " + std::to_string(2 + length) + "\n";
   }
   waiting += "OUT";
-  for (int w = 0; w < length; w += 100) waiting += " " + std::to_string(3 + length + w);
+  for (int w = 0; w < length; w += 100) waiting.append(" ").append(std::to_string(3 + length + w));
   waiting += "\n";
   expectSameAsWaves(waiting, "waiting gates");
 

@@ -11,20 +11,20 @@
 namespace {
 
 void describeRecord(const Gate& gate, std::string& text) {
-  text += " " + std::to_string(gate.id) + ":" + std::to_string(gate.type) + "/" +
-          std::to_string(gate.inputs);
+  text.append(" ").append(std::to_string(gate.id)).append(":");
+  text.append(std::to_string(gate.type)).append("/").append(std::to_string(gate.inputs));
   int cells = 0;
   for (const GateLink* cell = gate.fanoutList; cell != nullptr; cell = cell->next, ++cells) {
-    text += (cells == 0 ? ">" : ",") + std::to_string(cell->gate->id);
+    text.append(cells == 0 ? ">" : ",").append(std::to_string(cell->gate->id));
   }
-  if (cells != gate.fanouts) text += "!fanouts=" + std::to_string(gate.fanouts);
+  if (cells != gate.fanouts) text.append("!fanouts=").append(std::to_string(gate.fanouts));
 }
 
 // "in 1 2 |" then every record in index order as id:type/inputs>targets.
 std::string describe(const GateLink* inputList, const AVLTree& index) {
   std::string text = "in";
   for (const GateLink* cell = inputList; cell != nullptr; cell = cell->next) {
-    text += " " + std::to_string(cell->gate->id);
+    text.append(" ").append(std::to_string(cell->gate->id));
   }
   text += " |";
   index.forEach([&](const Gate& gate) { describeRecord(gate, text); });
@@ -236,7 +236,7 @@ TEST(Reader, WideFanoutKeepsOrder) {
   const ReadResult result = readBytes(text);
   ASSERT_TRUE(result.ok);
   std::string expected = "in 1 | 1:1/0>2";
-  for (int gate = 3; gate < 3002; ++gate) expected += "," + std::to_string(gate);
+  for (int gate = 3; gate < 3002; ++gate) expected.append(",").append(std::to_string(gate));
   EXPECT_EQ(result.circuit.substr(0, expected.size()), expected);
 }
 
