@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <utility>
 
 #include "circuit/gate.h"
@@ -34,6 +35,10 @@ bool isWhiteSpace(char c) {
 }
 bool isDigit(char c) {
   return c >= '0' && c <= '9';
+}
+// Bytes the conversion or the cut into pieces looks at.
+bool isSpecialByte(char c) {
+  return c == '\n' || c == '\r' || c == kCtrlZ;
 }
 // Bytes that carry no text for a warning about unread text.
 bool isEmptyByte(char c) {
@@ -77,6 +82,14 @@ class PieceCutter {
     piece.offset = static_cast<std::int64_t>(pos_);
     piece.column = static_cast<std::int64_t>(pos_ - lineStart_) + 1;
     while (!ended_ && piece.bytes.size() < kPieceMax && pos_ < bytes_.size()) {
+      // Ordinary bytes are taken a run at a time.
+      const std::size_t room = kPieceMax - piece.bytes.size();
+      const std::size_t stop = std::min(bytes_.size(), pos_ + room);
+      std::size_t run = pos_;
+      while (run < stop && !isSpecialByte(bytes_[run])) ++run;
+      piece.bytes.append(bytes_.data() + pos_, run - pos_);
+      pos_ = run;
+      if (run == stop) continue;
       const char c = bytes_[pos_];
       if (c == kCtrlZ) {
         ended_ = true;
@@ -424,8 +437,8 @@ std::vector<std::int32_t> deadGates(AVLTree& index) {
   std::vector<std::int32_t> dead;
   Gate* output = index.find(static_cast<std::uint32_t>(kOutputNodeId));
   if (output == nullptr) return dead;
+  // Records not yet timed hold 0 there, which is kNew.
   enum : std::int32_t { kNew = 0, kOpen, kDead, kLive };
-  index.forEach([](Gate& gate) { gate.minArrival = kNew; });
   output->minArrival = kLive;
 
   // Depth first along fan-out edges, the stack kept by hand: a node is live
@@ -468,7 +481,8 @@ FileReport checkGateFile(std::string_view name, std::string_view bytes,
                          const std::array<bool, kWarningKinds>& enabled) {
   FileReport report;
   report.name = std::string(name);
-  AVLTree index;  // owns every record the reader stores
+  report.circuit = std::make_unique<AVLTree>();
+  AVLTree& index = *report.circuit;
   GateLink* inputList = nullptr;
   {
     char* caught = nullptr;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,7 +68,8 @@ LightResult lightPass(std::string_view bytes, const CircuitFacts& facts,
 
 /// The gates of `index` from which no path of fan-out edges reaches number
 /// 0, sorted; empty when there is no record numbered 0. Linear in nodes and
-/// edges; uses the records' minArrival field for its marks.
+/// edges; marks the records in their minArrival field, which must still be 0
+/// (records not yet timed).
 [[nodiscard]] std::vector<std::int32_t> deadGates(AVLTree& index);
 
 struct FileReport {
@@ -77,6 +79,10 @@ struct FileReport {
   std::string readMessages;  ///< what the reader printed, its own words
   ReadPosition where;        ///< where the reader stopped
   std::vector<Warning> warnings;
+  /// The circuit read, every record and cell. Releasing tens of millions of
+  /// them makes the allocator's next large request slow, so a caller may
+  /// keep it until the report is written.
+  std::unique_ptr<AVLTree> circuit;
 };
 
 /// Reads `bytes` (the file `name`) with the reader, then the light pass.

@@ -65,8 +65,10 @@ int run(int argc, char** argv) {
     }
     summary.add(report);
     if (format == "text") {
-      std::fputs(gatecheck::textReport(report).c_str(), stdout);
+      const std::string text = gatecheck::textReport(report);
+      std::fwrite(text.data(), 1, text.size(), stdout);
     } else {
+      report.circuit.reset();
       reports.push_back(std::move(report));
     }
   }
