@@ -38,7 +38,8 @@ struct PieceSource {
   std::size_t end = 0;
   bool ended = false;      // end of file, a read error or Ctrl-Z
   bool pendingCR = false;  // last raw byte was a CR: dropped only if a LF follows
-  // Only for a caller that asks where reading stopped:
+  // Where reading stands, for a caller that asks where it stopped; the
+  // dropped CRs are kept only for such a caller.
   std::int64_t lineFeeds = 0;          // in the pieces handed out
   std::int64_t textBase = 0;           // converted bytes before text[0]
   std::uint32_t* droppedAt = nullptr;  // text positions of line feeds that lost a CR, or null
