@@ -62,14 +62,14 @@ const CheckCase kReaderMessages[] = {
     {"in a long line's tail", "!" + std::string(254, '-') + "note\n",
      "F:1: Unknown keyword `note` !!\n"
      "F:1: warning: a line of 260 characters is read in 2 pieces: the cut falls after column "
-     "255 and the tail `note` reads as a line of its own [long-line]\n"
+     "255 and the tail `note` reads as a line of an unknown keyword [long-line]\n"
      "gatecheck: 1 file, 1 reading error, 1 warning (long-line 1)\n"},
 };
 
 const CheckCase kWarnings[] = {
     {"long line", "IN 1" + std::string(251, ' ') + "IN 7\n",
      "F:1: warning: a line of 260 characters is read in 2 pieces: the cut falls after column 255 "
-     "and the tail `IN 7` reads as a line of its own [long-line]\n" +
+     "and the tail `IN 7` reads as an IN line [long-line]\n" +
          oneWarning("long-line")},
     {"wrapped number", "IN 4294967297\n",
      "F:1: warning: `4294967297` reads as 1 (numbers wrap modulo 2^32) [wrapped-number]\n" +

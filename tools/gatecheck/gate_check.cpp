@@ -160,6 +160,21 @@ std::string_view readWord(const char*& p, const char* end) {
   return {begin, static_cast<std::size_t>(p - begin)};
 }
 
+// What a piece's text reads as, by its first non-blank character and word.
+std::string lineKind(std::string_view text) {
+  text = text.substr(0, text.find('\0'));
+  std::size_t i = 0;
+  while (i < text.size() && isBlank(text[i])) ++i;
+  if (i == text.size() || text[i] == '\n') return "a blank line";
+  if (text[i] == '!') return "a comment";
+  if (isDigit(text[i])) return "a gate line";
+  const char* p = text.data() + i;
+  const std::string_view word = readWord(p, text.data() + text.size());
+  if (word.empty()) return "a blank line";
+  if (word == "IN" || word == "OUT" || word == "END") return "an " + std::string(word) + " line";
+  return "a line of an unknown keyword";
+}
+
 class LightPass {
  public:
   LightPass(std::string_view bytes, const CircuitFacts& facts, std::vector<Warning>* warnings)
@@ -243,7 +258,8 @@ class LightPass {
                        std::to_string(pieces) + " pieces: the cut falls after column " +
                        std::to_string(piece.column + static_cast<std::int64_t>(kPieceMax) - 1);
     hint += tail.empty() ? " and the tail is only the line feed"
-                         : " and the tail `" + shown(tail) + "` reads as a line of its own";
+                         : " and the tail `" + shown(tail) + "` reads as " +
+                               lineKind(tail.substr(0, std::min(tail.size(), kPieceMax)));
     warn(piece.line, WarningKind::LongLine, std::move(hint));
   }
 
