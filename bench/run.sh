@@ -4,6 +4,7 @@
 # ones and those under ../shared/circuits): pathspan end to end (median of 3
 # runs), its peak memory, reading and analysis timed apart in one process,
 # `wc -l` on the same file, and ABC's read_blif + print_level where installed.
+# Then gatecheck against pathspan on the 10^7-gate circuit (its bound: 2x).
 #
 #   bench/run.sh [BUILD_DIR]        (default: build-bench)
 set -euo pipefail
@@ -13,6 +14,9 @@ runs=3
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPATHSPAN_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j4 --target pathspan pathspan_bench circuit_gen gate2blif >/dev/null
+# gatecheck needs CLI11 and nlohmann-json; without them its row is left out.
+cmake --build "$build" -j4 --target gatecheck >/dev/null 2>&1 || true
+gatecheck=$build/tools/gatecheck/gatecheck
 pathspan=$build/app/pathspan
 bench=$build/bench/pathspan_bench
 data=$build/bench-circuits
@@ -70,3 +74,11 @@ for file in "${files[@]}"; do
         nodes / wall, rss / 1e6, rss / (nodes + edges), r, a, 100 * a / (r + a), wc,
         abc == "-" ? "-" : sprintf("%.3f", abc) }'
 done
+
+if [ -x "$gatecheck" ]; then
+  file=$data/dag-1e7.gate
+  read -r checkWall checkRss _ < <("$bench" time $runs "$gatecheck" "$file")
+  read -r spanWall _ < <("$bench" time $runs "$pathspan" "$file")
+  awk -v c="$checkWall" -v r="$checkRss" -v p="$spanWall" 'BEGIN {
+    printf "gatecheck on dag-1e7: %.3f s (%.1f MB), pathspan %.3f s: %.2fx (bound 2x)\n", c, r / 1e6, p, c / p }'
+fi

@@ -38,13 +38,44 @@ struct PieceSource {
   std::size_t end = 0;
   bool ended = false;      // end of file, a read error or Ctrl-Z
   bool pendingCR = false;  // last raw byte was a CR: dropped only if a LF follows
+  // Where reading stands, for a caller that asks where it stopped; the
+  // dropped CRs are kept only for such a caller.
+  std::int64_t lineFeeds = 0;          // in the pieces handed out
+  std::int64_t textBase = 0;           // converted bytes before text[0]
+  std::uint32_t* droppedAt = nullptr;  // text positions of line feeds that lost a CR, or null
+  std::size_t droppedCount = 0;
+  std::int64_t droppedBase = 0;  // CRs dropped before text[0]
 };
+
+// Counts the dropped CRs of the consumed text into droppedBase and moves the
+// rest down with the text (called before source.begin is reset).
+void forgetConsumedDrops(PieceSource& source) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < source.droppedCount; ++i) {
+    const std::uint32_t at = source.droppedAt[i];
+    if (at < source.begin) {
+      ++source.droppedBase;
+    } else {
+      source.droppedAt[kept++] = static_cast<std::uint32_t>(at - source.begin);
+    }
+  }
+  source.droppedCount = kept;
+}
+
+// The file offset of text[at]: converted bytes before it plus the CRs dropped.
+std::int64_t fileOffset(const PieceSource& source, std::size_t at) {
+  std::int64_t dropped = source.droppedBase;
+  for (std::size_t i = 0; i < source.droppedCount && source.droppedAt[i] < at; ++i) ++dropped;
+  return source.textBase + static_cast<std::int64_t>(at) + dropped;
+}
 
 // Appends the next converted block to source.text.
 void refill(PieceSource& source) {
   if (source.begin > 0) {
     std::memmove(source.text, source.text + source.begin, source.end - source.begin);
     source.end -= source.begin;
+    source.textBase += static_cast<std::int64_t>(source.begin);
+    if (source.droppedAt != nullptr) forgetConsumedDrops(source);
     source.begin = 0;
   }
   const std::size_t count = std::fread(source.raw, 1, kBlockSize, source.file);
@@ -53,7 +84,11 @@ void refill(PieceSource& source) {
     const char c = source.raw[i];
     if (source.pendingCR) {
       source.pendingCR = false;
-      if (c != '\n') *out++ = '\r';
+      if (c != '\n') {
+        *out++ = '\r';
+      } else if (source.droppedAt != nullptr) {
+        source.droppedAt[source.droppedCount++] = static_cast<std::uint32_t>(out - source.text);
+      }
     }
     if (c == kCtrlZ) {
       source.ended = true;
@@ -85,6 +120,7 @@ bool nextPiece(PieceSource& source, const char*& textBegin, const char*& textEnd
   std::size_t length = available < kPieceMax ? available : kPieceMax;
   if (const void* lineFeed = std::memchr(begin, '\n', length)) {
     length = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - begin) + 1;
+    ++source.lineFeeds;
   }
   source.begin += length;
 
@@ -406,14 +442,18 @@ LineResult readLine(Reader& reader, const char* p, const char* end) {
 
 }  // namespace
 
-bool loadGateFile(std::FILE* file, GateLink*& inputList, AVLTree& index, std::FILE* messages) {
+bool loadGateFile(std::FILE* file, GateLink*& inputList, AVLTree& index, std::FILE* messages,
+                  ReadPosition* where) {
+  if (where != nullptr) *where = ReadPosition{};
   if (file == nullptr) return false;
 
   PieceSource source;
   source.file = file;
   source.raw = new (std::nothrow) char[kBlockSize];
   source.text = new (std::nothrow) char[kTextCapacity];
-  bool ok = source.raw != nullptr && source.text != nullptr;
+  if (where != nullptr) source.droppedAt = new (std::nothrow) std::uint32_t[kTextCapacity];
+  bool ok = source.raw != nullptr && source.text != nullptr &&
+            (where == nullptr || source.droppedAt != nullptr);
   if (!ok) printOutOfMemory(messages);
 
   GateLink** inputTail = &inputList;
@@ -421,15 +461,29 @@ bool loadGateFile(std::FILE* file, GateLink*& inputList, AVLTree& index, std::FI
   Reader reader{index, messages, inputTail, new (std::nothrow) Gate* [kRecentSlots](), {}, 0};
   makeListsCircular(index);
 
-  const char* text;
+  const char* text = nullptr;
   const char* textEnd;
+  bool stoppedInPiece = false;
   while (ok && nextPiece(source, text, textEnd)) {
     const LineResult result = readLine(reader, text, textEnd);
+    stoppedInPiece = result != LineResult::Next;
     if (result == LineResult::End) break;
     ok = result == LineResult::Next;
   }
+  if (where != nullptr && source.droppedAt != nullptr) {
+    if (stoppedInPiece) {
+      // The piece just read ends at source.begin, after its line feed if it has one.
+      const bool endsLine = source.text[source.begin - 1] == '\n';
+      where->line = source.lineFeeds + (endsLine ? 0 : 1);
+      where->offset = fileOffset(source, static_cast<std::size_t>(text - source.text));
+    } else {
+      where->line = source.lineFeeds + 1;
+      where->offset = fileOffset(source, source.end);
+    }
+  }
 
   straightenLists(index);
+  delete[] source.droppedAt;
   delete[] reader.recent;
   delete[] source.raw;
   delete[] source.text;

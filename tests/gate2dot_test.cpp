@@ -178,7 +178,7 @@ TEST(Gate2dot, ErrorsReadAsPathspanPrintsThem) {
       {{"/tmp"}, "gate2dot: cannot read '/tmp': Is a directory\n"},
       // '-' is standard input, here empty.
       {{"-"}, "No output node!!\n"},
-      {{badType}, "Unknown gate type `and` !!\nError on reading file !!\n"},
+      {{badType}, badType + ":2: Unknown gate type `and` !!\nError on reading file !!\n"},
       {{noOutput}, "No output node!!\n"},
       {{examplePath("worked.gate"), "/nonexistent/out.dot"},
        "gate2dot: cannot open '/nonexistent/out.dot': No such file or directory\n"},

@@ -136,6 +136,10 @@ void closeInput(std::FILE* file) {
 bool readInput(const char* tool, const std::string& path, std::string& text) {
   std::FILE* file = openInput(tool, path);
   if (file == nullptr) return false;
+  struct stat status;
+  if (fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode)) {
+    text.reserve(text.size() + static_cast<std::size_t>(status.st_size));
+  }
   char buffer[1 << 16];
   for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
   const bool ok = std::ferror(file) == 0;

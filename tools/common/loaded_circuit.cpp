@@ -1,13 +1,54 @@
 // Reading and timing a circuit owned by LoadedCircuit.
 #include "tools/common/loaded_circuit.h"
 
+#include <cstdlib>
+#include <string>
+
 #include "analysis/delay_analysis.h"
 #include "reader/gate_file_reader.h"
+#include "tools/common/command_line.h"
 
 namespace tools {
 
+std::string displayName(std::string_view path) {
+  return isStandardStream(path) ? "<stdin>" : std::string(path);
+}
+
+std::string locatedMessages(std::string_view name, std::int64_t line, std::string_view messages) {
+  const std::string prefix = std::string(name) + ":" + std::to_string(line) + ": ";
+  std::string text;
+  while (!messages.empty()) {
+    const std::size_t end = messages.find('\n');
+    const std::size_t length = end == std::string_view::npos ? messages.size() : end + 1;
+    text += prefix;
+    text += messages.substr(0, length);
+    messages.remove_prefix(length);
+  }
+  if (!text.empty() && text.back() != '\n') text += '\n';
+  return text;
+}
+
 bool LoadedCircuit::read(std::FILE* file, std::FILE* messages) {
   return loadGateFile(file, inputList_, index_, messages);
+}
+
+bool LoadedCircuit::read(std::FILE* file, std::string_view path, std::FILE* messages,
+                         ReadPosition* where) {
+  // The reader's messages are caught so that its line can go in front.
+  char* buffer = nullptr;
+  std::size_t length = 0;
+  std::FILE* caught = open_memstream(&buffer, &length);
+  if (caught == nullptr) return read(file, messages);
+  ReadPosition position;
+  const bool ok = loadGateFile(file, inputList_, index_, caught, &position);
+  std::fclose(caught);
+  const std::string_view text(buffer, length);
+  const std::string shown =
+      ok ? std::string(text) : locatedMessages(displayName(path), position.line, text);
+  std::fwrite(shown.data(), 1, shown.size(), messages);
+  std::free(buffer);
+  if (where != nullptr) *where = position;
+  return ok;
 }
 
 bool LoadedCircuit::propagate(std::FILE* messages) {

@@ -4,11 +4,21 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 #include "circuit/gate.h"
 #include "index/avl_tree.h"
+#include "reader/gate_file_reader.h"
 
 namespace tools {
+
+/// The name messages give the input `path`: "<stdin>" for standard input.
+[[nodiscard]] std::string displayName(std::string_view path);
+
+/// `messages` with "NAME:LINE: " in front of each of its lines.
+[[nodiscard]] std::string locatedMessages(std::string_view name, std::int64_t line,
+                                          std::string_view messages);
 
 class LoadedCircuit {
  public:
@@ -20,6 +30,13 @@ class LoadedCircuit {
   /// Reads the gate file `file` (left open) into this circuit. False after
   /// the reader's message, and every other message, went to `messages`.
   [[nodiscard]] bool read(std::FILE* file, std::FILE* messages);
+
+  /// Reads like read(file, messages), but a failure is told as
+  /// "NAME:LINE: message" with NAME displayName(path): how every companion
+  /// reports a gate file that does not read. `where` receives where reading
+  /// stopped, when given.
+  [[nodiscard]] bool read(std::FILE* file, std::string_view path, std::FILE* messages,
+                          ReadPosition* where = nullptr);
 
   /// The record numbered `id`, or null.
   [[nodiscard]] Gate* node(std::int32_t id) const {

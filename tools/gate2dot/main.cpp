@@ -32,7 +32,7 @@ int run(int argc, char** argv) {
   std::FILE* file = tools::openInput(kTool.name, input);
   if (file == nullptr) return 1;
   tools::LoadedCircuit circuit;
-  const bool loaded = circuit.read(file, stderr);
+  const bool loaded = circuit.read(file, input, stderr);
   tools::closeInput(file);
   if (!loaded) {
     std::fputs("Error on reading file !!\n", stderr);

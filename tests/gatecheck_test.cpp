@@ -1,0 +1,334 @@
+// gatecheck end to end and its light pass: one small file per reader message
+// and per warning kind with the report byte for byte, the options, the JSON
+// document, and the light pass agreeing with the reader on where reading stops.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+#include "tools/gatecheck/gate_check.h"
+
+namespace {
+
+RunResult runGatecheck(const std::vector<std::string>& args) {
+  return runProgram(GATECHECK_EXE, args);
+}
+
+// Every "F" at the start of a line stands for the file's name.
+std::string named(const std::string& lines, const std::string& name) {
+  std::string text;
+  bool lineStart = true;
+  for (const char c : lines) {
+    if (lineStart && c == 'F') {
+      text += name;
+    } else {
+      text += c;
+    }
+    lineStart = c == '\n';
+  }
+  return text;
+}
+
+struct CheckCase {
+  const char* name;
+  std::string bytes;
+  std::string report;  // the whole standard output, "F" for the file's name
+};
+
+const std::string kOneError = "gatecheck: 1 file, 1 reading error, no warnings\n";
+
+std::string oneWarning(const char* kind) {
+  return std::string("gatecheck: 1 file, no reading errors, 1 warning (") + kind + " 1)\n";
+}
+
+const CheckCase kReaderMessages[] = {
+    {"unknown keyword", "IN 1\nin 2\n", "F:2: Unknown keyword `in` !!\n" + kOneError},
+    {"input list", "IN 1 x\n", "F:1: Wrong Format on Input Node !!\n" + kOneError},
+    {"output list", "IN 1\n2 INV 1\nOUT 2 y\n",
+     "F:3: Wrong Format on Output Node !!\n" + kOneError},
+    {"output not declared", "IN 1\nOUT 3\n", "F:2: Gate 3 not declared !!\n" + kOneError},
+    {"no gate type", "IN 1\n7 3 AND 1\n", "F:2: No gate type information !! (7)\n" + kOneError},
+    {"unknown gate type", "IN 1\n7 and 1\n", "F:2: Unknown gate type `and` !!\n" + kOneError},
+    {"gate inputs", "IN 1\n7 AND 1 x\n", "F:2: Wrong Format on Gate Inputs !!\n" + kOneError},
+    {"input not declared", "IN 1\n7 AND 2\n", "F:2: Gate 2 not declared !!\n" + kOneError},
+    {"no inputs", "IN 1\n7 AND\n", "F:2: Define a gate without input !! (7)\n" + kOneError},
+    {"inverter", "IN 1 2\n7 INV 1 2\n", "F:2: Inverter has only one input !! (7)\n" + kOneError},
+    {"duplicate", "IN 1\n5 INV 1\n5 INV 1\n",
+     "F:3: Duplicate Gate declaration !! (5)\n" + kOneError},
+    {"in a long line's tail", "!" + std::string(254, '-') + "note\n",
+     "F:1: Unknown keyword `note` !!\n"
+     "F:1: warning: a line of 260 characters is read in 2 pieces: the cut falls after column "
+     "255 and the tail `note` reads as a line of an unknown keyword [long-line]\n"
+     "gatecheck: 1 file, 1 reading error, 1 warning (long-line 1)\n"},
+};
+
+const CheckCase kWarnings[] = {
+    {"long line", "IN 1" + std::string(251, ' ') + "IN 7\n",
+     "F:1: warning: a line of 260 characters is read in 2 pieces: the cut falls after column 255 "
+     "and the tail `IN 7` reads as an IN line [long-line]\n" +
+         oneWarning("long-line")},
+    {"wrapped number", "IN 4294967297\n",
+     "F:1: warning: `4294967297` reads as 1 (numbers wrap modulo 2^32) [wrapped-number]\n" +
+         oneWarning("wrapped-number")},
+    {"repeated input", "IN 1\n! again\nIN 1\n",
+     "F:3: warning: node 1 is already declared: this IN entry is skipped [repeated-input]\n" +
+         oneWarning("repeated-input")},
+    {"repeated edge", "IN 1\n4 AND 1 1\n",
+     "F:2: warning: gate 4 names input 1 more than once: each mention is an edge of its own "
+     "[repeated-edge]\n" +
+         oneWarning("repeated-edge")},
+    {"dead logic", "IN 1\n2 INV 1\n3 INV 1\nOUT 2\n",
+     "F:3: warning: no path from gate 3 reaches the output, yet it adds fan-out delay to the "
+     "gates that feed it [dead-logic]\n" +
+         oneWarning("dead-logic")},
+    {"input on output", "IN 1\n2 INV 1\nOUT 2 1\n",
+     "F:3: warning: OUT names input node 1: a path of zero delay, so the shortest delay is 0 "
+     "[input-output]\n" +
+         oneWarning("input-output")},
+    {"after END", "IN 1\nEND\n\n4 AND 1\n",
+     "F:2: warning: reading stops at END: the text after it, from line 4, is never read "
+     "[after-end]\n" +
+         oneWarning("after-end")},
+    {"NUL byte", std::string("IN 1\0 2\n", 8),
+     "F:1: warning: a NUL byte at column 5 ends the line's text: ` 2` is not read [nul-byte]\n" +
+         oneWarning("nul-byte")},
+    {"Ctrl-Z",
+     "IN 1\n\x1a"
+     "4 AND 1\n",
+     "F:2: warning: a Ctrl-Z byte at column 1 ends the file: the 8 bytes after it are never "
+     "read [ctrl-z]\n" +
+         oneWarning("ctrl-z")},
+    {"CR alone", "IN 1 2\rIN 3\n",
+     "F:1: warning: a carriage return at column 7 ends no line: the text after it is read as "
+     "more of this line [cr-line-end]\n" +
+         oneWarning("cr-line-end")},
+};
+
+void expectReports(const CheckCase* begin, const CheckCase* end, int status) {
+  for (const CheckCase* row = begin; row != end; ++row) {
+    SCOPED_TRACE(row->name);
+    const std::string gate = temporaryFile(row->bytes);
+    const RunResult run = runGatecheck({gate});
+    std::remove(gate.c_str());
+    EXPECT_EQ(run.out, named(row->report, gate));
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, status);
+  }
+}
+
+TEST(Gatecheck, ReaderMessagesWithTheirLine) {
+  expectReports(std::begin(kReaderMessages), std::end(kReaderMessages), 1);
+}
+
+TEST(Gatecheck, WarningsWithTheirLine) {
+  expectReports(std::begin(kWarnings), std::end(kWarnings), 0);
+}
+
+TEST(Gatecheck, OptionsAndStatus) {
+  const std::string clean = temporaryFile("IN 1\n2 INV 1\nOUT 2\n");
+  const std::string warned = temporaryFile("IN 1 1\n2 AND 1 1\nOUT 2\n");
+  const std::string usage = "Usage: gatecheck [options] Gate_file...\n";
+  struct Row {
+    std::vector<std::string> args;
+    std::string out;
+    std::string err;
+    int status;
+  };
+  const std::string bothWarnings =
+      "F:1: warning: node 1 is already declared: this IN entry is skipped [repeated-input]\n"
+      "F:2: warning: gate 2 names input 1 more than once: each mention is an edge of its own "
+      "[repeated-edge]\n";
+  const Row rows[] = {
+      {{clean}, "gatecheck: 1 file, no reading errors, no warnings\n", "", 0},
+      {{"--strict", clean}, "gatecheck: 1 file, no reading errors, no warnings\n", "", 0},
+      {{warned, clean},
+       named(bothWarnings, warned) +
+           "gatecheck: 2 files, no reading errors, 2 warnings (repeated-input 1, repeated-edge "
+           "1)\n",
+       "",
+       0},
+      {{"--strict", warned},
+       named(bothWarnings, warned) +
+           "gatecheck: 1 file, no reading errors, 2 warnings (repeated-input 1, repeated-edge "
+           "1)\n",
+       "",
+       2},
+      {{"--strict", "--no-warn=repeated-input,repeated-edge", warned},
+       "gatecheck: 1 file, no reading errors, no warnings\n",
+       "",
+       0},
+      {{"--no-warn", "repeated-edge", "--no-warn=repeated-input", "--strict", warned},
+       "gatecheck: 1 file, no reading errors, no warnings\n",
+       "",
+       0},
+      {{"/nonexistent.gate", clean},
+       "gatecheck: 2 files, 1 reading error, no warnings\n",
+       "gatecheck: cannot open '/nonexistent.gate': No such file or directory\n",
+       1},
+      // Standard input, here empty.
+      {{"-"}, "gatecheck: 1 file, no reading errors, no warnings\n", "", 0},
+      {{}, "", usage, 1},
+      {{"-x", clean}, "", "gatecheck: unknown option '-x'\n" + usage, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.args.empty() ? "(none)" : row.args.front());
+    const RunResult run = runGatecheck(row.args);
+    EXPECT_EQ(run.out, row.out);
+    EXPECT_EQ(run.err, row.err);
+    EXPECT_EQ(run.status, row.status);
+  }
+  const RunResult badKind = runGatecheck({"--no-warn=bogus", clean});
+  EXPECT_EQ(badKind.out, "");
+  EXPECT_NE(badKind.err.find("bogus"), std::string::npos);
+  EXPECT_EQ(badKind.status, 1);
+  std::remove(clean.c_str());
+  std::remove(warned.c_str());
+}
+
+TEST(Gatecheck, JsonDocument) {
+  const std::string bad = temporaryFile("IN 4294967297\n7 and 1\n");
+  const RunResult run = runGatecheck({"--format", "json", bad});
+  std::remove(bad.c_str());
+  // clang-format off
+  EXPECT_EQ(run.out, R"doc({
+  "files": [
+    {
+      "file": ")doc" + bad + R"doc(",
+      "opened": true,
+      "read": {
+        "ok": false,
+        "line": 2,
+        "offset": 14,
+        "message": "Unknown gate type `and` !!"
+      },
+      "warnings": [
+        {
+          "line": 1,
+          "kind": "wrapped-number",
+          "hint": "`4294967297` reads as 1 (numbers wrap modulo 2^32)"
+        }
+      ]
+    }
+  ],
+  "summary": {
+    "files": 1,
+    "reading_errors": 1,
+    "warnings": 1,
+    "by_kind": {
+      "long-line": 0,
+      "wrapped-number": 1,
+      "repeated-input": 0,
+      "repeated-edge": 0,
+      "dead-logic": 0,
+      "input-output": 0,
+      "after-end": 0,
+      "nul-byte": 0,
+      "ctrl-z": 0,
+      "cr-line-end": 0
+    }
+  }
+}
+)doc");
+  // clang-format on
+  EXPECT_EQ(run.status, 1);
+}
+
+// The light pass on its own stops where the reader stops, and a line it
+// rejects is the reader's failing line, with the reader's message.
+TEST(LightPass, StopsWhereTheReaderStops) {
+  std::vector<std::string> files;
+  for (const CheckCase& row : kReaderMessages) files.push_back(row.bytes);
+  for (const CheckCase& row : kWarnings) files.push_back(row.bytes);
+  for (const char* name :
+       {"cr_cr_lf.gate", "cr_only.gate", "crlf.gate", "ctrl_z.gate", "nul_inside.gate",
+        "nul_only.gate", "no_final_line_feed.gate", "wrapped_duplicate.gate"}) {
+    files.push_back(readFile(dataPath(std::string("robustness/") + name)));
+  }
+  for (const std::string& bytes : files) {
+    SCOPED_TRACE(bytes.substr(0, 40));
+    std::array<bool, gatecheck::kWarningKinds> all;
+    all.fill(true);
+    const gatecheck::FileReport report = gatecheck::checkGateFile("f", bytes, all);
+    const gatecheck::LightResult light = gatecheck::lightPass(bytes, {}, nullptr);
+    if (report.read) {
+      EXPECT_FALSE(light.rejected);
+      EXPECT_EQ(light.stop.line, report.where.line);
+      EXPECT_EQ(light.stop.offset, report.where.offset);
+    } else if (light.rejected && light.rejectedAt.offset == report.where.offset) {
+      EXPECT_EQ(light.message, report.readMessages);
+      EXPECT_EQ(light.rejectedAt.line, report.where.line);
+    } else {
+      // Only a missing node or a stored number fails where the light pass sees no fault.
+      EXPECT_TRUE(report.readMessages.find("not declared") != std::string::npos ||
+                  report.readMessages.find("Duplicate") != std::string::npos)
+          << report.readMessages;
+      if (light.rejected) {
+        EXPECT_GT(light.rejectedAt.offset, report.where.offset);
+      }
+    }
+  }
+}
+
+TEST(DeadGates, OneBackwardLookFromTheOutput) {
+  // Gate 4 feeds only gate 5, which feeds nothing: both dead; gate 3 is live
+  // through gate 6. Input nodes are never named.
+  const std::string file = "IN 1 2\n3 AND 1 2\n4 INV 3\n5 INV 4\n6 OR 3 1\nOUT 6\n";
+  std::array<bool, gatecheck::kWarningKinds> all;
+  all.fill(true);
+  gatecheck::FileReport report = gatecheck::checkGateFile("f", file, all);
+  ASSERT_TRUE(report.read);
+  std::vector<std::int64_t> deadLines;
+  for (const gatecheck::Warning& warning : report.warnings) {
+    if (warning.kind == gatecheck::WarningKind::DeadLogic) deadLines.push_back(warning.line);
+  }
+  EXPECT_EQ(deadLines, (std::vector<std::int64_t>{3, 4}));
+}
+
+// The benchmark circuits read, and hold no warnings but those their sources
+// really contain: ISCAS-85 inputs wired straight to outputs, and gates that
+// name one input twice.
+TEST(Gatecheck, SharedCircuitsAreClean) {
+  const std::string iscas = sharedCircuitPath("iscas85");
+  if (iscas.empty()) GTEST_SKIP() << "needs ../shared/circuits beside the checkout";
+  std::vector<std::string> args = {"--format=json"};
+  for (const char* name : {"c17", "c432", "c499", "c880", "c1355", "c1908", "c2670", "c3540",
+                           "c5315", "c6288", "c7552"}) {
+    args.push_back(iscas + "/" + name + ".gate");
+  }
+  for (const char* name :
+       {"adder",    "arbiter", "bar",       "cavlc", "ctrl",   "dec",      "div",
+        "hyp",      "i2c",     "int2float", "log2",  "max",    "mem_ctrl", "multiplier",
+        "priority", "router",  "sin",       "sqrt",  "square", "voter"}) {
+    args.push_back(sharedCircuitPath("epfl/") + name + ".gate");
+  }
+  const RunResult run = runGatecheck(args);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.status, 0);
+  const auto document = nlohmann::json::parse(run.out);
+  const std::map<std::string, std::string> expected = {
+      {"c1908.gate", "repeated-edge 1"},
+      {"c2670.gate", "input-output 76, repeated-edge 1"},
+      {"c3540.gate", "repeated-edge 3"},
+      {"c7552.gate", "input-output 1"},
+  };
+  ASSERT_EQ(document["files"].size(), args.size() - 1);
+  for (const auto& file : document["files"]) {
+    const std::string path = file["file"];
+    const std::string name = path.substr(path.rfind('/') + 1);
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(file["read"]["ok"].get<bool>());
+    std::map<std::string, int> counts;
+    for (const auto& warning : file["warnings"]) ++counts[warning["kind"].get<std::string>()];
+    std::string found;
+    for (const auto& [kind, count] : counts) {
+      found += (found.empty() ? "" : ", ") + kind + " " + std::to_string(count);
+    }
+    EXPECT_EQ(found, expected.count(name) != 0 ? expected.at(name) : "");
+  }
+}
+
+}  // namespace
