@@ -132,7 +132,9 @@ TEST(GateFileWriter, NumbersOrdersAndNamesSignals) {
   netlist::addOutput(b.n, y, ++b.line, b.diagnostics, "port");
   EXPECT_EQ(b.write(),
             "! conv from src.x: 2 inputs, 2 gates, 2 outputs; 1 DFF cut\n"
-            "! names: a=1 q=2 y=4\n"
+            "! names: a=1 q=2 y=4 port=4\n"
+            "! cut inputs: 2\n"
+            "! cut outputs: 4\n"
             "IN 1 7 2\n"
             "3 INV 7\n4 NOR 3 1\n"
             "OUT 4 4 4\n");

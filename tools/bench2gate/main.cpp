@@ -6,6 +6,7 @@
 
 #include "tools/common/command_line.h"
 #include "tools/netlist/bench_reader.h"
+#include "tools/netlist/formats.h"
 #include "tools/netlist/gate_file_writer.h"
 
 namespace {
@@ -37,7 +38,8 @@ int run(int argc, char** argv) {
   options.tool = kTool.name;
   options.source = input;
   std::string gateFile;
-  if (!netlist::readBench(text, circuit, diagnostics) ||
+  if (!netlist::checkFormat(text, *netlist::formatNamed("bench"), diagnostics) ||
+      !netlist::readBench(text, circuit, diagnostics) ||
       !netlist::writeGateFile(circuit, options, gateFile, diagnostics)) {
     return 1;
   }

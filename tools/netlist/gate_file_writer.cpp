@@ -342,7 +342,25 @@ bool Writer::write(const WriteOptions& options, const std::vector<SignalId>& gat
     if (signal == number) continue;
     items.push_back(std::string(signal) + "=" + number);
   }
+  // Output ports named apart from the signal that drives them.
+  for (const OutputPort& port : netlist_.outputs) {
+    if (port.name.empty() || port.name == signalName(netlist_, port.signal)) continue;
+    std::string item = port.name + "=";
+    appendNumber(item, number_[port.signal]);
+    items.push_back(std::move(item));
+  }
   writeList(out_, "! names:", items);
+  numbers.clear();
+  for (SignalId id : netlist_.flipFlops) numbers.push_back(number_[id]);
+  writeNumberList(out_, "! cut inputs:", numbers);
+  numbers.clear();
+  for (SignalId id : netlist_.flipFlops) numbers.push_back(number_[faninOf(netlist_, id)[0]]);
+  writeNumberList(out_, "! cut outputs:", numbers);
+  items.clear();
+  for (const ConstantOutput& constant : netlist_.constantOutputs) {
+    items.push_back(constant.name + (constant.value ? "=1" : "=0"));
+  }
+  writeList(out_, "! constant outputs:", items);
   out_ += body;
   return true;
 }

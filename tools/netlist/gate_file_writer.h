@@ -5,7 +5,9 @@
 // for one line, lines under 200 characters, and the opening comment blocks
 // (summary, `! names:`, `! cut inputs:`/`! cut outputs:`, `! constant outputs:`).
 // Flip-flops are cut: each one's output is an IN node, its data input an OUT
-// entry after every primary output.
+// entry after every primary output; `! cut inputs:` lists the former and
+// `! cut outputs:` the latter, both in flip-flop order. Output ports named
+// apart from their signal are listed in `! names:` after the signals.
 //
 // Interface (stable; extended only by additions): WriteOptions,
 // writeGateFile(netlist, options, out, diagnostics).
