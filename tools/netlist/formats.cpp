@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "tools/netlist/aiger_reader.h"
 #include "tools/netlist/bench_reader.h"
 
 namespace netlist {
@@ -12,8 +13,8 @@ namespace {
 constexpr Format kFormats[] = {
     {"bench", ".bench", ".bench", readBench, "DFF", "DFF"},
     {"blif", ".blif", "BLIF", nullptr, "latch", "latches"},
-    {"aag", ".aag", "ASCII AIGER (aag)", nullptr, "latch", "latches"},
-    {"aig", ".aig", "binary AIGER (aig)", nullptr, "latch", "latches"},
+    {"aag", ".aag", "ASCII AIGER (aag)", readAigerAscii, "latch", "latches"},
+    {"aig", ".aig", "binary AIGER (aig)", readAigerBinary, "latch", "latches"},
     {"verilog", ".v", "Verilog", nullptr, "flip-flop", "flip-flops"},
 };
 
