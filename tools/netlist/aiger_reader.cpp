@@ -66,7 +66,7 @@ class Parser {
   bool nextLine(std::string_view& line);
   bool numbersOnLine(const char* what, std::size_t least, std::size_t most,
                      std::vector<std::uint64_t>& numbers);
-  bool literalLine(const char* what, Literal& literal);
+  bool literalLine(const char* what, const char* noun, Literal& literal);
   bool checkLiteral(std::uint64_t literal, const char* what);
   bool defineVar(std::uint64_t literal, VarKind kind, std::uint32_t index, const char* what);
   bool parseHeader(Aig& aig);
@@ -135,9 +135,9 @@ bool Parser::checkLiteral(std::uint64_t literal, const char* what) {
               " out of range (M = " + std::to_string(aig_->maxVar) + ")");
 }
 
-bool Parser::literalLine(const char* what, Literal& literal) {
+bool Parser::literalLine(const char* what, const char* noun, Literal& literal) {
   std::vector<std::uint64_t> numbers;
-  if (!numbersOnLine(what, 1, 1, numbers) || !checkLiteral(numbers[0], what)) return false;
+  if (!numbersOnLine(what, 1, 1, numbers) || !checkLiteral(numbers[0], noun)) return false;
   literal = static_cast<Literal>(numbers[0]);
   return true;
 }
@@ -349,7 +349,8 @@ bool Parser::parse(Aig& aig) {
   }
   for (std::uint64_t k = 0; k < aig.outputs + aig.bad; ++k) {
     Port port;
-    if (!literalLine(k < aig.outputs ? "an output literal" : "a bad-state literal", port.literal)) {
+    if (!literalLine(k < aig.outputs ? "an output literal" : "a bad-state literal",
+                     k < aig.outputs ? "output" : "bad-state", port.literal)) {
       return false;
     }
     port.position = position();
@@ -370,14 +371,15 @@ bool Parser::parse(Aig& aig) {
       for (std::uint64_t size : sizes) {
         for (std::uint64_t k = 0; k < size; ++k) {
           Literal ignored;
-          if (!literalLine("a justice literal", ignored)) return false;
+          if (!literalLine("a justice literal", "justice", ignored)) return false;
         }
       }
       continue;
     }
     for (std::uint64_t k = 0; k < count; ++k) {
       Literal ignored;
-      if (!literalLine(kind == 0 ? "a constraint literal" : "a fairness literal", ignored)) {
+      if (!literalLine(kind == 0 ? "a constraint literal" : "a fairness literal",
+                       kind == 0 ? "constraint" : "fairness", ignored)) {
         return false;
       }
       if (k == 0) aig.ignoredPosition[kind] = position();
