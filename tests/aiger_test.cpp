@@ -96,6 +96,13 @@ TEST(Aiger, AsciiTable) {
     SCOPED_TRACE(row.aag);
     EXPECT_EQ(convert(row.aag, false), row.result);
   }
+  // A symbol fits on a comment line with its number.
+  EXPECT_EQ(convert("aag 1 1 0 0 0\n2\ni0 " + std::string(171, 'n') + "\n", false),
+            "f:3: symbol longer than 170 characters\nfailed\n");
+  const std::string longest(170, 'n');
+  EXPECT_NE(convert("aag 1 0 1 1 0\n2 0\n2\nl0 " + longest + "\n", false)
+                .find("\n! constant outputs: " + longest + "=0\n"),
+            std::string::npos);
 }
 
 // ---------------------------------------------------------------------------

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "circuit/gate.h"
-#include "tools/netlist/bench_reader.h"
 
 namespace netlist {
 
@@ -16,6 +15,8 @@ namespace {
 
 using Literal = std::uint32_t;
 constexpr std::uint32_t kNone = UINT32_MAX;
+// A symbol fits on a `! names:` or `! constant outputs:` line with its number.
+constexpr std::size_t kMaxSymbolLength = 170;
 
 enum class VarKind : std::uint8_t { Undefined, Input, Latch, And };
 
@@ -293,8 +294,8 @@ bool Parser::parseSymbols(Aig& aig) {
     if (!aig.symbol[which][index].empty()) {
       return fail("symbol " + std::string(line.substr(0, i)) + " given twice");
     }
-    if (name.size() > kMaxNameLength) {
-      return fail("symbol longer than " + std::to_string(kMaxNameLength) + " characters");
+    if (name.size() > kMaxSymbolLength) {
+      return fail("symbol longer than " + std::to_string(kMaxSymbolLength) + " characters");
     }
     aig.symbol[which][index] = name;
   }

@@ -142,10 +142,13 @@ void appendNumber(std::string& out, std::int64_t number) {
   out.append(at, static_cast<std::size_t>(end - at));
 }
 
-// Appends `items` after `head` on as many lines as it takes.
-void writeList(std::string& out, const char* head, const std::vector<std::string>& items) {
+// Appends `items` after `head` on as many lines as it takes; false when an
+// item does not fit on a line of its own.
+[[nodiscard]] bool writeList(std::string& out, const char* head,
+                             const std::vector<std::string>& items) {
   std::string line;
   for (const std::string& item : items) {
+    if (std::strlen(head) + 1 + item.size() > kMaxLineText) return false;
     if (!line.empty() && line.size() + 1 + item.size() > kMaxLineText) {
       out += line;
       out += '\n';
@@ -159,6 +162,7 @@ void writeList(std::string& out, const char* head, const std::vector<std::string
     out += line;
     out += '\n';
   }
+  return true;
 }
 
 // The same for numbers, without building their text first.
@@ -214,6 +218,7 @@ class Writer {
   Writer(const Netlist& netlist, std::string& out) : netlist_(netlist), out_(out) {}
 
   [[nodiscard]] bool write(const WriteOptions& options, const std::vector<SignalId>& gates);
+  [[nodiscard]] const std::string& failure() const { return failure_; }
 
  private:
   [[nodiscard]] bool assignNumbers(const std::vector<SignalId>& order);
@@ -226,6 +231,12 @@ class Writer {
   std::size_t parts_ = 0;
   std::vector<std::int64_t> fanin_;
   std::vector<std::int64_t> next_;
+  std::string failure_;
+
+  bool fail(const char* message) {
+    failure_ = message;
+    return false;
+  }
 };
 
 bool Writer::assignNumbers(const std::vector<SignalId>& order) {
@@ -304,7 +315,7 @@ bool Writer::write(const WriteOptions& options, const std::vector<SignalId>& gat
   std::vector<SignalId> order = netlist_.inputs;
   order.insert(order.end(), netlist_.flipFlops.begin(), netlist_.flipFlops.end());
   order.insert(order.end(), gates.begin(), gates.end());
-  if (!assignNumbers(order)) return false;
+  if (!assignNumbers(order)) return fail("too many signals");
 
   std::string body;
   std::vector<std::int64_t> numbers;
@@ -312,7 +323,7 @@ bool Writer::write(const WriteOptions& options, const std::vector<SignalId>& gat
   for (SignalId id : netlist_.flipFlops) numbers.push_back(number_[id]);
   writeNumberList(body, "IN", numbers);
   for (SignalId id : gates) {
-    if (!writeGate(body, id)) return false;
+    if (!writeGate(body, id)) return fail("too many signals");
   }
   numbers.clear();
   for (const OutputPort& port : netlist_.outputs) numbers.push_back(number_[port.signal]);
@@ -349,7 +360,7 @@ bool Writer::write(const WriteOptions& options, const std::vector<SignalId>& gat
     appendNumber(item, number_[port.signal]);
     items.push_back(std::move(item));
   }
-  writeList(out_, "! names:", items);
+  if (!writeList(out_, "! names:", items)) return fail("a name too long for a `! names:` line");
   numbers.clear();
   for (SignalId id : netlist_.flipFlops) numbers.push_back(number_[id]);
   writeNumberList(out_, "! cut inputs:", numbers);
@@ -360,7 +371,9 @@ bool Writer::write(const WriteOptions& options, const std::vector<SignalId>& gat
   for (const ConstantOutput& constant : netlist_.constantOutputs) {
     items.push_back(constant.name + (constant.value ? "=1" : "=0"));
   }
-  writeList(out_, "! constant outputs:", items);
+  if (!writeList(out_, "! constant outputs:", items)) {
+    return fail("a name too long for a `! constant outputs:` line");
+  }
   out_ += body;
   return true;
 }
@@ -376,7 +389,7 @@ bool writeGateFile(const Netlist& netlist, const WriteOptions& options, std::str
   std::string text;
   Writer writer(netlist, text);
   if (!writer.write(options, gates)) {
-    diagnostics.error("too many signals");
+    diagnostics.error(writer.failure());
     return false;
   }
   out += text;
