@@ -167,10 +167,23 @@ const char* kAdderSymbols = "i0 a\ni1 b\nl0 carry\no0 sum\no1 zero\n";
 TEST(Aiger, BinaryGivesTheGateFileOfItsAsciiForm) {
   const std::string binary = convert(aig(2, {21}, {18, 24}, kAdderAnds, kAdderSymbols), true);
   const std::string ascii = convert(aag(2, {21}, {18, 24}, kAdderAnds, kAdderSymbols), false);
-  // Only the warning's position differs: a byte offset against a line.
+  // The warning's position is a byte offset against a line; the gates may
+  // come in another dependency order, so the two time alike.
   EXPECT_EQ(binary.substr(0, 5), "f:21:");
   EXPECT_EQ(ascii.substr(0, 4), "f:6:");
-  EXPECT_EQ(binary.substr(5), ascii.substr(4));
+  const std::size_t binaryFile = binary.find("\n! t ") + 1;
+  const std::size_t asciiFile = ascii.find("\n! t ") + 1;
+  EXPECT_EQ(binary.substr(binaryFile, binary.find('\n', binaryFile) - binaryFile),
+            ascii.substr(asciiFile, ascii.find('\n', asciiFile) - asciiFile));
+  const std::string binaryGate = temporaryFile(binary.substr(binaryFile));
+  const std::string asciiGate = temporaryFile(ascii.substr(asciiFile));
+  const RunResult binaryTimed = runPathspan({binaryGate});
+  const RunResult asciiTimed = runPathspan({asciiGate});
+  EXPECT_EQ(binaryTimed.status, 0);
+  EXPECT_EQ(binaryTimed.out.substr(0, binaryTimed.out.find(',')),
+            asciiTimed.out.substr(0, asciiTimed.out.find(',')));
+  std::remove(binaryGate.c_str());
+  std::remove(asciiGate.c_str());
   EXPECT_NE(binary.find("; 1 latch cut\n"), std::string::npos) << binary;
   EXPECT_NE(binary.find("! constant outputs: zero=0\n"), std::string::npos) << binary;
 }

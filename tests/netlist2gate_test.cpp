@@ -24,6 +24,23 @@ TEST(Netlist2gate, ConvertsBenchAsBench2gateDoes) {
   }
 }
 
+TEST(Netlist2gate, ReplacesTheOutputOnlyWhenTheConversionWorks) {
+  const std::string target = temporaryFile("stale contents\n");
+  const RunResult failed = runNetlist2gate({dataPath("bench/loop.bench"), target});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(readFile(target), "stale contents\n");
+  const RunResult done = runNetlist2gate({dataPath("bench/dff.bench"), target});
+  EXPECT_EQ(done.status, 0);
+  EXPECT_EQ(done.out, "");
+  EXPECT_EQ(readFile(target), runNetlist2gate({dataPath("bench/dff.bench")}).out);
+  const RunResult unwritable =
+      runNetlist2gate({dataPath("bench/dff.bench"), "/nonexistent/out.gate"});
+  EXPECT_EQ(unwritable.err,
+            "netlist2gate: cannot open '/nonexistent/out.gate': No such file or directory\n");
+  EXPECT_EQ(unwritable.status, 1);
+  std::remove(target.c_str());
+}
+
 TEST(Netlist2gate, WarnsOnceForEachRepeatedOutput) {
   const std::string input =
       temporaryFile("INPUT(a)\nOUTPUT(a)\nOUTPUT(b)\nOUTPUT(a)\nb = NOT(a)\nOUTPUT(a)\n", ".bench");

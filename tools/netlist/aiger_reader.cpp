@@ -40,8 +40,17 @@ struct Aig {
   std::vector<std::int64_t> inputPosition;
   std::vector<Latch> latch;
   std::vector<Port> output;  // outputs, then bad-state properties
-  std::vector<Literal> andLhs, andRhs0, andRhs1;
-  std::vector<std::int64_t> andPosition;
+  std::vector<Literal> andRhs0, andRhs1;
+  // ASCII only: binary ANDs have lhs 2 (I + L + k + 1) and are kept in order
+  // with the position 1 (nothing is reported at them after parsing).
+  std::vector<Literal> andLhs;
+  std::vector<std::int32_t> andPosition;  // saturated, as signals keep it
+  bool binary = false;
+
+  Literal lhsOf(std::uint32_t k) const {
+    return binary ? static_cast<Literal>(2 * (inputs + latches + k + 1)) : andLhs[k];
+  }
+  std::int32_t positionOf(std::uint32_t k) const { return binary ? 1 : andPosition[k]; }
   std::vector<std::string> symbol[4];           // i, l, o, b
   std::int64_t ignoredPosition[3] = {0, 0, 0};  // first C, J, F entry
 };
@@ -225,10 +234,9 @@ bool Parser::readVarint(std::uint32_t& value) {
 }
 
 bool Parser::parseBinaryAnds(Aig& aig) {
-  aig.andLhs.resize(aig.ands);
+  aig.binary = true;
   aig.andRhs0.resize(aig.ands);
   aig.andRhs1.resize(aig.ands);
-  aig.andPosition.resize(aig.ands);
   for (std::uint64_t k = 0; k < aig.ands; ++k) {
     const auto lhs = static_cast<Literal>(2 * (aig.inputs + aig.latches + k + 1));
     const auto start = static_cast<std::int64_t>(at_);
@@ -245,10 +253,8 @@ bool Parser::parseBinaryAnds(Aig& aig) {
                                std::to_string(delta1) + " exceeds the first input " +
                                std::to_string(rhs0));
     }
-    aig.andLhs[k] = lhs;
     aig.andRhs0[k] = rhs0;
     aig.andRhs1[k] = rhs0 - delta1;
-    aig.andPosition[k] = start;
     aig.kind[lhs / 2] = VarKind::And;
     aig.index[lhs / 2] = static_cast<std::uint32_t>(k);
   }
@@ -402,7 +408,7 @@ bool Parser::parse(Aig& aig) {
       aig.andLhs[k] = static_cast<Literal>(numbers[0]);
       aig.andRhs0[k] = static_cast<Literal>(numbers[1]);
       aig.andRhs1[k] = static_cast<Literal>(numbers[2]);
-      aig.andPosition[k] = line_;
+      aig.andPosition[k] = storedPosition(line_);
     }
   }
   return parseSymbols(aig);
@@ -468,23 +474,23 @@ bool Builder::orderAnds(std::vector<std::uint32_t>& order) {
         continue;
       }
       const Literal input = frame.next++ == 0 ? aig_.andRhs0[frame.and_] : aig_.andRhs1[frame.and_];
-      if (!checkUse(input, aig_.andPosition[frame.and_])) return false;
+      if (!checkUse(input, aig_.positionOf(frame.and_))) return false;
       const std::uint32_t var = input / 2;
       if (aig_.kind[var] != VarKind::And) continue;
       const std::uint32_t source = aig_.index[var];
       if (mark[source] == Done) continue;
       if (mark[source] == Open) {
-        std::string path = std::to_string(aig_.andLhs[source]);
+        std::string path = std::to_string(aig_.lhsOf(source));
         std::size_t shown = 0;
         for (std::size_t i = stack.size(); i-- > 0;) {
           if (++shown > 8) {
             path += " -> ...";
             break;
           }
-          path += " -> " + std::to_string(aig_.andLhs[stack[i].and_]);
+          path += " -> " + std::to_string(aig_.lhsOf(stack[i].and_));
           if (stack[i].and_ == source) break;
         }
-        diagnostics_.error(aig_.andPosition[source], "combinational loop through ANDs " + path);
+        diagnostics_.error(aig_.positionOf(source), "combinational loop through ANDs " + path);
         return false;
       }
       mark[source] = Open;
@@ -530,6 +536,36 @@ bool Builder::build(bool binary) {
   for (std::uint32_t var = 0; var < vars; ++var) folded_[var] = 2 * var;
   positive_.assign(vars, kNone);
   negative_.assign(vars, kNone);
+  // Folding in topological order, then the gates in the same order.
+
+  // Exact sizes up front: an INV per complemented literal in use.
+  std::vector<bool> complemented(vars, false);
+  auto countUse = [&](Literal literal) {
+    if (literal > 1 && (literal & 1) != 0) complemented[literal / 2] = true;
+  };
+  std::size_t gates = 0;
+  for (std::uint32_t k : order) {
+    const Literal a = resolve(aig_.andRhs0[k]);
+    const Literal b = resolve(aig_.andRhs1[k]);
+    const std::uint32_t var = aig_.lhsOf(k) / 2;
+    if (a == 0 || b == 0) {
+      folded_[var] = 0;
+    } else if (a == 1) {
+      folded_[var] = b;
+    } else if (b == 1) {
+      folded_[var] = a;
+    } else {
+      countUse(a);
+      countUse(b);
+      ++gates;
+    }
+  }
+  for (const Latch& latch : aig_.latch) countUse(resolve(latch.next));
+  for (const Port& port : aig_.output) countUse(resolve(port.literal));
+  std::size_t inverters = 0;
+  for (bool used : complemented) inverters += used;
+  netlist_.signals.reserve(aig_.inputs + aig_.latches + gates + inverters);
+  netlist_.fanin.reserve(2 * gates + inverters + aig_.latches);
 
   for (std::size_t k = 0; k < aig_.inputs; ++k) {
     const SignalId id = namedSignal(netlist_, portName(0, k));
@@ -538,19 +574,6 @@ bool Builder::build(bool binary) {
   }
   for (std::size_t k = 0; k < aig_.latches; ++k) {
     positive_[aig_.latch[k].literal / 2] = namedSignal(netlist_, portName(1, k));
-  }
-  // Folding, then the gates, both in topological order.
-  for (std::uint32_t k : order) {
-    const Literal a = resolve(aig_.andRhs0[k]);
-    const Literal b = resolve(aig_.andRhs1[k]);
-    const std::uint32_t var = aig_.andLhs[k] / 2;
-    if (a == 0 || b == 0) {
-      folded_[var] = 0;
-    } else if (a == 1) {
-      folded_[var] = b;
-    } else if (b == 1) {
-      folded_[var] = a;
-    }
   }
   // Latches first as signals, so their outputs can feed gates.
   std::vector<bool> constantLatch(aig_.latches, false);
@@ -562,14 +585,14 @@ bool Builder::build(bool binary) {
     }
   }
   for (std::uint32_t k : order) {
-    const std::uint32_t var = aig_.andLhs[k] / 2;
+    const std::uint32_t var = aig_.lhsOf(k) / 2;
     if (folded_[var] != 2 * var) continue;
     const SignalId id = anonymousSignal(netlist_);
     positive_[var] = id;
-    const SignalId fanin[2] = {signalOf(resolve(aig_.andRhs0[k]), aig_.andPosition[k]),
-                               signalOf(resolve(aig_.andRhs1[k]), aig_.andPosition[k])};
+    const SignalId fanin[2] = {signalOf(resolve(aig_.andRhs0[k]), aig_.positionOf(k)),
+                               signalOf(resolve(aig_.andRhs1[k]), aig_.positionOf(k))};
     if (fanin[0] == kNone || fanin[1] == kNone ||
-        !defineGate(netlist_, id, typeCode(GateType::And), fanin, aig_.andPosition[k],
+        !defineGate(netlist_, id, typeCode(GateType::And), fanin, aig_.positionOf(k),
                     diagnostics_)) {
       return false;
     }

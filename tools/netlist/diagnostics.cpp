@@ -27,7 +27,12 @@ void Diagnostics::error(std::string_view message) {
 }
 
 std::string quoted(std::string_view text) {
-  return "'" + std::string(text) + "'";
+  std::string result;
+  result.reserve(text.size() + 2);
+  result += '\'';
+  result += text;
+  result += '\'';
+  return result;
 }
 
 }  // namespace netlist

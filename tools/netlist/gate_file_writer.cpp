@@ -213,25 +213,31 @@ std::int32_t partType(std::int32_t type) {
   return type;
 }
 
+// Writes through `sink` in blocks of about a megabyte, so that the text of
+// a large circuit is never held whole.
 class Writer {
  public:
-  Writer(const Netlist& netlist, std::string& out) : netlist_(netlist), out_(out) {}
+  Writer(const Netlist& netlist, const GateFileSink& sink) : netlist_(netlist), sink_(sink) {}
 
   [[nodiscard]] bool write(const WriteOptions& options, const std::vector<SignalId>& gates);
   [[nodiscard]] const std::string& failure() const { return failure_; }
+  [[nodiscard]] bool sinkFailed() const { return sinkFailed_; }
 
  private:
-  [[nodiscard]] bool assignNumbers(const std::vector<SignalId>& order);
+  [[nodiscard]] bool assignNumbers(const std::vector<SignalId>& gates);
   [[nodiscard]] bool writeGate(std::string& body, SignalId id);
+  [[nodiscard]] bool flush(bool always);
 
   const Netlist& netlist_;
-  std::string& out_;
+  const GateFileSink& sink_;
+  std::string block_;
   std::vector<std::uint32_t> number_;
   Numbering numbering_;
   std::size_t parts_ = 0;
   std::vector<std::int64_t> fanin_;
   std::vector<std::int64_t> next_;
   std::string failure_;
+  bool sinkFailed_ = false;
 
   bool fail(const char* message) {
     failure_ = message;
@@ -239,19 +245,35 @@ class Writer {
   }
 };
 
-bool Writer::assignNumbers(const std::vector<SignalId>& order) {
+bool Writer::flush(bool always) {
+  if (!always && block_.size() < (std::size_t{1} << 20)) return true;
+  if (!block_.empty() && !sink_(block_)) {
+    sinkFailed_ = true;
+    return false;
+  }
+  block_.clear();
+  return true;
+}
+
+bool Writer::assignNumbers(const std::vector<SignalId>& gates) {
   number_.assign(netlist_.signals.size(), 0);
-  for (SignalId id : order) {
-    std::int64_t value = 0;
-    if (numericValue(signalName(netlist_, id), value) && numbering_.taken.insert(value).second) {
-      number_[id] = static_cast<std::uint32_t>(value);
+  // Inputs, flip-flop outputs, then gates in dependency order.
+  const std::vector<SignalId>* lists[] = {&netlist_.inputs, &netlist_.flipFlops, &gates};
+  for (const auto* list : lists) {
+    for (SignalId id : *list) {
+      std::int64_t value = 0;
+      if (numericValue(signalName(netlist_, id), value) && numbering_.taken.insert(value).second) {
+        number_[id] = static_cast<std::uint32_t>(value);
+      }
     }
   }
-  for (SignalId id : order) {
-    if (number_[id] != 0) continue;
-    const std::int64_t value = numbering_.fresh();
-    if (value > kMaxNumber) return false;
-    number_[id] = static_cast<std::uint32_t>(value);
+  for (const auto* list : lists) {
+    for (SignalId id : *list) {
+      if (number_[id] != 0) continue;
+      const std::int64_t value = numbering_.fresh();
+      if (value > kMaxNumber) return false;
+      number_[id] = static_cast<std::uint32_t>(value);
+    }
   }
   return true;
 }
@@ -312,24 +334,24 @@ std::string baseName(std::string_view path) {
 }
 
 bool Writer::write(const WriteOptions& options, const std::vector<SignalId>& gates) {
-  std::vector<SignalId> order = netlist_.inputs;
-  order.insert(order.end(), netlist_.flipFlops.begin(), netlist_.flipFlops.end());
-  order.insert(order.end(), gates.begin(), gates.end());
-  if (!assignNumbers(order)) return fail("too many signals");
+  if (!assignNumbers(gates)) return fail("too many signals");
 
-  std::string body;
-  std::vector<std::int64_t> numbers;
-  for (SignalId id : netlist_.inputs) numbers.push_back(number_[id]);
-  for (SignalId id : netlist_.flipFlops) numbers.push_back(number_[id]);
-  writeNumberList(body, "IN", numbers);
-  for (SignalId id : gates) {
-    if (!writeGate(body, id)) return fail("too many signals");
+  // The summary counts the parts of wide gates: a dry run of those gates
+  // only, from the same numbering state, tells how many.
+  {
+    const Numbering saved = numbering_;
+    std::string scratch;
+    for (SignalId id : gates) {
+      if (netlist_.signals[id].faninCount < 16) continue;  // fits on a line
+      scratch.clear();
+      if (!writeGate(scratch, id)) return fail("too many signals");
+    }
+    numbering_ = saved;
   }
-  numbers.clear();
-  for (const OutputPort& port : netlist_.outputs) numbers.push_back(number_[port.signal]);
-  for (SignalId id : netlist_.flipFlops) numbers.push_back(number_[faninOf(netlist_, id)[0]]);
-  writeNumberList(body, "OUT", numbers);
+  const std::size_t parts = parts_;
+  parts_ = 0;
 
+  std::string& out = block_;
   std::string summary = "! " + options.tool;
   const std::string name = options.source == "-" ? "standard input" : baseName(options.source);
   if (name.size() <= 100 && isPrintable(name)) summary += " from " + name;
@@ -340,18 +362,21 @@ bool Writer::write(const WriteOptions& options, const std::vector<SignalId>& gat
                (netlist_.flipFlops.size() == 1 ? options.flipFlopOne : options.flipFlopMany) +
                " cut";
   }
-  if (parts_ > 0) summary += "; " + counted(parts_, "part") + " of wide gates";
-  out_ += summary;
-  out_ += '\n';
+  if (parts > 0) summary += "; " + counted(parts, "part") + " of wide gates";
+  out += summary;
+  out += '\n';
 
   std::vector<std::string> items;
-  for (SignalId id : order) {
-    const std::string_view signal = signalName(netlist_, id);
-    if (signal.empty()) continue;
-    std::string number;
-    appendNumber(number, number_[id]);
-    if (signal == number) continue;
-    items.push_back(std::string(signal) + "=" + number);
+  const std::vector<SignalId>* lists[] = {&netlist_.inputs, &netlist_.flipFlops, &gates};
+  for (const auto* list : lists) {
+    for (SignalId id : *list) {
+      const std::string_view signal = signalName(netlist_, id);
+      if (signal.empty()) continue;
+      std::string number;
+      appendNumber(number, number_[id]);
+      if (signal == number) continue;
+      items.push_back(std::string(signal) + "=" + number);
+    }
   }
   // Output ports named apart from the signal that drives them.
   for (const OutputPort& port : netlist_.outputs) {
@@ -360,38 +385,60 @@ bool Writer::write(const WriteOptions& options, const std::vector<SignalId>& gat
     appendNumber(item, number_[port.signal]);
     items.push_back(std::move(item));
   }
-  if (!writeList(out_, "! names:", items)) return fail("a name too long for a `! names:` line");
-  numbers.clear();
+  if (!writeList(out, "! names:", items)) return fail("a name too long for a `! names:` line");
+  std::vector<std::int64_t> numbers;
   for (SignalId id : netlist_.flipFlops) numbers.push_back(number_[id]);
-  writeNumberList(out_, "! cut inputs:", numbers);
+  writeNumberList(out, "! cut inputs:", numbers);
   numbers.clear();
   for (SignalId id : netlist_.flipFlops) numbers.push_back(number_[faninOf(netlist_, id)[0]]);
-  writeNumberList(out_, "! cut outputs:", numbers);
+  writeNumberList(out, "! cut outputs:", numbers);
   items.clear();
   for (const ConstantOutput& constant : netlist_.constantOutputs) {
     items.push_back(constant.name + (constant.value ? "=1" : "=0"));
   }
-  if (!writeList(out_, "! constant outputs:", items)) {
+  if (!writeList(out, "! constant outputs:", items)) {
     return fail("a name too long for a `! constant outputs:` line");
   }
-  out_ += body;
-  return true;
+
+  numbers.clear();
+  for (SignalId id : netlist_.inputs) numbers.push_back(number_[id]);
+  for (SignalId id : netlist_.flipFlops) numbers.push_back(number_[id]);
+  writeNumberList(out, "IN", numbers);
+  for (SignalId id : gates) {
+    if (!writeGate(out, id)) return fail("too many signals");
+    if (!flush(false)) return false;
+  }
+  numbers.clear();
+  for (const OutputPort& port : netlist_.outputs) numbers.push_back(number_[port.signal]);
+  for (SignalId id : netlist_.flipFlops) numbers.push_back(number_[faninOf(netlist_, id)[0]]);
+  writeNumberList(out, "OUT", numbers);
+  return flush(true);
 }
 
 }  // namespace
 
-bool writeGateFile(const Netlist& netlist, const WriteOptions& options, std::string& out,
+bool writeGateFile(const Netlist& netlist, const WriteOptions& options, const GateFileSink& sink,
                    Diagnostics& diagnostics) {
   std::vector<SignalId> gates;
   if (!checkDefined(netlist, diagnostics) || !orderGates(netlist, gates, diagnostics)) {
     return false;
   }
-  std::string text;
-  Writer writer(netlist, text);
+  Writer writer(netlist, sink);
   if (!writer.write(options, gates)) {
-    diagnostics.error(writer.failure());
+    if (!writer.sinkFailed()) diagnostics.error(writer.failure());
     return false;
   }
+  return true;
+}
+
+bool writeGateFile(const Netlist& netlist, const WriteOptions& options, std::string& out,
+                   Diagnostics& diagnostics) {
+  std::string text;
+  const GateFileSink append = [&text](std::string_view block) {
+    text += block;
+    return true;
+  };
+  if (!writeGateFile(netlist, options, append, diagnostics)) return false;
   out += text;
   return true;
 }

@@ -10,10 +10,13 @@
 // apart from their signal are listed in `! names:` after the signals.
 //
 // Interface (stable; extended only by additions): WriteOptions,
-// writeGateFile(netlist, options, out, diagnostics).
+// writeGateFile(netlist, options, out, diagnostics), and the same through a
+// sink that takes the text block by block.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "tools/netlist/diagnostics.h"
 #include "tools/netlist/netlist.h"
@@ -28,8 +31,16 @@ struct WriteOptions {
 };
 
 /// Checks `netlist` and appends its gate file to `out`; false after one
-/// message (the netlist is left as it was).
+/// message, `out` unchanged.
 [[nodiscard]] bool writeGateFile(const Netlist& netlist, const WriteOptions& options,
                                  std::string& out, Diagnostics& diagnostics);
+
+/// Takes the next block of the gate file; false to stop (after its own message).
+using GateFileSink = std::function<bool(std::string_view block)>;
+
+/// The same, handing the text to `sink` in blocks as it is made. After a
+/// failure the blocks already handed over are not a whole gate file.
+[[nodiscard]] bool writeGateFile(const Netlist& netlist, const WriteOptions& options,
+                                 const GateFileSink& sink, Diagnostics& diagnostics);
 
 }  // namespace netlist

@@ -33,7 +33,7 @@ std::string_view portName(const Netlist& netlist, const OutputPort& port) {
 
 void noteUse(Netlist& netlist, SignalId id, std::int64_t position) {
   Signal& signal = netlist.signals[id];
-  if (signal.firstUsedOn == 0) signal.firstUsedOn = position;
+  if (signal.firstUsedOn == 0) signal.firstUsedOn = storedPosition(position);
 }
 
 namespace {
@@ -47,7 +47,7 @@ bool define(Netlist& netlist, SignalId id, SignalKind kind, std::int64_t positio
                                     std::to_string(signal.definedOn) + ")");
     return false;
   }
-  signal.definedOn = position;
+  signal.definedOn = storedPosition(position);
   signal.kind = kind;
   return true;
 }

@@ -29,7 +29,7 @@ using SignalId = std::uint32_t;
 
 enum class SignalKind : std::uint8_t { Undefined, PrimaryInput, Logic, FlipFlop };
 
-/// One signal. Kept small: names and fan-in live in pools of the Netlist.
+/// One signal. Kept small (28 bytes): names and fan-in live in pools of the Netlist.
 struct Signal {
   std::uint32_t nameBegin = 0;   ///< in Netlist::nameText
   std::uint32_t nameLength = 0;  ///< 0: anonymous
@@ -37,9 +37,14 @@ struct Signal {
   std::int8_t gateType = 0;      ///< GateType code of a Logic signal
   std::uint32_t faninBegin = 0;  ///< in Netlist::fanin
   std::uint32_t faninCount = 0;
-  std::int64_t definedOn = 0;    ///< position of the definition, 0 while undefined
-  std::int64_t firstUsedOn = 0;  ///< first position naming it as a source
+  std::int32_t definedOn = 0;    ///< position of the definition, 0 while undefined
+  std::int32_t firstUsedOn = 0;  ///< first position naming it as a source
 };
+
+/// A position as Signal keeps it (positions past 2^31 - 1 saturate).
+[[nodiscard]] inline std::int32_t storedPosition(std::int64_t position) {
+  return position > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(position);
+}
 
 /// An output port: the signal that drives it and its name when that differs
 /// from the signal's own (empty: the signal's name).

@@ -80,12 +80,13 @@ int run(int argc, char** argv) {
   options.source = shown;
   options.flipFlopOne = format->flipFlopOne;
   options.flipFlopMany = format->flipFlopMany;
-  std::string gateFile;
-  if (!format->read(text, circuit, diagnostics) ||
-      !netlist::writeGateFile(circuit, options, gateFile, diagnostics)) {
-    return 1;
-  }
-  return tools::writeOutput(kTool.name, output, gateFile) ? 0 : 1;
+  if (!format->read(text, circuit, diagnostics)) return 1;
+  // Large circuits: the source text goes before the gate file is made, and
+  // the gate file goes out block by block.
+  std::string().swap(text);
+  tools::OutputFile file(kTool.name, output);
+  const netlist::GateFileSink sink = [&file](std::string_view block) { return file.write(block); };
+  return netlist::writeGateFile(circuit, options, sink, diagnostics) && file.commit() ? 0 : 1;
 }
 
 }  // namespace
