@@ -13,9 +13,9 @@ build=$(realpath -m "${1:-$root/build-bench}")
 runs=3
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPATHSPAN_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j4 --target pathspan pathspan_bench circuit_gen gate2blif >/dev/null
-# gatecheck needs CLI11 and nlohmann-json; without them its row is left out.
-cmake --build "$build" -j4 --target gatecheck >/dev/null 2>&1 || true
+cmake --build "$build" -j4 --target pathspan pathspan_bench circuit_gen gate2blif aig_gen >/dev/null
+# The companions need CLI11 and nlohmann-json; without them their rows are left out.
+cmake --build "$build" -j4 --target gatecheck netlist2gate >/dev/null 2>&1 || true
 gatecheck=$build/tools/gatecheck/gatecheck
 pathspan=$build/app/pathspan
 bench=$build/bench/pathspan_bench
@@ -81,4 +81,29 @@ if [ -x "$gatecheck" ]; then
   read -r spanWall _ < <("$bench" time $runs "$pathspan" "$file")
   awk -v c="$checkWall" -v r="$checkRss" -v p="$spanWall" 'BEGIN {
     printf "gatecheck on dag-1e7: %.3f s (%.1f MB), pathspan %.3f s: %.2fx (bound 2x)\n", c, r / 1e6, p, c / p }'
+fi
+
+# Netlist conversion: netlist2gate on binary AIGER files (a generated one of
+# 10^7 AND nodes and the EPFL sources), its wall time and peak memory per AND
+# node, and pathspan's time on the result. Targets for 10^7 ANDs: under 15 s
+# and under 100 bytes per AND; and under twice pathspan's time.
+netlist2gate=$build/tools/netlist2gate/netlist2gate
+if [ -x "$netlist2gate" ]; then
+  aigs=("$data/aig-1e6.aig" "$data/aig-1e7.aig")
+  [ -s "$data/aig-1e6.aig" ] || "$build/bench/aig_gen" 1000000 "$data/aig-1e6.aig"
+  [ -s "$data/aig-1e7.aig" ] || "$build/bench/aig_gen" 10000000 "$data/aig-1e7.aig"
+  [ -d "$shared/epfl-src" ] && for f in "$shared"/epfl-src/hyp.aig "$shared"/epfl-src/div.aig; do
+    [ -f "$f" ] && aigs+=("$f")
+  done
+  echo
+  printf '%-22s %10s %9s %8s %7s %11s %7s\n' source ANDs "conv s" "RSS MB" "B/AND" "pathspan s" ratio
+  for aig in "${aigs[@]}"; do
+    name=$(basename "$aig")
+    ands=$(head -c 200 "$aig" | head -1 | awk '{ print $6 }')
+    gate=$data/${name%.aig}.converted.gate
+    read -r conv rss _ < <("$bench" time $runs "$netlist2gate" "$aig" "$gate")
+    read -r timed _ < <("$bench" time $runs "$pathspan" "$gate")
+    awk -v n="$name" -v a="$ands" -v c="$conv" -v r="$rss" -v p="$timed" 'BEGIN {
+      printf "%-22s %10d %9.3f %8.1f %7.1f %11.3f %7.2f\n", n, a, c, r / 1e6, r / a, p, c / p }'
+  done
 fi

@@ -181,35 +181,61 @@ bool replacesByRename(const std::string& path) {
 }  // namespace
 
 bool writeOutput(const char* tool, const std::string& path, std::string_view text) {
-  if (isStandardStream(path)) {
-    const bool ok = std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
-                    std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
-    if (!ok) fail(tool, "cannot write standard output: " + std::string(std::strerror(errno)));
-    return ok;
-  }
-  if (!replacesByRename(path)) {
-    const int fd = open(path.c_str(), O_WRONLY | O_TRUNC);
-    if (fd < 0) return complain(tool, cannot("open", path, errno));
-    const bool written = writeAll(fd, text);
-    const int error = errno;
-    if (close(fd) != 0 || !written) return complain(tool, cannot("write", path, error));
+  OutputFile output(tool, path);
+  return output.write(text) && output.commit();
+}
+
+OutputFile::~OutputFile() {
+  if (fd_ >= 0) close(fd_);
+  if (!temporary_.empty()) unlink(temporary_.c_str());
+}
+
+bool OutputFile::open() {
+  opened_ = true;
+  if (isStandardStream(path_)) return true;
+  if (!replacesByRename(path_)) {
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_TRUNC);
+    if (fd_ < 0) return complain(tool_, cannot("open", path_, errno));
     return true;
   }
-  std::string temporary = path + ".XXXXXX";
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0) return complain(tool, cannot("open", path, errno));
+  std::string temporary = path_ + ".XXXXXX";
+  fd_ = mkstemp(temporary.data());
+  if (fd_ < 0) return complain(tool_, cannot("open", path_, errno));
+  temporary_ = std::move(temporary);
   // mkstemp makes the file private; give it the mode a new file would get.
   const mode_t mask = umask(0);
   umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  const bool written = writeAll(fd, text);
-  const int error = errno;
-  const bool closed = close(fd) == 0;
-  if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int failure = written && closed ? errno : error;
-    unlink(temporary.c_str());
-    return complain(tool, cannot("write", path, failure));
+  fchmod(fd_, 0666 & ~mask);
+  return true;
+}
+
+bool OutputFile::write(std::string_view text) {
+  if (!opened_ && !open()) return false;
+  if (isStandardStream(path_)) {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size()) return true;
+    return complain(tool_, "cannot write standard output: " + std::string(std::strerror(errno)));
   }
+  if (fd_ < 0) return false;
+  if (writeAll(fd_, text)) return true;
+  return complain(tool_, cannot("write", path_, errno));
+}
+
+bool OutputFile::commit() {
+  if (!opened_ && !open()) return false;
+  if (isStandardStream(path_)) {
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return true;
+    return complain(tool_, "cannot write standard output: " + std::string(std::strerror(errno)));
+  }
+  if (fd_ < 0) return false;
+  const int status = close(fd_);
+  const int error = errno;
+  fd_ = -1;
+  if (status != 0) return complain(tool_, cannot("write", path_, error));
+  if (temporary_.empty()) return true;
+  if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
+    return complain(tool_, cannot("write", path_, errno));
+  }
+  temporary_.clear();
   return true;
 }
 

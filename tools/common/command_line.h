@@ -72,4 +72,28 @@ void closeInput(std::FILE* file);
 /// failure leaves the old contents; false after a message.
 [[nodiscard]] bool writeOutput(const char* tool, const std::string& path, std::string_view text);
 
+/// The same, block by block, for outputs too large to hold whole. The target
+/// is opened at the first block; a regular file only takes the text at
+/// commit(), and an output never committed leaves no trace but what went to
+/// standard output or a device already. Each call is false after a message.
+class OutputFile {
+ public:
+  OutputFile(const char* tool, std::string path) : tool_(tool), path_(std::move(path)) {}
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  [[nodiscard]] bool write(std::string_view text);
+  [[nodiscard]] bool commit();
+
+ private:
+  [[nodiscard]] bool open();
+
+  const char* tool_;
+  std::string path_;
+  std::string temporary_;  ///< "" unless writing a regular file through a temporary
+  int fd_ = -1;
+  bool opened_ = false;
+};
+
 }  // namespace tools

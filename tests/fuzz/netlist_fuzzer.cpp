@@ -1,0 +1,37 @@
+// Fuzz target for one netlist front end (NETLIST_FORMAT, a --format word):
+// arbitrary bytes through the reader and, when they read, through the
+// gate-file writer. A gate file written must have every line under 200
+// characters and be read by pathspan's own reader.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "tools/common/loaded_circuit.h"
+#include "tools/netlist/formats.h"
+#include "tools/netlist/gate_file_writer.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const netlist::Format* format = netlist::formatNamed(NETLIST_FORMAT);
+  static std::FILE* sink = std::fopen("/dev/null", "w");
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  netlist::Netlist circuit;
+  netlist::Diagnostics diagnostics("fuzz", "fuzz", sink);
+  std::string gateFile;
+  if (!format->read(text, circuit, diagnostics) ||
+      !netlist::writeGateFile(circuit, netlist::WriteOptions{}, gateFile, diagnostics)) {
+    return 0;
+  }
+  std::size_t start = 0;
+  for (std::size_t end; (end = gateFile.find('\n', start)) != std::string::npos; start = end + 1) {
+    if (end - start + 1 >= 200) std::abort();
+  }
+  std::FILE* file = fmemopen(gateFile.data(), gateFile.size(), "r");
+  if (file == nullptr) return 0;
+  tools::LoadedCircuit loaded;
+  if (!loaded.read(file, sink)) std::abort();
+  std::fclose(file);
+  return 0;
+}

@@ -1,0 +1,179 @@
+// The netlist library in-process: the .bench reader from bytes to model or
+// message, and the gate-file writer from model to gate file or message.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "circuit/gate.h"
+#include "tools/netlist/bench_reader.h"
+#include "tools/netlist/gate_file_writer.h"
+
+namespace {
+
+using netlist::Diagnostics;
+using netlist::Netlist;
+using netlist::SignalId;
+using netlist::SignalKind;
+
+// The model as one line per defined signal in order of first mention, then the outputs:
+// "in a@1", "y=AND(a,b)@3", "q=DFF(d)@4", "out y@2".
+std::string describe(const Netlist& n) {
+  std::string text;
+  for (SignalId id = 0; id < n.signals.size(); ++id) {
+    const auto& signal = n.signals[id];
+    const std::string name(netlist::signalName(n, id));
+    const std::string at = "@" + std::to_string(signal.definedOn);
+    if (signal.kind == SignalKind::PrimaryInput) {
+      text += "in " + name + at + "\n";
+    } else if (signal.kind != SignalKind::Undefined) {
+      text += name + "=" +
+              (signal.kind == SignalKind::FlipFlop ? "DFF" : gateTypeWord(signal.gateType)) + "(";
+      const char* comma = "";
+      for (SignalId source : netlist::faninOf(n, id)) {
+        text += comma + std::string(netlist::signalName(n, source));
+        comma = ",";
+      }
+      text += ")" + at + "\n";
+    }
+  }
+  for (const auto& port : n.outputs) {
+    text += "out " + std::string(netlist::portName(n, port)) + "@" +
+            std::to_string(port.declaredOn) + "\n";
+  }
+  return text;
+}
+
+struct ReadCase {
+  const char* bench;
+  const char* model;     // describe() of the result
+  const char* messages;  // diagnostics, "f" as the file name
+};
+
+TEST(BenchReader, BuildsTheModel) {
+  const ReadCase cases[] = {
+      {"INPUT(a)\nINPUT(b)\nOUTPUT(y)\ny = nand(a, b)\n",
+       "in a@1\nin b@2\ny=NAND(a,b)@4\nout y@3\n", ""},
+      {"y = BUFF(x)\nx = not(a)\nINPUT(a)\n", "x=INV(a)@2\ny=AND(x)@1\nin a@3\n", ""},
+      {"q = DFF(d)\nd = XNOR(q, q, q)\n", "d=XNOR(q,q,q)@2\nq=DFF(d)@1\n", ""},
+      {"OUTPUT(y)\r\nOUTPUT(z)\nOUTPUT(y) # again\ny=OR(z)\nINPUT(z)\n",
+       "y=OR(z)@4\nin z@5\nout y@1\nout z@2\n",
+       "f:3: warning: output 'y' declared again (first on line 1); the repeat is ignored\n"},
+      {"", "", ""},
+  };
+  for (const ReadCase& row : cases) {
+    SCOPED_TRACE(row.bench);
+    Netlist n;
+    Diagnostics diagnostics("f", "t", nullptr);
+    EXPECT_TRUE(netlist::readBench(row.bench, n, diagnostics));
+    EXPECT_EQ(describe(n), row.model);
+    EXPECT_EQ(diagnostics.text(), row.messages);
+  }
+}
+
+TEST(BenchReader, StopsAtTheFirstErrorWithOneMessage) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"INPUT(a)\nINPUT(a)\n", "f:2: signal 'a' defined twice (first on line 1)\n"},
+      {"y = MUX(a)\nz = MUX(a)\n", "f:1: unknown gate type 'MUX'\n"},
+      {"INPUT(\x01)\n", "f:1: unexpected control character (code 1)\n"},
+      {"y = AND(a \x02\n", "f:1: unexpected control character (code 2)\n"},
+      {"y = AND(a, b) x\n", "f:1: unexpected 'x' after the statement\n"},
+      {"OUTPUT(a\n", "f:1: expected ')' after 'a', found end of line\n"},
+      {"q = DFF()\n", "f:1: gate 'q' has no inputs\n"},
+  };
+  for (const auto& [bench, message] : cases) {
+    SCOPED_TRACE(bench);
+    Netlist n;
+    Diagnostics diagnostics("f", "t", nullptr);
+    EXPECT_FALSE(netlist::readBench(bench, n, diagnostics));
+    EXPECT_EQ(diagnostics.text(), message);
+    EXPECT_EQ(diagnostics.errors(), 1);
+  }
+}
+
+// A small model built through the front-end interface.
+struct Builder {
+  Netlist n;
+  Diagnostics diagnostics{"f", "t", nullptr};
+  int line = 0;
+
+  SignalId in(const char* name) {
+    const SignalId id = netlist::namedSignal(n, name);
+    EXPECT_TRUE(netlist::defineInput(n, id, ++line, diagnostics));
+    return id;
+  }
+  SignalId gate(SignalId id, GateType type, std::vector<SignalId> fanin) {
+    EXPECT_TRUE(netlist::defineGate(n, id, typeCode(type), fanin, ++line, diagnostics));
+    return id;
+  }
+  SignalId gate(const char* name, GateType type, std::vector<SignalId> fanin) {
+    return gate(netlist::namedSignal(n, name), type, std::move(fanin));
+  }
+  std::string write() {
+    std::string out;
+    netlist::WriteOptions options;
+    options.tool = "conv";
+    options.source = "dir/src.x";
+    if (!netlist::writeGateFile(n, options, out, diagnostics)) return "failed";
+    return out;
+  }
+};
+
+TEST(GateFileWriter, NumbersOrdersAndNamesSignals) {
+  Builder b;
+  const SignalId a = b.in("a");
+  const SignalId seven = b.in("7");
+  const SignalId anonymous = netlist::anonymousSignal(b.n);
+  const SignalId y = b.gate("y", GateType::Nor, {anonymous, a});
+  b.gate(anonymous, GateType::Inv, {seven});
+  const SignalId q = netlist::namedSignal(b.n, "q");
+  EXPECT_TRUE(netlist::defineFlipFlop(b.n, q, y, ++b.line, b.diagnostics));
+  netlist::addOutput(b.n, y, ++b.line, b.diagnostics);
+  netlist::addOutput(b.n, y, ++b.line, b.diagnostics, "port");
+  EXPECT_EQ(b.write(),
+            "! conv from src.x: 2 inputs, 2 gates, 2 outputs; 1 DFF cut\n"
+            "! names: a=1 q=2 y=4 port=4\n"
+            "! cut inputs: 2\n"
+            "! cut outputs: 4\n"
+            "IN 1 7 2\n"
+            "3 INV 7\n4 NOR 3 1\n"
+            "OUT 4 4 4\n");
+  EXPECT_EQ(b.diagnostics.text(), "");
+}
+
+TEST(GateFileWriter, SplitsWideGatesIntoParts) {
+  Builder b;
+  std::vector<SignalId> inputs;
+  for (int i = 0; i < 80; ++i) inputs.push_back(b.in(("i" + std::to_string(i)).c_str()));
+  netlist::addOutput(b.n, b.gate("w", GateType::Xnor, inputs), ++b.line, b.diagnostics);
+  const std::string file = b.write();
+  EXPECT_NE(file.find("; 2 parts of wide gates\n"), std::string::npos) << file;
+  EXPECT_NE(file.find("\n82 XOR 1 2 3 "), std::string::npos) << file;
+  EXPECT_NE(file.find("\n83 XOR 65 66 "), std::string::npos) << file;
+  EXPECT_NE(file.find("\n81 XNOR 82 83\n"), std::string::npos) << file;
+  for (std::size_t start = 0, end; (end = file.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    EXPECT_LT(end - start + 1, 200u);
+  }
+}
+
+TEST(GateFileWriter, RefusesUndefinedSignalsAndLoops) {
+  {
+    Builder b;
+    const SignalId ghost = netlist::namedSignal(b.n, "ghost");
+    b.gate("y", GateType::Inv, {ghost});
+    EXPECT_EQ(b.write(), "failed");
+    EXPECT_EQ(b.diagnostics.text(), "f:1: undefined signal 'ghost'\n");
+  }
+  {
+    Builder b;
+    const SignalId x = netlist::namedSignal(b.n, "x");
+    const SignalId anonymous = netlist::anonymousSignal(b.n);
+    b.gate(anonymous, GateType::And, {x});
+    b.gate(x, GateType::Inv, {anonymous});
+    EXPECT_EQ(b.write(), "failed");
+    EXPECT_EQ(b.diagnostics.text(), "f:1: combinational loop: (unnamed 1) -> x -> (unnamed 1)\n");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,234 @@
+// The .bench lexer and parser: one statement per line, '#' starts a comment
+// that runs to the end of the line.
+#include "tools/netlist/bench_reader.h"
+
+#include <string>
+#include <vector>
+
+#include "circuit/gate.h"
+
+namespace netlist {
+
+namespace {
+
+struct BenchType {
+  const char* word;
+  GateType type;  // Input for DFF: not a gate
+  bool oneInput;
+};
+
+constexpr BenchType kBenchTypes[] = {
+    {"NOT", GateType::Inv, true},   {"BUFF", GateType::And, true}, {"BUF", GateType::And, true},
+    {"AND", GateType::And, false},  {"OR", GateType::Or, false},   {"NAND", GateType::Nand, false},
+    {"NOR", GateType::Nor, false},  {"XOR", GateType::Xor, false}, {"XNOR", GateType::Xnor, false},
+    {"DFF", GateType::Input, true},
+};
+
+bool isSpace(unsigned char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+bool isPunctuation(unsigned char c) {
+  return c == '(' || c == ')' || c == ',' || c == '=';
+}
+bool isNameChar(unsigned char c) {
+  return c > ' ' && c != 0x7f && !isPunctuation(c) && c != '#';
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i];
+    char y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+const BenchType* findBenchType(std::string_view word) {
+  for (const BenchType& type : kBenchTypes) {
+    if (equalsIgnoringCase(word, type.word)) return &type;
+  }
+  return nullptr;
+}
+
+struct Token {
+  enum Type { Name, Punct, End } type = End;
+  std::string_view text;
+};
+
+struct LineScanner {
+  std::string_view line;
+  std::size_t pos = 0;
+  bool failed = false;
+  std::string error;
+
+  Token next() {
+    while (pos < line.size() && isSpace(static_cast<unsigned char>(line[pos]))) ++pos;
+    if (pos >= line.size() || line[pos] == '#') return {Token::End, {}};
+    const auto c = static_cast<unsigned char>(line[pos]);
+    if (isPunctuation(c)) return {Token::Punct, line.substr(pos++, 1)};
+    if (!isNameChar(c)) {
+      failed = true;
+      error = "unexpected control character (code " + std::to_string(c) + ")";
+      return {Token::End, {}};
+    }
+    const std::size_t start = pos;
+    while (pos < line.size() && isNameChar(static_cast<unsigned char>(line[pos]))) ++pos;
+    return {Token::Name, line.substr(start, pos - start)};
+  }
+};
+
+std::string describe(const Token& token) {
+  if (token.type == Token::End) return "end of line";
+  return quoted(token.text);
+}
+
+bool isPunct(const Token& token, char c) {
+  return token.type == Token::Punct && token.text[0] == c;
+}
+
+class BenchParser {
+ public:
+  BenchParser(Netlist& netlist, Diagnostics& diagnostics)
+      : netlist_(netlist), diagnostics_(diagnostics) {}
+
+  bool parseLine(std::string_view text, int line);
+
+ private:
+  // One message per line: a scanner fault wins over what it caused.
+  bool fail(const std::string& message) {
+    if (reported_) return false;
+    reported_ = true;
+    diagnostics_.error(line_, scanner_.failed ? scanner_.error : message);
+    return false;
+  }
+  bool checkName(std::string_view name) {
+    return name.size() <= kMaxNameLength ||
+           fail("signal name longer than " + std::to_string(kMaxNameLength) + " characters");
+  }
+  bool parseDeclaration(std::string_view keyword, bool isInput);
+  bool parseGate(std::string_view target);
+
+  Netlist& netlist_;
+  Diagnostics& diagnostics_;
+  LineScanner scanner_;
+  int line_ = 0;
+  bool reported_ = false;
+};
+
+// INPUT(x) or OUTPUT(x), after the keyword.
+bool BenchParser::parseDeclaration(std::string_view keyword, bool isInput) {
+  const Token name = scanner_.next();
+  if (name.type != Token::Name) {
+    return fail("expected a signal name after " + std::string(keyword) + "(, found " +
+                describe(name));
+  }
+  if (!checkName(name.text)) return false;
+  const Token close = scanner_.next();
+  if (!isPunct(close, ')')) {
+    return fail("expected ')' after " + quoted(name.text) + ", found " + describe(close));
+  }
+  const SignalId id = namedSignal(netlist_, name.text);
+  if (isInput) return defineInput(netlist_, id, line_, diagnostics_);
+  addOutput(netlist_, id, line_, diagnostics_);
+  return true;
+}
+
+// y = TYPE(a, b, ...), after the '='.
+bool BenchParser::parseGate(std::string_view target) {
+  const Token type = scanner_.next();
+  if (type.type != Token::Name) {
+    return fail("expected a gate type after '=', found " + describe(type));
+  }
+  const Token open = scanner_.next();
+  if (!isPunct(open, '(')) {
+    return fail("expected '(' after " + quoted(type.text) + ", found " + describe(open));
+  }
+  const BenchType* kind = findBenchType(type.text);
+  if (kind == nullptr) return fail("unknown gate type " + quoted(type.text));
+  std::vector<SignalId> fanin;
+  Token token = scanner_.next();
+  if (!isPunct(token, ')')) {
+    for (;;) {
+      if (token.type != Token::Name) {
+        return fail("expected a signal name, found " + describe(token));
+      }
+      if (!checkName(token.text)) return false;
+      fanin.push_back(namedSignal(netlist_, token.text));
+      token = scanner_.next();
+      if (isPunct(token, ')')) break;
+      if (!isPunct(token, ',')) {
+        return fail("expected ',' or ')' after " + quoted(signalName(netlist_, fanin.back())) +
+                    ", found " + describe(token));
+      }
+      token = scanner_.next();
+    }
+  }
+  if (scanner_.failed) return false;
+  if (fanin.empty()) return fail("gate " + quoted(target) + " has no inputs");
+  if (kind->oneInput && fanin.size() != 1) {
+    return fail(std::string(kind->word) + " takes exactly one input, " + quoted(target) + " has " +
+                std::to_string(fanin.size()));
+  }
+  const SignalId id = namedSignal(netlist_, target);
+  if (kind->type == GateType::Input) {
+    return defineFlipFlop(netlist_, id, fanin.front(), line_, diagnostics_);
+  }
+  return defineGate(netlist_, id, typeCode(kind->type), fanin, line_, diagnostics_);
+}
+
+bool BenchParser::parseLine(std::string_view text, int line) {
+  scanner_ = LineScanner{};
+  scanner_.line = text;
+  line_ = line;
+  reported_ = false;
+  const Token first = scanner_.next();
+  bool ok = true;
+  if (first.type == Token::End) {
+    // blank or comment line
+  } else if (first.type != Token::Name) {
+    ok = fail("expected a statement, found " + describe(first));
+  } else {
+    const Token second = scanner_.next();
+    if (isPunct(second, '(')) {
+      const bool isInput = equalsIgnoringCase(first.text, "INPUT");
+      if (!isInput && !equalsIgnoringCase(first.text, "OUTPUT")) {
+        ok = fail("unknown statement " + quoted(first.text) + " (expected INPUT or OUTPUT)");
+      } else {
+        ok = parseDeclaration(first.text, isInput);
+      }
+    } else if (isPunct(second, '=')) {
+      ok = checkName(first.text) && parseGate(first.text);
+    } else if (!scanner_.failed) {
+      ok = fail("expected '=' or '(' after " + quoted(first.text) + ", found " + describe(second));
+    }
+    if (ok && !scanner_.failed) {
+      const Token rest = scanner_.next();
+      if (rest.type != Token::End) {
+        ok = fail("unexpected " + describe(rest) + " after the statement");
+      }
+    }
+  }
+  if (scanner_.failed) return fail(scanner_.error);
+  return ok && !reported_;
+}
+
+}  // namespace
+
+bool readBench(std::string_view text, Netlist& netlist, Diagnostics& diagnostics) {
+  BenchParser parser(netlist, diagnostics);
+  int line = 0;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    ++line;
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    if (!parser.parseLine(text.substr(start, end - start), line)) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+}  // namespace netlist

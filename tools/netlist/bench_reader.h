@@ -1,0 +1,21 @@
+// The .bench front end: INPUT(x), OUTPUT(y), y = TYPE(a, b, ...) with the
+// types NOT, BUFF/BUF, AND, OR, NAND, NOR, XOR, XNOR and DFF (a flip-flop),
+// in any case, one statement per line, '#' comments. Statements may come in
+// any order; whole-netlist checks (undefined signals, loops) are the writer's.
+#pragma once
+
+#include <string_view>
+
+#include "tools/netlist/diagnostics.h"
+#include "tools/netlist/netlist.h"
+
+namespace netlist {
+
+/// Longest signal name accepted: leaves room on a name-map comment line.
+inline constexpr std::size_t kMaxNameLength = 180;
+
+/// Adds the statements of `text` to `netlist`; false after the first error,
+/// reported as LINE: message.
+[[nodiscard]] bool readBench(std::string_view text, Netlist& netlist, Diagnostics& diagnostics);
+
+}  // namespace netlist

@@ -1,0 +1,135 @@
+// The format table and the guess of a format from its first statement.
+#include "tools/netlist/formats.h"
+
+#include <cstring>
+
+#include "tools/netlist/aiger_reader.h"
+#include "tools/netlist/bench_reader.h"
+
+namespace netlist {
+
+namespace {
+
+constexpr Format kFormats[] = {
+    {"bench", ".bench", ".bench", readBench, "DFF", "DFF"},
+    {"blif", ".blif", "BLIF", nullptr, "latch", "latches"},
+    {"aag", ".aag", "ASCII AIGER (aag)", readAigerAscii, "latch", "latches"},
+    {"aig", ".aig", "binary AIGER (aig)", readAigerBinary, "latch", "latches"},
+    {"verilog", ".v", "Verilog", nullptr, "flip-flop", "flip-flops"},
+};
+
+bool startsWith(std::string_view text, std::string_view head) {
+  return text.substr(0, head.size()) == head;
+}
+
+bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
+}
+
+bool isWordChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '$' || c == '[' || c == ']' || c == '.';
+}
+
+std::string_view skipBlanks(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size() && isBlank(text[at])) ++at;
+  return text.substr(at);
+}
+
+bool equalsIgnoringCase(std::string_view a, const char* b) {
+  if (a.size() != std::strlen(b)) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 'a' + 'A') : a[i];
+    if (x != b[i]) return false;
+  }
+  return true;
+}
+
+// A .bench statement: INPUT( / OUTPUT( / name = WORD(.
+bool looksLikeBench(std::string_view line) {
+  std::size_t at = 0;
+  while (at < line.size() && isWordChar(line[at])) ++at;
+  const std::string_view word = line.substr(0, at);
+  std::string_view rest = skipBlanks(line.substr(at));
+  if (word.empty() || rest.empty()) return false;
+  if (rest[0] == '(')
+    return equalsIgnoringCase(word, "INPUT") || equalsIgnoringCase(word, "OUTPUT");
+  if (rest[0] != '=') return false;
+  rest = skipBlanks(rest.substr(1));
+  at = 0;
+  while (at < rest.size() && isWordChar(rest[at])) ++at;
+  return at > 0 && startsWith(skipBlanks(rest.substr(at)), "(");
+}
+
+bool looksLikeVerilog(std::string_view line) {
+  if (startsWith(line, "//") || startsWith(line, "/*") || startsWith(line, "`")) return true;
+  return (startsWith(line, "module") && line.size() > 6 && (isBlank(line[6]) || line[6] == '\\'));
+}
+
+}  // namespace
+
+std::span<const Format> formats() {
+  return kFormats;
+}
+
+const Format* formatNamed(std::string_view name) {
+  for (const Format& format : kFormats) {
+    if (name == format.name) return &format;
+  }
+  return nullptr;
+}
+
+const Format* formatOfPath(std::string_view path) {
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string_view::npos || path.find('/', dot) != std::string_view::npos) {
+    return nullptr;
+  }
+  const std::string_view extension = path.substr(dot);
+  for (const Format& format : kFormats) {
+    std::string_view list = format.extensions;
+    while (!list.empty()) {
+      const std::size_t blank = list.find(' ');
+      if (list.substr(0, blank) == extension) return &format;
+      if (blank == std::string_view::npos) break;
+      list.remove_prefix(blank + 1);
+    }
+  }
+  return nullptr;
+}
+
+FormatGuess guessFormat(std::string_view text) {
+  if (startsWith(text, "aag ")) return {formatNamed("aag"), 1};
+  if (startsWith(text, "aig ")) return {formatNamed("aig"), 0};
+  std::int64_t line = 0;
+  std::size_t start = 0;
+  // The first line that is neither blank nor a '#' comment tells.
+  while (start < text.size() && line < 10000) {
+    ++line;
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view content = skipBlanks(text.substr(start, end - start));
+    start = end + 1;
+    if (content.empty() || content[0] == '#') continue;
+    if (content[0] == '.') {
+      for (const char* keyword : {".model", ".inputs", ".outputs", ".names", ".latch", ".subckt"}) {
+        if (startsWith(content, keyword)) return {formatNamed("blif"), line};
+      }
+      return {};
+    }
+    if (looksLikeVerilog(content)) return {formatNamed("verilog"), line};
+    if (looksLikeBench(content)) return {formatNamed("bench"), line};
+    return {};
+  }
+  return {};
+}
+
+bool checkFormat(std::string_view text, const Format& expected, Diagnostics& diagnostics) {
+  const FormatGuess guess = guessFormat(text);
+  if (guess.format == nullptr || guess.format == &expected) return true;
+  diagnostics.error(guess.position, std::string("the file looks like ") + guess.format->title +
+                                        ", not " + expected.title);
+  return false;
+}
+
+}  // namespace netlist

@@ -1,0 +1,446 @@
+// Whole-netlist checks, numbering, dependency order and the gate file text.
+#include "tools/netlist/gate_file_writer.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <unordered_set>
+
+#include "circuit/gate.h"
+
+namespace netlist {
+
+namespace {
+
+// Every written line, its line feed included, stays under 200 characters.
+constexpr std::size_t kMaxLineText = 198;
+constexpr std::int64_t kMaxNumber = INT32_MAX;
+
+std::string shownName(const Netlist& netlist, SignalId id) {
+  const std::string_view name = signalName(netlist, id);
+  return name.empty() ? "(unnamed " + std::to_string(id) + ")" : std::string(name);
+}
+
+bool checkDefined(const Netlist& netlist, Diagnostics& diagnostics) {
+  const Signal* first = nullptr;
+  SignalId firstId = 0;
+  for (SignalId id = 0; id < netlist.signals.size(); ++id) {
+    const Signal& signal = netlist.signals[id];
+    if (signal.definedOn != 0) continue;
+    if (first == nullptr || signal.firstUsedOn < first->firstUsedOn) {
+      first = &signal;
+      firstId = id;
+    }
+  }
+  if (first == nullptr) return true;
+  diagnostics.error(first->firstUsedOn, "undefined signal " + quoted(shownName(netlist, firstId)));
+  return false;
+}
+
+// Logic gates in dependency order: each gate after the gates that feed it,
+// otherwise in the order of their definitions, so a file already in order
+// keeps it. Iterative depth-first search; a gate met again while still on
+// the stack closes a loop.
+bool orderGates(const Netlist& netlist, std::vector<SignalId>& order, Diagnostics& diagnostics) {
+  enum Mark : unsigned char { Fresh, Open, Done };
+  std::vector<Mark> mark(netlist.signals.size(), Fresh);
+  std::vector<SignalId> byDefinition;
+  for (SignalId id = 0; id < netlist.signals.size(); ++id) {
+    if (netlist.signals[id].kind == SignalKind::Logic) byDefinition.push_back(id);
+  }
+  const auto earlier = [&](SignalId a, SignalId b) {
+    return netlist.signals[a].definedOn < netlist.signals[b].definedOn;
+  };
+  if (!std::is_sorted(byDefinition.begin(), byDefinition.end(), earlier)) {
+    std::stable_sort(byDefinition.begin(), byDefinition.end(), earlier);
+  }
+  struct Frame {
+    SignalId signal;
+    std::uint32_t nextFanin;
+  };
+  std::vector<Frame> stack;
+  order.reserve(byDefinition.size());
+  for (SignalId root : byDefinition) {
+    if (mark[root] != Fresh) continue;
+    mark[root] = Open;
+    stack.push_back({root, 0});
+    while (!stack.empty()) {
+      Frame& frame = stack.back();
+      const Signal& signal = netlist.signals[frame.signal];
+      if (frame.nextFanin == signal.faninCount) {
+        mark[frame.signal] = Done;
+        order.push_back(frame.signal);
+        stack.pop_back();
+        continue;
+      }
+      const SignalId source = netlist.fanin[signal.faninBegin + frame.nextFanin++];
+      if (netlist.signals[source].kind != SignalKind::Logic || mark[source] == Done) continue;
+      if (mark[source] == Open) {
+        // Named in signal order: `source` feeds the top frame, and each frame
+        // feeds the one below it, down to `source` again.
+        std::string path = shownName(netlist, source);
+        std::size_t shown = 0;
+        for (std::size_t i = stack.size(); i-- > 0;) {
+          if (++shown > 8) {
+            path += " -> ...";
+            break;
+          }
+          path += " -> " + shownName(netlist, stack[i].signal);
+          if (stack[i].signal == source) break;
+        }
+        diagnostics.error(netlist.signals[source].definedOn, "combinational loop: " + path);
+        return false;
+      }
+      mark[source] = Open;
+      stack.push_back({source, 0});
+    }
+  }
+  return true;
+}
+
+// A name that is a positive gate number written the way the gate file writes
+// it: decimal digits without a leading zero, at most 2^31 - 1.
+bool numericValue(std::string_view name, std::int64_t& value) {
+  if (name.empty() || name.size() > 10 || name[0] == '0') return false;
+  value = 0;
+  for (char c : name) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  return value >= 1 && value <= kMaxNumber;
+}
+
+// Numbers kept by numeric names are taken; fresh numbers come after every
+// number handed out before, skipping taken ones.
+struct Numbering {
+  std::unordered_set<std::int64_t> taken;
+  std::int64_t nextFresh = 1;
+
+  std::int64_t fresh() {
+    while (taken.count(nextFresh) != 0) ++nextFresh;
+    return nextFresh++;
+  }
+};
+
+std::size_t digits(std::int64_t number) {
+  std::size_t count = 1;
+  while (number >= 10) {
+    number /= 10;
+    ++count;
+  }
+  return count;
+}
+
+void appendNumber(std::string& out, std::int64_t number) {
+  char text[24];
+  char* end = text + sizeof text;
+  char* at = end;
+  do {
+    *--at = static_cast<char>('0' + number % 10);
+    number /= 10;
+  } while (number > 0);
+  out.append(at, static_cast<std::size_t>(end - at));
+}
+
+// Appends `items` after `head` on as many lines as it takes; false when an
+// item does not fit on a line of its own.
+[[nodiscard]] bool writeList(std::string& out, const char* head,
+                             const std::vector<std::string>& items) {
+  std::string line;
+  for (const std::string& item : items) {
+    if (std::strlen(head) + 1 + item.size() > kMaxLineText) return false;
+    if (!line.empty() && line.size() + 1 + item.size() > kMaxLineText) {
+      out += line;
+      out += '\n';
+      line.clear();
+    }
+    if (line.empty()) line = head;
+    line += ' ';
+    line += item;
+  }
+  if (!line.empty()) {
+    out += line;
+    out += '\n';
+  }
+  return true;
+}
+
+// The same for numbers, without building their text first.
+void writeNumberList(std::string& out, const char* head, const std::vector<std::int64_t>& items) {
+  std::size_t length = 0;
+  const std::size_t headLength = std::strlen(head);
+  for (std::int64_t item : items) {
+    if (length != 0 && length + 1 + digits(item) > kMaxLineText) {
+      out += '\n';
+      length = 0;
+    }
+    if (length == 0) {
+      out += head;
+      length = headLength;
+    }
+    out += ' ';
+    appendNumber(out, item);
+    length += 1 + digits(item);
+  }
+  if (length != 0) out += '\n';
+}
+
+std::size_t gateLineLength(std::int64_t number, const char* type,
+                           const std::vector<std::int64_t>& fanin) {
+  std::size_t length = digits(number) + 1 + std::strlen(type);
+  for (std::int64_t source : fanin) length += 1 + digits(source);
+  return length;
+}
+
+void writeGateLine(std::string& out, std::int64_t number, const char* type,
+                   const std::vector<std::int64_t>& fanin) {
+  appendNumber(out, number);
+  out += ' ';
+  out += type;
+  for (std::int64_t source : fanin) {
+    out += ' ';
+    appendNumber(out, source);
+  }
+  out += '\n';
+}
+
+// The type of the parts a wide gate is split into: the same function
+// without the final inversion.
+std::int32_t partType(std::int32_t type) {
+  if (type == typeCode(GateType::Nand)) return typeCode(GateType::And);
+  if (type == typeCode(GateType::Nor)) return typeCode(GateType::Or);
+  if (type == typeCode(GateType::Xnor)) return typeCode(GateType::Xor);
+  return type;
+}
+
+// Writes through `sink` in blocks of about a megabyte, so that the text of
+// a large circuit is never held whole.
+class Writer {
+ public:
+  Writer(const Netlist& netlist, const GateFileSink& sink) : netlist_(netlist), sink_(sink) {}
+
+  [[nodiscard]] bool write(const WriteOptions& options, const std::vector<SignalId>& gates);
+  [[nodiscard]] const std::string& failure() const { return failure_; }
+  [[nodiscard]] bool sinkFailed() const { return sinkFailed_; }
+
+ private:
+  [[nodiscard]] bool assignNumbers(const std::vector<SignalId>& gates);
+  [[nodiscard]] bool writeGate(std::string& body, SignalId id);
+  [[nodiscard]] bool flush(bool always);
+
+  const Netlist& netlist_;
+  const GateFileSink& sink_;
+  std::string block_;
+  std::vector<std::uint32_t> number_;
+  Numbering numbering_;
+  std::size_t parts_ = 0;
+  std::vector<std::int64_t> fanin_;
+  std::vector<std::int64_t> next_;
+  std::string failure_;
+  bool sinkFailed_ = false;
+
+  bool fail(const char* message) {
+    failure_ = message;
+    return false;
+  }
+};
+
+bool Writer::flush(bool always) {
+  if (!always && block_.size() < (std::size_t{1} << 20)) return true;
+  if (!block_.empty() && !sink_(block_)) {
+    sinkFailed_ = true;
+    return false;
+  }
+  block_.clear();
+  return true;
+}
+
+bool Writer::assignNumbers(const std::vector<SignalId>& gates) {
+  number_.assign(netlist_.signals.size(), 0);
+  // Inputs, flip-flop outputs, then gates in dependency order.
+  const std::vector<SignalId>* lists[] = {&netlist_.inputs, &netlist_.flipFlops, &gates};
+  for (const auto* list : lists) {
+    for (SignalId id : *list) {
+      std::int64_t value = 0;
+      if (numericValue(signalName(netlist_, id), value) && numbering_.taken.insert(value).second) {
+        number_[id] = static_cast<std::uint32_t>(value);
+      }
+    }
+  }
+  for (const auto* list : lists) {
+    for (SignalId id : *list) {
+      if (number_[id] != 0) continue;
+      const std::int64_t value = numbering_.fresh();
+      if (value > kMaxNumber) return false;
+      number_[id] = static_cast<std::uint32_t>(value);
+    }
+  }
+  return true;
+}
+
+// A gate whose line would be too long is fed by a tree of parts of the same
+// function: AND/NAND through AND parts, OR/NOR through OR parts, XOR/XNOR
+// through XOR parts. Returns false if the numbers ran out.
+bool Writer::writeGate(std::string& body, SignalId id) {
+  const Signal& signal = netlist_.signals[id];
+  fanin_.clear();
+  for (SignalId source : faninOf(netlist_, id)) fanin_.push_back(number_[source]);
+  const char* type = gateTypeWord(signal.gateType);
+  const std::int64_t number = number_[id];
+  while (gateLineLength(number, type, fanin_) > kMaxLineText) {
+    const char* part = gateTypeWord(partType(signal.gateType));
+    // Room on a part's line, counting its own number at the widest.
+    const std::size_t room = kMaxLineText - digits(kMaxNumber) - 1 - std::strlen(part);
+    next_.clear();
+    std::size_t i = 0;
+    std::vector<std::int64_t> group;
+    while (i < fanin_.size()) {
+      group.clear();
+      std::size_t used = 0;
+      while (i < fanin_.size() && (group.empty() || used + 1 + digits(fanin_[i]) <= room)) {
+        used += 1 + digits(fanin_[i]);
+        group.push_back(fanin_[i++]);
+      }
+      if (group.size() == 1) {
+        next_.push_back(group.front());
+        continue;
+      }
+      const std::int64_t partNumber = numbering_.fresh();
+      if (partNumber > kMaxNumber) return false;
+      writeGateLine(body, partNumber, part, group);
+      ++parts_;
+      next_.push_back(partNumber);
+    }
+    fanin_.swap(next_);
+  }
+  writeGateLine(body, number, type, fanin_);
+  return true;
+}
+
+bool isPrintable(std::string_view text) {
+  for (char c : text) {
+    if (c < ' ' || c > '~') return false;
+  }
+  return true;
+}
+
+std::string counted(std::size_t count, const char* noun) {
+  return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+std::string baseName(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+bool Writer::write(const WriteOptions& options, const std::vector<SignalId>& gates) {
+  if (!assignNumbers(gates)) return fail("too many signals");
+
+  // The summary counts the parts of wide gates: a dry run of those gates
+  // only, from the same numbering state, tells how many.
+  {
+    const Numbering saved = numbering_;
+    std::string scratch;
+    for (SignalId id : gates) {
+      if (netlist_.signals[id].faninCount < 16) continue;  // fits on a line
+      scratch.clear();
+      if (!writeGate(scratch, id)) return fail("too many signals");
+    }
+    numbering_ = saved;
+  }
+  const std::size_t parts = parts_;
+  parts_ = 0;
+
+  std::string& out = block_;
+  std::string summary = "! " + options.tool;
+  const std::string name = options.source == "-" ? "standard input" : baseName(options.source);
+  if (name.size() <= 100 && isPrintable(name)) summary += " from " + name;
+  summary += ": " + counted(netlist_.inputs.size(), "input") + ", " +
+             counted(gates.size(), "gate") + ", " + counted(netlist_.outputs.size(), "output");
+  if (!netlist_.flipFlops.empty()) {
+    summary += "; " + std::to_string(netlist_.flipFlops.size()) + " " +
+               (netlist_.flipFlops.size() == 1 ? options.flipFlopOne : options.flipFlopMany) +
+               " cut";
+  }
+  if (parts > 0) summary += "; " + counted(parts, "part") + " of wide gates";
+  out += summary;
+  out += '\n';
+
+  std::vector<std::string> items;
+  const std::vector<SignalId>* lists[] = {&netlist_.inputs, &netlist_.flipFlops, &gates};
+  for (const auto* list : lists) {
+    for (SignalId id : *list) {
+      const std::string_view signal = signalName(netlist_, id);
+      if (signal.empty()) continue;
+      std::string number;
+      appendNumber(number, number_[id]);
+      if (signal == number) continue;
+      items.push_back(std::string(signal) + "=" + number);
+    }
+  }
+  // Output ports named apart from the signal that drives them.
+  for (const OutputPort& port : netlist_.outputs) {
+    if (port.name.empty() || port.name == signalName(netlist_, port.signal)) continue;
+    std::string item = port.name + "=";
+    appendNumber(item, number_[port.signal]);
+    items.push_back(std::move(item));
+  }
+  if (!writeList(out, "! names:", items)) return fail("a name too long for a `! names:` line");
+  std::vector<std::int64_t> numbers;
+  for (SignalId id : netlist_.flipFlops) numbers.push_back(number_[id]);
+  writeNumberList(out, "! cut inputs:", numbers);
+  numbers.clear();
+  for (SignalId id : netlist_.flipFlops) numbers.push_back(number_[faninOf(netlist_, id)[0]]);
+  writeNumberList(out, "! cut outputs:", numbers);
+  items.clear();
+  for (const ConstantOutput& constant : netlist_.constantOutputs) {
+    items.push_back(constant.name + (constant.value ? "=1" : "=0"));
+  }
+  if (!writeList(out, "! constant outputs:", items)) {
+    return fail("a name too long for a `! constant outputs:` line");
+  }
+
+  numbers.clear();
+  for (SignalId id : netlist_.inputs) numbers.push_back(number_[id]);
+  for (SignalId id : netlist_.flipFlops) numbers.push_back(number_[id]);
+  writeNumberList(out, "IN", numbers);
+  for (SignalId id : gates) {
+    if (!writeGate(out, id)) return fail("too many signals");
+    if (!flush(false)) return false;
+  }
+  numbers.clear();
+  for (const OutputPort& port : netlist_.outputs) numbers.push_back(number_[port.signal]);
+  for (SignalId id : netlist_.flipFlops) numbers.push_back(number_[faninOf(netlist_, id)[0]]);
+  writeNumberList(out, "OUT", numbers);
+  return flush(true);
+}
+
+}  // namespace
+
+bool writeGateFile(const Netlist& netlist, const WriteOptions& options, const GateFileSink& sink,
+                   Diagnostics& diagnostics) {
+  std::vector<SignalId> gates;
+  if (!checkDefined(netlist, diagnostics) || !orderGates(netlist, gates, diagnostics)) {
+    return false;
+  }
+  Writer writer(netlist, sink);
+  if (!writer.write(options, gates)) {
+    if (!writer.sinkFailed()) diagnostics.error(writer.failure());
+    return false;
+  }
+  return true;
+}
+
+bool writeGateFile(const Netlist& netlist, const WriteOptions& options, std::string& out,
+                   Diagnostics& diagnostics) {
+  std::string text;
+  const GateFileSink append = [&text](std::string_view block) {
+    text += block;
+    return true;
+  };
+  if (!writeGateFile(netlist, options, append, diagnostics)) return false;
+  out += text;
+  return true;
+}
+
+}  // namespace netlist

@@ -1,0 +1,104 @@
+// Building the netlist: signals by name, definitions and output ports.
+#include "tools/netlist/netlist.h"
+
+namespace netlist {
+
+SignalId namedSignal(Netlist& netlist, std::string_view name) {
+  const std::string key(name);
+  auto found = netlist.byName.find(key);
+  if (found != netlist.byName.end()) return found->second;
+  const auto id = static_cast<SignalId>(netlist.signals.size());
+  Signal signal;
+  signal.nameBegin = static_cast<std::uint32_t>(netlist.nameText.size());
+  signal.nameLength = static_cast<std::uint32_t>(name.size());
+  netlist.nameText += name;
+  netlist.signals.push_back(signal);
+  netlist.byName.emplace(key, id);
+  return id;
+}
+
+SignalId anonymousSignal(Netlist& netlist) {
+  netlist.signals.emplace_back();
+  return static_cast<SignalId>(netlist.signals.size() - 1);
+}
+
+std::string_view signalName(const Netlist& netlist, SignalId id) {
+  const Signal& signal = netlist.signals[id];
+  return std::string_view(netlist.nameText).substr(signal.nameBegin, signal.nameLength);
+}
+
+std::string_view portName(const Netlist& netlist, const OutputPort& port) {
+  return port.name.empty() ? signalName(netlist, port.signal) : std::string_view(port.name);
+}
+
+void noteUse(Netlist& netlist, SignalId id, std::int64_t position) {
+  Signal& signal = netlist.signals[id];
+  if (signal.firstUsedOn == 0) signal.firstUsedOn = storedPosition(position);
+}
+
+namespace {
+
+bool define(Netlist& netlist, SignalId id, SignalKind kind, std::int64_t position,
+            Diagnostics& diagnostics) {
+  Signal& signal = netlist.signals[id];
+  if (signal.definedOn != 0) {
+    diagnostics.error(position, "signal " + quoted(signalName(netlist, id)) +
+                                    " defined twice (first on line " +
+                                    std::to_string(signal.definedOn) + ")");
+    return false;
+  }
+  signal.definedOn = storedPosition(position);
+  signal.kind = kind;
+  return true;
+}
+
+void setFanin(Netlist& netlist, SignalId id, std::span<const SignalId> fanin,
+              std::int64_t position) {
+  netlist.signals[id].faninBegin = static_cast<std::uint32_t>(netlist.fanin.size());
+  netlist.signals[id].faninCount = static_cast<std::uint32_t>(fanin.size());
+  for (SignalId source : fanin) {
+    netlist.fanin.push_back(source);
+    noteUse(netlist, source, position);
+  }
+}
+
+}  // namespace
+
+bool defineInput(Netlist& netlist, SignalId id, std::int64_t position, Diagnostics& diagnostics) {
+  if (!define(netlist, id, SignalKind::PrimaryInput, position, diagnostics)) return false;
+  netlist.inputs.push_back(id);
+  return true;
+}
+
+bool defineGate(Netlist& netlist, SignalId id, std::int32_t type, std::span<const SignalId> fanin,
+                std::int64_t position, Diagnostics& diagnostics) {
+  if (!define(netlist, id, SignalKind::Logic, position, diagnostics)) return false;
+  netlist.signals[id].gateType = static_cast<std::int8_t>(type);
+  setFanin(netlist, id, fanin, position);
+  return true;
+}
+
+bool defineFlipFlop(Netlist& netlist, SignalId id, SignalId data, std::int64_t position,
+                    Diagnostics& diagnostics) {
+  if (!define(netlist, id, SignalKind::FlipFlop, position, diagnostics)) return false;
+  setFanin(netlist, id, std::span<const SignalId>(&data, 1), position);
+  netlist.flipFlops.push_back(id);
+  return true;
+}
+
+void addOutput(Netlist& netlist, SignalId id, std::int64_t position, Diagnostics& diagnostics,
+               std::string_view name) {
+  noteUse(netlist, id, position);
+  OutputPort port{id, std::string(name), position};
+  const std::string key(portName(netlist, port));
+  const auto [found, fresh] = netlist.outputByName.emplace(key, netlist.outputs.size());
+  if (!fresh) {
+    diagnostics.warning(position, "output " + quoted(key) + " declared again (first on line " +
+                                      std::to_string(netlist.outputs[found->second].declaredOn) +
+                                      "); the repeat is ignored");
+    return;
+  }
+  netlist.outputs.push_back(std::move(port));
+}
+
+}  // namespace netlist
