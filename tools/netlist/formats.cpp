@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "tools/netlist/bench_reader.h"
+#include "tools/netlist/blif_reader.h"
 
 namespace netlist {
 
@@ -11,7 +12,7 @@ namespace {
 
 constexpr Format kFormats[] = {
     {"bench", ".bench", ".bench", readBench, "DFF", "DFF"},
-    {"blif", ".blif", "BLIF", nullptr, "latch", "latches"},
+    {"blif", ".blif", "BLIF", readBlif, "latch", "latches"},
     {"aag", ".aag", "ASCII AIGER (aag)", nullptr, "latch", "latches"},
     {"aig", ".aig", "binary AIGER (aig)", nullptr, "latch", "latches"},
     {"verilog", ".v", "Verilog", nullptr, "flip-flop", "flip-flops"},
