@@ -404,6 +404,23 @@ TEST(BlifProof, FixturesAreTheirSourcesCircuits) {
   EXPECT_NE(abcDifference(abc, dataPath("blif/gates.blif"), wrong), "");
 }
 
+// The flattening command that the .subckt message and the man page give.
+TEST(BlifProof, FlattenedHierarchyConverts) {
+  const std::string abc = findAbc();
+  if (abc.empty()) GTEST_SKIP() << "needs berkeley-abc (Debian package berkeley-abc) on PATH";
+  const std::string hierarchy = temporaryFile(
+      ".model top\n.inputs a b c\n.outputs y\n.subckt and2 x=a y=b z=t\n"
+      ".names t c y\n1- 1\n-1 1\n.end\n.model and2\n.inputs x y\n.outputs z\n"
+      ".names x y z\n11 1\n.end\n",
+      ".blif");
+  const std::string flat = temporaryFile("", ".blif");
+  EXPECT_NE(runProgram(NETLIST2GATE_EXE, {hierarchy}).err.find("'.subckt'"), std::string::npos);
+  ASSERT_EQ(runProgram(abc, {"-c", "read_blif " + hierarchy + "; write_blif " + flat}).status, 0);
+  proveEquivalent(abc, flat);
+  std::remove(hierarchy.c_str());
+  std::remove(flat.c_str());
+}
+
 TEST(BlifProof, EpflBlifFilesAreTheirSourcesCircuits) {
   const std::string abc = findAbc();
   if (abc.empty()) GTEST_SKIP() << "needs berkeley-abc (Debian package berkeley-abc) on PATH";
