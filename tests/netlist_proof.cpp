@@ -122,12 +122,24 @@ std::string gateFileAsBlif(const std::string& gateFile) {
     auto found = names.find(number);
     return found == names.end() ? number : found->second.front();
   };
+  // An input that is also a constant output was a latch with a constant next state.
+  std::set<std::string> constantNames;
+  for (const std::string& item : constants) constantNames.insert(item.substr(0, item.rfind('=')));
   std::string blif = ".model gate\n.inputs";
   std::string body;
   std::set<std::string> inputNames;
+  std::set<std::string> constantLatches;
   for (const std::string& number : inputs) {
     const std::string name = ownName(number);
-    if (cut.count(number) != 0) continue;
+    if (cut.count(number) != 0) {
+      inputNames.insert(name);  // a latch's output: defined by the latch
+      continue;
+    }
+    if (constantNames.count(name) != 0) {
+      constantLatches.insert(name);
+      body += ".names " + name + " " + net(number) + "\n1 1\n";
+      continue;
+    }
     blif += " " + name;
     inputNames.insert(name);
     body += ".names " + name + " " + net(number) + "\n1 1\n";
@@ -150,13 +162,20 @@ std::string gateFileAsBlif(const std::string& gateFile) {
     blif += " " + name;
     if (inputNames.count(name) == 0) body += ".names " + net(number) + " " + name + "\n1 1\n";
   }
+  std::string latches;
   for (const std::string& item : constants) {
     const std::size_t equals = item.rfind('=');
     const std::string name = item.substr(0, equals);
+    const std::string value = item.substr(equals + 1) == "1" ? "1\n" : "";
+    if (constantLatches.count(name) != 0) {
+      body += ".names const_" + name + "\n" + value;
+      latches += ".latch const_" + name + " " + name + " 0\n";
+      continue;
+    }
     blif += " " + name;
-    body += ".names " + name + "\n" + (item.substr(equals + 1) == "1" ? "1\n" : "");
+    body += ".names " + name + "\n" + value;
   }
-  blif += "\n";
+  blif += "\n" + latches;
   for (std::size_t k = 0; k < cutInputs.size(); ++k) {
     const std::string name = ownName(cutInputs[k]);
     blif += ".latch " + net(cutOutputs[k]) + " " + name + " 0\n";

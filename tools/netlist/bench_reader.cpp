@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "circuit/gate.h"
+#include "tools/netlist/cover.h"
 
 namespace netlist {
 
@@ -95,6 +96,7 @@ class BenchParser {
       : netlist_(netlist), diagnostics_(diagnostics) {}
 
   bool parseLine(std::string_view text, int line);
+  bool finish();
 
  private:
   // One message per line: a scanner fault wins over what it caused.
@@ -110,8 +112,10 @@ class BenchParser {
   }
   bool parseDeclaration(std::string_view keyword, bool isInput);
   bool parseGate(std::string_view target);
+  bool parseLut(std::string_view target);
 
   Netlist& netlist_;
+  CoverSet luts_;
   Diagnostics& diagnostics_;
   LineScanner scanner_;
   int line_ = 0;
@@ -142,7 +146,14 @@ bool BenchParser::parseGate(std::string_view target) {
   if (type.type != Token::Name) {
     return fail("expected a gate type after '=', found " + describe(type));
   }
+  if (equalsIgnoringCase(type.text, "LUT")) return parseLut(target);
   const Token open = scanner_.next();
+  if (open.type == Token::End && !scanner_.failed &&
+      (equalsIgnoringCase(type.text, "vdd") || equalsIgnoringCase(type.text, "gnd"))) {
+    return checkName(target) &&
+           luts_.addConstant(netlist_, namedSignal(netlist_, target),
+                             equalsIgnoringCase(type.text, "vdd"), line_, diagnostics_);
+  }
   if (!isPunct(open, '(')) {
     return fail("expected '(' after " + quoted(type.text) + ", found " + describe(open));
   }
@@ -177,6 +188,81 @@ bool BenchParser::parseGate(std::string_view target) {
     return defineFlipFlop(netlist_, id, fanin.front(), line_, diagnostics_);
   }
   return defineGate(netlist_, id, typeCode(kind->type), fanin, line_, diagnostics_);
+}
+
+// y = LUT 0xTABLE (a, b, ...), after the 'LUT': bit m of the table is the
+// value where input i is bit i of m. The cover is the smaller of the on-set
+// and the off-set, one minterm a row.
+bool BenchParser::parseLut(std::string_view target) {
+  constexpr std::size_t kMaxLutInputs = 16;
+  const Token table = scanner_.next();
+  const std::string_view hex = table.text;
+  if (table.type != Token::Name || hex.size() < 3 || hex[0] != '0' ||
+      (hex[1] != 'x' && hex[1] != 'X')) {
+    return fail("expected a truth table such as 0x8 after 'LUT', found " + describe(table));
+  }
+  const Token open = scanner_.next();
+  if (!isPunct(open, '(')) {
+    return fail("expected '(' after " + quoted(hex) + ", found " + describe(open));
+  }
+  std::vector<SignalId> fanin;
+  Token token = scanner_.next();
+  while (!isPunct(token, ')')) {
+    if (token.type != Token::Name) return fail("expected a signal name, found " + describe(token));
+    if (!checkName(token.text)) return false;
+    fanin.push_back(namedSignal(netlist_, token.text));
+    token = scanner_.next();
+    if (isPunct(token, ',')) {
+      token = scanner_.next();
+    } else if (!isPunct(token, ')')) {
+      return fail("expected ',' or ')' after " + quoted(signalName(netlist_, fanin.back())) +
+                  ", found " + describe(token));
+    }
+  }
+  if (fanin.size() > kMaxLutInputs) {
+    return fail("LUT " + quoted(target) + " has more than " + std::to_string(kMaxLutInputs) +
+                " inputs");
+  }
+  const std::size_t bits = std::size_t{1} << fanin.size();
+  const std::string_view digits = hex.substr(2);
+  std::vector<bool> value(bits, false);
+  std::size_t ones = 0;
+  for (std::size_t j = 0; j < digits.size(); ++j) {
+    const char c = digits[digits.size() - 1 - j];
+    int nibble = -1;
+    if (c >= '0' && c <= '9') nibble = c - '0';
+    if (c >= 'a' && c <= 'f') nibble = c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') nibble = c - 'A' + 10;
+    if (nibble < 0) return fail("unexpected " + quoted(std::string(1, c)) + " in " + quoted(hex));
+    for (std::size_t b = 0; b < 4; ++b) {
+      if ((nibble >> b & 1) == 0) continue;
+      if (4 * j + b >= bits) {
+        return fail("truth table " + quoted(hex) + " has more than " + std::to_string(bits) +
+                    " bits for the " + std::to_string(fanin.size()) + " inputs of " +
+                    quoted(target));
+      }
+      value[4 * j + b] = true;
+      ++ones;
+    }
+  }
+  const bool onSet = ones <= bits - ones;
+  std::vector<std::string> rows;
+  for (std::size_t m = 0; m < bits; ++m) {
+    if (value[m] != onSet) continue;
+    std::string row(fanin.size(), '0');
+    for (std::size_t i = 0; i < fanin.size(); ++i) {
+      if (m >> i & 1) row[i] = '1';
+    }
+    rows.push_back(std::move(row));
+  }
+  return checkName(target) && luts_.add(netlist_, namedSignal(netlist_, target), fanin, rows, onSet,
+                                        line_, diagnostics_);
+}
+
+bool BenchParser::finish() {
+  if (luts_.empty()) return true;
+  return luts_.build(netlist_, diagnostics_) &&
+         luts_.settleConstants(netlist_, "DFF", diagnostics_);
 }
 
 bool BenchParser::parseLine(std::string_view text, int line) {
@@ -228,7 +314,7 @@ bool readBench(std::string_view text, Netlist& netlist, Diagnostics& diagnostics
     if (!parser.parseLine(text.substr(start, end - start), line)) return false;
     start = end + 1;
   }
-  return true;
+  return parser.finish();
 }
 
 }  // namespace netlist

@@ -5,6 +5,7 @@
 
 #include "tools/netlist/aiger_reader.h"
 #include "tools/netlist/bench_reader.h"
+#include "tools/netlist/blif_reader.h"
 
 namespace netlist {
 
@@ -12,7 +13,7 @@ namespace {
 
 constexpr Format kFormats[] = {
     {"bench", ".bench", ".bench", readBench, "DFF", "DFF"},
-    {"blif", ".blif", "BLIF", nullptr, "latch", "latches"},
+    {"blif", ".blif", "BLIF", readBlif, "latch", "latches"},
     {"aag", ".aag", "ASCII AIGER (aag)", readAigerAscii, "latch", "latches"},
     {"aig", ".aig", "binary AIGER (aig)", readAigerBinary, "latch", "latches"},
     {"verilog", ".v", "Verilog", nullptr, "flip-flop", "flip-flops"},

@@ -1,0 +1,309 @@
+// The BLIF front end and the LUT form of .bench: bytes in, gate file or
+// message out; whole runs of netlist2gate on the fixtures under tests/data/blif;
+// and the proof with ABC's cec that each gate file is its source's circuit,
+// ports matched by name through the comment blocks, on the fixtures and the
+// shared EPFL BLIF files.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "circuit/gate.h"
+#include "netlist_proof.h"
+#include "test_support.h"
+#include "tools/netlist/bench_reader.h"
+#include "tools/netlist/blif_reader.h"
+#include "tools/netlist/cover.h"
+#include "tools/netlist/gate_file_writer.h"
+
+namespace {
+
+using netlist::Diagnostics;
+using netlist::Netlist;
+
+struct Converted {
+  bool ok = false;
+  std::string gateFile;
+  std::string messages;
+};
+
+Converted convert(const std::string& text, bool bench = false) {
+  Netlist n;
+  Diagnostics diagnostics("f", "t", nullptr);
+  netlist::WriteOptions options;
+  options.tool = "netlist2gate";
+  options.source = "f";
+  options.flipFlopOne = bench ? "DFF" : "latch";
+  options.flipFlopMany = bench ? "DFF" : "latches";
+  Converted result;
+  result.ok = (bench ? netlist::readBench(text, n, diagnostics)
+                     : netlist::readBlif(text, n, diagnostics)) &&
+              netlist::writeGateFile(n, options, result.gateFile, diagnostics);
+  result.messages = diagnostics.text();
+  return result;
+}
+
+// The gate lines (and IN/OUT lines) of a conversion, without its comments.
+std::string body(const std::string& gateFile) {
+  std::string text;
+  std::istringstream lines(gateFile);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line[0] != '!') text += line + "\n";
+  }
+  return text;
+}
+
+TEST(CoverRecognition, OneGateForms) {
+  struct Row {
+    std::size_t width;
+    std::vector<std::string> rows;
+    bool onSet;
+    const char* gate;  // "" when the cover is no single gate
+  };
+  const Row rows[] = {
+      {2, {"11"}, true, "AND"},
+      {2, {"11"}, false, "NAND"},
+      {2, {"00"}, true, "NOR"},
+      {2, {"00"}, false, "OR"},
+      {1, {"1"}, true, "AND"},
+      {1, {"0"}, true, "INV"},
+      {1, {"1"}, false, "INV"},
+      {1, {"0"}, false, "AND"},
+      {3, {"--1", "1--", "-1-"}, true, "OR"},
+      {2, {"0-", "-0"}, true, "NAND"},
+      {2, {"1-", "-1"}, false, "NOR"},
+      {2, {"0-", "-0"}, false, "AND"},
+      {2, {"10", "01"}, true, "XOR"},
+      {2, {"10", "01"}, false, "XNOR"},
+      {3, {"000", "011", "101", "110"}, true, "XNOR"},
+      {3, {"000", "011", "101", "110", "011"}, false, "XOR"},
+      {2, {"10"}, true, ""},
+      {2, {"1-", "-0"}, true, ""},
+      {2, {"1-", "1-"}, true, ""},
+      {3, {"100", "010", "001"}, true, ""},
+      {3, {"100", "010", "001", "11-"}, true, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.rows.front() + " x" + std::to_string(row.rows.size()));
+    const netlist::CoverGate gate = netlist::recogniseCover(row.width, row.rows, row.onSet);
+    EXPECT_EQ(gate.isGate ? gateTypeWord(gate.type) : "", std::string(row.gate));
+  }
+}
+
+TEST(BlifReader, BuildsGates) {
+  const std::pair<const char*, const char*> cases[] = {
+      // continuation, comments, a cover defined before its inputs
+      {".model m # x\n.inputs a \\\n b\n.outputs y\n.names t b y\n11 1\n.names a t\n0 1\n",
+       "IN 1 2\n3 INV 1\n4 AND 3 2\nOUT 4\n"},
+      // no .model, no .end; shared INV of a literal
+      {".inputs a b\n.outputs y z\n.names a b y\n01 1\n.names a b z\n0- 1\n-1 1\n",
+       "IN 1 2\n3 INV 1\n4 AND 3 2\n5 OR 3 2\nOUT 4 5\n"},
+      // off-set cover of two cubes: NOR over the cube ANDs
+      {".inputs a b c\n.outputs y\n.names a b c y\n11- 0\n0-1 0\n",
+       "IN 1 2 3\n4 AND 1 2\n5 INV 1\n6 AND 5 3\n7 NOR 4 6\nOUT 7\n"},
+      // a constant input removes a column; a constant latch input
+      {".inputs a b\n.outputs y\n.names one\n1\n.names a one b y\n1-1 1\n-01 1\n",
+       "IN 1 2\n3 AND 1 2\nOUT 3\n"},
+      // an output that is an input; a repeated input list
+      {".inputs a\n.inputs b\n.outputs a y\n.names a b y\n11 1\n", "IN 1 2\n3 AND 1 2\nOUT 1 3\n"},
+      // a wide XOR written as its minterms
+      {".inputs a b c d\n.outputs y\n.names a b c d y\n1000 1\n0100 1\n0010 1\n0001 1\n"
+       "1110 1\n1101 1\n1011 1\n0111 1\n",
+       "IN 1 2 3 4\n5 XOR 1 2 3 4\nOUT 5\n"},
+  };
+  for (const auto& [text, expected] : cases) {
+    SCOPED_TRACE(text);
+    const Converted result = convert(text);
+    EXPECT_TRUE(result.ok) << result.messages;
+    EXPECT_EQ(body(result.gateFile), expected);
+  }
+  // Yosys's constant nets without a definition.
+  const Converted yosys = convert(
+      ".inputs a b\n.outputs y\n.names a $true $false b $undef y\n11-1- 1\n--1-- 1\n"
+      "----1 1\n");
+  EXPECT_EQ(body(yosys.gateFile), "IN 1 2\n3 AND 1 2\nOUT 3\n");
+  EXPECT_EQ(yosys.messages, "f:3: warning: '$undef' is taken as 0\n");
+}
+
+TEST(BlifReader, StopsAtTheFirstErrorWithOneMessage) {
+  const std::pair<const char*, const char*> cases[] = {
+      {".inputs a\n.outputs y\n.names a y\n1 1\n0 0\n",
+       "f:5: cover of 'y' mixes on-set (1) and off-set (0) rows\n"},
+      {".inputs a b\n.names a b y\n1 1\n",
+       "f:3: cover row of width 1 for 'y', which has 2 inputs\n"},
+      {".inputs a b\n.names a b y\n11\n", "f:3: cover row of 'y' has no output value\n"},
+      {".names y\n1 1\n", "f:2: cover row of width 1 for 'y', which has 0 inputs\n"},
+      {".inputs a\n.names a y\n2 1\n", "f:3: unexpected '2' in a cover row (expected 0, 1 or -)\n"},
+      {".inputs a\n.names a y\n1 x\n",
+       "f:3: expected the output value 0 or 1 in a cover row, found 'x'\n"},
+      {"11 1\n", "f:1: unexpected '11' outside a .names cover\n"},
+      {".inputs a\n.names a a\n1 1\n", "f:2: signal 'a' defined twice (first on line 1)\n"},
+      {".names a y\n1 1\n.inputs y\n", "f:3: signal 'y' defined twice (first on line 1)\n"},
+      {".outputs y\n.names z y\n1 1\n", "f:2: undefined signal 'z'\n"},
+      {".inputs a\n.outputs y\n.names a z y\n11 1\n.names y z\n1 1\n",
+       "f:3: combinational loop: y -> z -> y\n"},
+      {".names\n", "f:1: .names needs an output signal\n"},
+      {".inputs a\n.latch a\n",
+       "f:2: .latch takes an input, an output and optionally a trigger, its control and an "
+       "initial value\n"},
+      {".inputs a\n.latch a q xx clk 0\n",
+       "f:2: unknown latch trigger 'xx' (expected fe, re, ah, al or as)\n"},
+      {".inputs a\n.latch a q 5\n",
+       "f:2: unknown latch initial value '5' (expected 0, 1, 2 or 3)\n"},
+      {".model m\n.subckt and2 x=a y=b z=t\n",
+       "f:2: '.subckt' (a model instance) is not read; flatten the hierarchy first, for example "
+       "with berkeley-abc -c 'read_blif IN.blif; write_blif FLAT.blif'\n"},
+      {".model m\n.end\n.model n\n.subckt and2 x=a\n",
+       "f:3: warning: the file holds several models; only the first, 'm', is read\n"
+       "f:4: '.subckt' (a model instance) is not read; flatten the hierarchy first, for example "
+       "with berkeley-abc -c 'read_blif IN.blif; write_blif FLAT.blif'\n"},
+      {".gate AND2 a=a b=b O=t\n",
+       "f:1: '.gate' (a library cell) is not read; unmap the cells first, for example with "
+       "berkeley-abc -c 'read_library CELLS.genlib; read_blif IN.blif; unmap; write_blif "
+       "PLAIN.blif'\n"},
+      {".mlatch DF a=a O=y y 0\n",
+       "f:1: '.mlatch' (a library latch) is not read; write it as '.latch IN OUT' first\n"},
+      {".exdc\n", "f:1: unknown construct '.exdc'\n"},
+      {".inputs a\x01\n", "f:1: unexpected control character (code 1)\n"},
+      {".inputs a\n.inputs \\\nb\x02\n", "f:3: unexpected control character (code 2)\n"},
+  };
+  for (const auto& [text, messages] : cases) {
+    SCOPED_TRACE(text);
+    const Converted result = convert(text);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.messages, messages);
+  }
+  const std::string longName(netlist::kMaxNameLength + 1, 'n');
+  EXPECT_EQ(convert(".inputs " + longName + "\n").messages,
+            "f:1: signal name longer than 180 characters\n");
+}
+
+TEST(LutBench, ReadsTheLutForm) {
+  const std::pair<const char*, const char*> good[] = {
+      {"INPUT(a)\nINPUT(b)\nOUTPUT(y)\ny = LUT 0x2 ( a, b )\n",
+       "IN 1 2\n3 INV 2\n4 AND 1 3\nOUT 4\n"},
+      {"INPUT(a)\nINPUT(b)\nOUTPUT(y)\ny = LUT 0x7 ( a, b )\n", "IN 1 2\n3 NAND 1 2\nOUT 3\n"},
+      {"INPUT(a)\nOUTPUT(y)\ny = LUT 0x1 (a)\n", "IN 1\n2 INV 1\nOUT 2\n"},
+      {"INPUT(a)\nOUTPUT(y)\nOUTPUT(k)\ny = LUT 0x8 (a, k)\nk = vdd\n", "IN 1\n2 AND 1\nOUT 2\n"},
+  };
+  for (const auto& [text, expected] : good) {
+    SCOPED_TRACE(text);
+    const Converted result = convert(text, true);
+    EXPECT_TRUE(result.ok) << result.messages;
+    EXPECT_EQ(body(result.gateFile), expected);
+  }
+  const std::pair<const char*, const char*> bad[] = {
+      {"y = LUT (a)\n", "f:1: expected a truth table such as 0x8 after 'LUT', found '('\n"},
+      {"y = LUT 0x8 a\n", "f:1: expected '(' after '0x8', found 'a'\n"},
+      {"y = LUT 0x1g (a)\n", "f:1: unexpected 'g' in '0x1g'\n"},
+      {"y = LUT 0x10 (a, b)\n",
+       "f:1: truth table '0x10' has more than 4 bits for the 2 inputs of 'y'\n"},
+      {"y = LUT 0x8 (a b)\n", "f:1: expected ',' or ')' after 'a', found 'b'\n"},
+      {"INPUT(a)\nk = gnd\ny = AND(a, k)\n",
+       "f:3: gate 'y' is fed by the constant 'k'; only LUTs take constants\n"},
+      {"k = gnd\nk = vdd\n", "f:2: signal 'k' defined twice (first on line 1)\n"},
+  };
+  for (const auto& [text, messages] : bad) {
+    SCOPED_TRACE(text);
+    const Converted result = convert(text, true);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.messages, messages);
+  }
+}
+
+// Whole runs on the fixtures: gate file and warnings byte for byte.
+TEST(BlifReader, ConvertsTheFixtures) {
+  struct Row {
+    const char* source;
+    std::vector<std::string> warnings;  // after "PATH:"
+  };
+  const Row rows[] = {
+      {"gates.blif", {}},
+      {"covers.blif",
+       {"35: warning: '$undef' is taken as 0", "9: warning: output 'zero' is constant 0; left out",
+        "9: warning: output 'one' is constant 1; left out",
+        "9: warning: output 'false_out' is constant 0; left out",
+        "9: warning: output 'true_out' is constant 1; left out"}},
+      {"latches.blif",
+       {"9: warning: latch 'q5' has the constant next state 1; its output is an input node"}},
+      {"models.blif",
+       {"8: warning: the file holds several models; only the first, 'first', is read"}},
+      {"luts.bench",
+       {"9: warning: output 'one' is constant 1; left out",
+        "10: warning: output 'zero' is constant 0; left out"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.source);
+    const std::string source = dataPath(std::string("blif/") + row.source);
+    std::string stem = source.substr(0, source.rfind('.'));
+    const RunResult run = runProgram(NETLIST2GATE_EXE, {source});
+    std::string err;
+    for (const std::string& warning : row.warnings) err += source + ":" + warning + "\n";
+    EXPECT_EQ(run.out, readFile(stem + ".gate"));
+    EXPECT_EQ(run.err, err);
+    EXPECT_EQ(run.status, 0);
+  }
+}
+
+// --- The proof: the gate file written back as BLIF under the source's names.
+
+void proveEquivalent(const std::string& source) {
+  SCOPED_TRACE(source);
+  const RunResult run = runProgram(NETLIST2GATE_EXE, {source});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(equivalenceFailure(source, run.out), "");
+}
+
+TEST(BlifProof, FixturesAreTheirSourcesCircuits) {
+  const std::string abc = abcPath();
+  if (abc.empty()) GTEST_SKIP() << "needs berkeley-abc (Debian package berkeley-abc) on PATH";
+  for (const char* name :
+       {"gates.blif", "covers.blif", "latches.blif", "models.blif", "luts.bench"}) {
+    proveEquivalent(dataPath(std::string("blif/") + name));
+  }
+  // The proof can fail: one gate changed is found.
+  std::string wrong = readFile(dataPath("blif/gates.gate"));
+  wrong.replace(wrong.find("5 AND 1 2 3"), 11, "5 OR 1 2 3");
+  EXPECT_NE(equivalenceFailure(dataPath("blif/gates.blif"), wrong), "");
+}
+
+// The flattening command that the .subckt message and the man page give.
+TEST(BlifProof, FlattenedHierarchyConverts) {
+  const std::string abc = abcPath();
+  if (abc.empty()) GTEST_SKIP() << "needs berkeley-abc (Debian package berkeley-abc) on PATH";
+  const std::string hierarchy = temporaryFile(
+      ".model top\n.inputs a b c\n.outputs y\n.subckt and2 x=a y=b z=t\n"
+      ".names t c y\n1- 1\n-1 1\n.end\n.model and2\n.inputs x y\n.outputs z\n"
+      ".names x y z\n11 1\n.end\n",
+      ".blif");
+  const std::string flat = temporaryFile("", ".blif");
+  EXPECT_NE(runProgram(NETLIST2GATE_EXE, {hierarchy}).err.find("'.subckt'"), std::string::npos);
+  ASSERT_EQ(runProgram(abc, {"-c", "read_blif " + hierarchy + "; write_blif " + flat}).status, 0);
+  proveEquivalent(flat);
+  std::remove(hierarchy.c_str());
+  std::remove(flat.c_str());
+}
+
+TEST(BlifProof, EpflBlifFilesAreTheirSourcesCircuits) {
+  const std::string abc = abcPath();
+  if (abc.empty()) GTEST_SKIP() << "needs berkeley-abc (Debian package berkeley-abc) on PATH";
+  if (sharedCircuitPath("").empty()) {
+    GTEST_SKIP() << "needs ../shared/circuits/epfl-src beside the checkout";
+  }
+  for (const char* name : {"cavlc", "ctrl", "dec", "i2c", "int2float", "priority", "router"}) {
+    const std::string source = sharedCircuitPath(std::string("epfl-src/") + name + ".blif");
+    if (readFile(source).empty()) {
+      ADD_FAILURE() << "missing " << source;
+      continue;
+    }
+    proveEquivalent(source);
+  }
+}
+
+}  // namespace
