@@ -60,8 +60,8 @@ void parseLine(std::string_view line, GateFileNotes& notes) {
     });
     return;
   }
-  for (auto [head, list] : {std::pair{kCutInputs, &notes.cutInputs},
-                            std::pair{kCutOutputs, &notes.cutOutputs}}) {
+  for (auto [head, list] :
+       {std::pair{kCutInputs, &notes.cutInputs}, std::pair{kCutOutputs, &notes.cutOutputs}}) {
     if (line.rfind(head, 0) != 0) continue;
     forEachItem(line.substr(head.size()), [&](std::string_view item) {
       std::int32_t id = 0;
@@ -132,8 +132,8 @@ bool NotedGateFile::open(const char* tool, const std::string& path) {
   }
   notes_ = parseGateFileNotes(bytes_);
   // fmemopen may refuse a size of 0; an empty input reads as /dev/null does.
-  stream_ = bytes_.empty() ? std::fopen("/dev/null", "rb")
-                           : fmemopen(bytes_.data(), bytes_.size(), "rb");
+  stream_ =
+      bytes_.empty() ? std::fopen("/dev/null", "rb") : fmemopen(bytes_.data(), bytes_.size(), "rb");
   if (stream_ == nullptr) {
     fail(tool, std::string("cannot read the input: ") + std::strerror(errno));
     return false;

@@ -16,7 +16,7 @@ namespace tools {
 struct GateFileNotes {
   std::unordered_map<std::int32_t, std::string> names;  ///< node number -> name
   std::vector<std::int32_t> cutInputs;                  ///< IN nodes that are flip-flop outputs
-  std::vector<std::int32_t> cutOutputs;  ///< the last OUT entries, flip-flop inputs
+  std::vector<std::int32_t> cutOutputs;                 ///< the last OUT entries, flip-flop inputs
 
   /// The node's name, or null when the file names it not.
   [[nodiscard]] const std::string* nameOf(std::int32_t id) const {

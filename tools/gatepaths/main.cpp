@@ -79,7 +79,8 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "gatepaths: warning: %u nodes never timed (a cycle through node 0)\n",
                  graph.untimedCount());
   }
-  const std::string name = tools::isStandardStream(input) ? "standard input" : tools::baseName(input);
+  const std::string name =
+      tools::isStandardStream(input) ? "standard input" : tools::baseName(input);
   const gatepaths::Report report = gatepaths::buildReport(graph, file.notes(), options, name);
   const std::string text = format == "json" ? gatepaths::jsonReport(report).dump(1) + "\n"
                                             : gatepaths::textReport(report);

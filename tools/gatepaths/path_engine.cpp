@@ -59,7 +59,8 @@ ArrivalGraph::ArrivalGraph(AVLTree& index, const Gate* outputNode) {
     shortestPred_[i] = number(gate.shortestPred);
     for (const GateLink* edge = gate.fanoutList; edge != nullptr; edge = edge->next) {
       const auto target = static_cast<std::uint32_t>(edge->gate->arrived);
-      if (fill[target] < inStart_[target + 1]) inFrom_[fill[target]++] = static_cast<std::uint32_t>(i);
+      if (fill[target] < inStart_[target + 1])
+        inFrom_[fill[target]++] = static_cast<std::uint32_t>(i);
     }
   }
   for (std::size_t i = 0; i < n; ++i) gates_[i]->arrived = arrived[i];
@@ -296,9 +297,9 @@ std::vector<Path> Search::run(std::size_t count) {
 
 // Equal delays by node numbers from the input node on.
 bool numberedBefore(const Path& a, const Path& b) {
-  return std::lexicographical_compare(
-      a.nodes.begin(), a.nodes.end(), b.nodes.begin(), b.nodes.end(),
-      [](const Gate* x, const Gate* y) { return x->id < y->id; });
+  return std::lexicographical_compare(a.nodes.begin(), a.nodes.end(), b.nodes.begin(),
+                                      b.nodes.end(),
+                                      [](const Gate* x, const Gate* y) { return x->id < y->id; });
 }
 
 }  // namespace
@@ -307,7 +308,8 @@ std::vector<Path> worstPaths(const ArrivalGraph& graph, Measure measure, std::si
   std::vector<Path> paths = Search(graph, measure).run(count);
   if (paths.size() > 2) {
     std::stable_sort(paths.begin() + 1, paths.end(), [measure](const Path& a, const Path& b) {
-      if (a.delay != b.delay) return measure == Measure::Longest ? a.delay > b.delay : a.delay < b.delay;
+      if (a.delay != b.delay)
+        return measure == Measure::Longest ? a.delay > b.delay : a.delay < b.delay;
       return numberedBefore(a, b);
     });
   }

@@ -38,7 +38,8 @@ std::vector<Bin> histogramOf(const std::vector<Endpoint>& endpoints, int bins) {
   for (std::int64_t from = *low; from <= *high; from += width) {
     histogram.push_back({from, from + width - 1, 0});
   }
-  for (std::int64_t value : values) histogram[static_cast<std::size_t>((value - *low) / width)].count++;
+  for (std::int64_t value : values)
+    histogram[static_cast<std::size_t>((value - *low) / width)].count++;
   return histogram;
 }
 
@@ -106,7 +107,7 @@ nlohmann::ordered_json nodeJson(const NodeRef& node) {
 }
 
 nlohmann::ordered_json pathsJson(std::int32_t delay, const std::vector<Path>& paths,
-                         const Report& report) {
+                                 const Report& report) {
   nlohmann::ordered_json list = nlohmann::ordered_json::array();
   std::unordered_set<std::int32_t> cutInputs(report.notes->cutInputs.begin(),
                                              report.notes->cutInputs.end());
@@ -199,10 +200,9 @@ std::string textReport(const Report& report) {
     std::vector<std::vector<std::string>> rows = {
         {"node", "name", "kind", "longest", "from", "shortest", "from"}};
     for (const Endpoint& row : report.endpoints) {
-      rows.push_back({std::to_string(row.node.id), nameText(row.node),
-                      row.cut ? "cut" : "primary", row.timed ? std::to_string(row.longest) : "-",
-                      fromText(row.longestFrom), row.timed ? std::to_string(row.shortest) : "-",
-                      fromText(row.shortestFrom)});
+      rows.push_back({std::to_string(row.node.id), nameText(row.node), row.cut ? "cut" : "primary",
+                      row.timed ? std::to_string(row.longest) : "-", fromText(row.longestFrom),
+                      row.timed ? std::to_string(row.shortest) : "-", fromText(row.shortestFrom)});
     }
     out += table(rows, {true, false, false, true, false, true, false}, "  ");
   }
@@ -244,7 +244,8 @@ nlohmann::ordered_json jsonReport(const Report& report) {
       item["kind"] = row.cut ? "cut" : "primary";
       item["timed"] = row.timed;
       item["longest"] = row.timed ? nlohmann::ordered_json(row.longest) : nlohmann::ordered_json();
-      item["shortest"] = row.timed ? nlohmann::ordered_json(row.shortest) : nlohmann::ordered_json();
+      item["shortest"] =
+          row.timed ? nlohmann::ordered_json(row.shortest) : nlohmann::ordered_json();
       for (auto [key, from] : {std::pair{"longest_from", &row.longestFrom},
                                std::pair{"shortest_from", &row.shortestFrom}}) {
         nlohmann::ordered_json start;

@@ -19,9 +19,9 @@ namespace gatepaths {
 inline constexpr int kSchemaVersion = 1;
 
 struct Options {
-  std::size_t top = 1;             ///< paths of each measure
-  bool endpoints = false;          ///< one row per OUT entry
-  std::optional<int> histogram;    ///< bins of the endpoint histogram
+  std::size_t top = 1;           ///< paths of each measure
+  bool endpoints = false;        ///< one row per OUT entry
+  std::optional<int> histogram;  ///< bins of the endpoint histogram
 };
 
 struct Counts {
