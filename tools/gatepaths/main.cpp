@@ -76,8 +76,8 @@ int run(int argc, char** argv) {
   if (!circuit.propagate(stderr)) return 1;
   gatepaths::ArrivalGraph graph(circuit.index(), circuit.outputNode());
   if (graph.untimedCount() > 0) {
-    std::fprintf(stderr, "gatepaths: warning: %u nodes never timed (a cycle through node 0)\n",
-                 graph.untimedCount());
+    std::fprintf(stderr, "gatepaths: warning: %u node%s never timed (a cycle through node 0)\n",
+                 graph.untimedCount(), graph.untimedCount() == 1 ? "" : "s");
   }
   const std::string name =
       tools::isStandardStream(input) ? "standard input" : tools::baseName(input);

@@ -43,6 +43,10 @@ std::vector<Bin> histogramOf(const std::vector<Endpoint>& endpoints, int bins) {
   return histogram;
 }
 
+std::string counted(std::uint64_t count, const char* thing) {
+  return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
+}
+
 std::string nameText(const NodeRef& node) {
   return node.name != nullptr ? *node.name : std::to_string(node.id);
 }
@@ -190,9 +194,9 @@ Report buildReport(ArrivalGraph& graph, const tools::GateFileNotes& notes, const
 
 std::string textReport(const Report& report) {
   const Counts& counts = report.counts;
-  std::string out = report.file + ": " + std::to_string(counts.inputs) + " inputs, " +
-                    std::to_string(counts.gates) + " gates, " + std::to_string(counts.outputs) +
-                    " outputs, " + std::to_string(counts.edges) + " edges\n";
+  std::string out = report.file + ": " + counted(counts.inputs, "input") + ", " +
+                    counted(counts.gates, "gate") + ", " + counted(counts.outputs, "output") +
+                    ", " + counted(counts.edges, "edge") + "\n";
   out += pathsText("Longest", report.longestDelay, report.longest, report);
   out += pathsText("Shortest", report.shortestDelay, report.shortest, report);
   if (report.options.endpoints) {
