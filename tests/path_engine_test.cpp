@@ -119,14 +119,27 @@ void checkAgainstBruteForce(const std::string& file, std::size_t k) {
     const auto worse = [measure](std::int32_t a, std::int32_t b) {
       return measure == Measure::Longest ? a < b : a > b;
     };
+    // Equal delays: read from the output node back, at the first node where
+    // two paths part, the recorded predecessor first, then the smaller number.
+    const auto tieBefore = [&](const Sequence& a, const Sequence& b) {
+      std::size_t i = 0;
+      while (i < a.size() && i < b.size() && a[a.size() - 1 - i] == b[b.size() - 1 - i]) ++i;
+      if (i == a.size() || i == b.size()) return a.size() < b.size();
+      const std::int32_t x = a[a.size() - 1 - i];
+      const std::int32_t y = b[b.size() - 1 - i];
+      const Gate* after = i == 0 ? circuit.outputNode() : circuit.node(a[a.size() - i]);
+      const Gate* recordedPred =
+          measure == Measure::Longest ? after->longestPred : after->shortestPred;
+      if (recordedPred != nullptr && recordedPred->id == x) return true;
+      if (recordedPred != nullptr && recordedPred->id == y) return false;
+      return x < y;
+    };
     std::sort(expected.begin(), expected.end(), [&](const Found& a, const Found& b) {
       if (a.delay != b.delay) return worse(b.delay, a.delay);
-      return a.ids < b.ids;
+      return tieBefore(a.ids, b.ids);
     });
-    const auto first = std::find_if(expected.begin(), expected.end(),
-                                    [&](const Found& p) { return p.ids == recorded; });
-    ASSERT_NE(first, expected.end());
-    std::rotate(expected.begin(), first, first + 1);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(expected.front().ids, recorded);
     ASSERT_EQ(paths.size(), std::min(k, expected.size()));
     for (std::size_t i = 0; i < paths.size(); ++i) {
       SCOPED_TRACE(i);
@@ -140,8 +153,8 @@ void checkAgainstBruteForce(const std::string& file, std::size_t k) {
                                  return p.ids == idsOf(paths[i]) && p.delay == paths[i].delay;
                                }),
                   expected.end());
-        if (i > 1 && paths[i - 1].delay == paths[i].delay) {
-          EXPECT_LT(idsOf(paths[i - 1]), idsOf(paths[i]));
+        if (i > 0 && paths[i - 1].delay == paths[i].delay) {
+          EXPECT_TRUE(tieBefore(idsOf(paths[i - 1]), idsOf(paths[i])));
         }
       }
       std::int32_t arrival = 0;

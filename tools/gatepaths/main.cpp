@@ -81,9 +81,9 @@ int run(int argc, char** argv) {
   }
   const std::string name =
       tools::isStandardStream(input) ? "standard input" : tools::baseName(input);
-  const gatepaths::Report report = gatepaths::buildReport(graph, file.notes(), options, name);
-  const std::string text = format == "json" ? gatepaths::jsonReport(report).dump(1) + "\n"
-                                            : gatepaths::textReport(report);
+  gatepaths::Report report = gatepaths::buildReport(graph, file.notes(), options, name);
+  const std::string text =
+      format == "json" ? gatepaths::jsonReport(report) : gatepaths::textReport(report);
   return tools::writeOutput(kTool.name, "-", text) ? 0 : 1;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "circuit/gate.h"
@@ -66,10 +67,56 @@ class ArrivalGraph {
   std::uint32_t untimed_ = 0;
 };
 
-/// The `count` longest (or shortest) distinct node sequences from an input
-/// node to the output node, path 1 being the recorded one, the rest by delay
-/// (largest first for Longest, smallest first for Shortest); equal delays by
-/// their node numbers from the input node on. Fewer when fewer exist.
+/// One path found by a PathSearch: its delay and its sidetracks (private).
+struct FoundPath {
+  std::int32_t delay = 0;
+  std::int32_t listed = -1;  ///< -1 for the recorded path
+};
+
+/// A piece of a path, input first: one node, or a stretch of path 1.
+struct Piece {
+  std::uint32_t node = 0;  ///< the node (when `stretch` is false)
+  bool stretch = false;    ///< nodes `first` to `last` of path 1, input first
+  std::uint32_t first = 0;
+  std::uint32_t last = 0;
+  std::int32_t arrival = 0;  ///< what the piece's last node passes on along this path
+};
+
+/// Finds the paths of one measure, best first, and hands each out whole or
+/// as pieces: a path shares long stretches with path 1, which its pieces
+/// name instead of listing.
+class PathSearch {
+ public:
+  PathSearch(const ArrivalGraph& graph, Measure measure);
+  ~PathSearch();
+  PathSearch(const PathSearch&) = delete;
+  PathSearch& operator=(const PathSearch&) = delete;
+
+  /// The `count` longest (or shortest) distinct node sequences from an input
+  /// node to the output node, by delay (largest first for Longest, smallest
+  /// first for Shortest). Equal delays: read from the output node back, at
+  /// the first node where two paths part, the one that keeps the recorded
+  /// predecessor comes first, otherwise the one with the smaller number
+  /// there; so path 1 is the recorded path. Fewer when fewer exist; when
+  /// more than fit share the last delay, those found first are kept.
+  [[nodiscard]] std::vector<FoundPath> find(std::size_t count);
+
+  [[nodiscard]] const ArrivalGraph& graph() const;
+  /// Path 1's nodes, input first (empty when the output node was never reached).
+  [[nodiscard]] const std::vector<std::uint32_t>& firstPath() const;
+  /// The arrival each node of path 1 passes on along it.
+  [[nodiscard]] const std::vector<std::int32_t>& firstArrivals() const;
+  /// A found path as pieces, input first; O(sidetracks + nodes off path 1).
+  [[nodiscard]] std::vector<Piece> pieces(const FoundPath& path);
+  /// A found path, every node listed.
+  [[nodiscard]] Path expand(const FoundPath& path);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+/// The found paths of one measure, each listed whole.
 [[nodiscard]] std::vector<Path> worstPaths(const ArrivalGraph& graph, Measure measure,
                                            std::size_t count);
 

@@ -3,9 +3,13 @@
 #include "tools/gatepaths/report.h"
 
 #include <algorithm>
+#include <charconv>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+
+#include <nlohmann/json.hpp>
 
 #include "analysis/delay_analysis.h"
 
@@ -77,57 +81,119 @@ std::string table(const std::vector<std::vector<std::string>>& rows, const std::
   return out;
 }
 
-std::string pathsText(const char* measure, std::int32_t delay, const std::vector<Path>& paths,
+std::string nodeName(const Gate& gate, const tools::GateFileNotes& notes) {
+  const std::string* name = notes.nameOf(gate.id);
+  return name != nullptr ? *name : std::to_string(gate.id);
+}
+
+bool isCutInput(const Gate& gate, const std::unordered_set<std::int32_t>& cutInputs) {
+  return isInputNode(gate) && cutInputs.count(gate.id) != 0;
+}
+
+std::string pathsText(const char* measure, std::int32_t delay, Report::Paths& paths,
                       const Report& report) {
+  const tools::GateFileNotes& notes = *report.notes;
+  const std::unordered_set<std::int32_t> cutInputs(notes.cutInputs.begin(), notes.cutInputs.end());
   std::string out = std::string("\n") + measure + " delay = " + std::to_string(delay);
-  if (report.options.top > 1) {
-    out += "; " + std::to_string(paths.size()) + " path" + (paths.size() == 1 ? "" : "s");
-  }
+  const std::size_t count = paths.found.size();
+  if (report.options.top > 1)
+    out += "; " + std::to_string(count) + " path" + (count == 1 ? "" : "s");
   out += "\n";
-  for (std::size_t i = 0; i < paths.size(); ++i) {
-    const Path& path = paths[i];
+  const std::vector<std::uint32_t>& first = paths.search->firstPath();
+  const std::vector<std::int32_t>& firstArrivals = paths.search->firstArrivals();
+  for (std::size_t i = 0; i < count; ++i) {
+    const FoundPath& path = paths.found[i];
     if (report.options.top > 1) {
       out += "\n  #" + std::to_string(i + 1) + "  delay " + std::to_string(path.delay) + "\n";
     }
     std::vector<std::vector<std::string>> rows = {{"node", "name", "type", "arrival"}};
-    for (std::size_t n = 0; n < path.nodes.size(); ++n) {
-      const Gate& gate = *path.nodes[n];
-      const std::string* name = report.notes->nameOf(gate.id);
-      const bool cut = isInputNode(gate) &&
-                       std::find(report.notes->cutInputs.begin(), report.notes->cutInputs.end(),
-                                 gate.id) != report.notes->cutInputs.end();
-      rows.push_back({std::to_string(gate.id), name != nullptr ? *name : std::to_string(gate.id),
-                      cut ? "Cut input" : typeName(gate), std::to_string(path.arrivals[n])});
+    auto addNode = [&](const Gate& gate, std::int32_t arrival) {
+      rows.push_back({std::to_string(gate.id), nodeName(gate, notes),
+                      isCutInput(gate, cutInputs) ? "Cut input" : typeName(gate),
+                      std::to_string(arrival)});
+    };
+    std::int32_t arrival = 0;
+    for (const Piece& piece : paths.search->pieces(path)) {
+      if (!piece.stretch) {
+        addNode(paths.search->graph().gate(piece.node), piece.arrival);
+      } else if (i == 0 || piece.last - piece.first + 1 <= kShownStretch) {
+        const auto before =
+            piece.first == 0 ? 0u : static_cast<std::uint32_t>(firstArrivals[piece.first - 1]);
+        for (std::uint32_t n = piece.first; n <= piece.last; ++n) {
+          const std::uint32_t gained = static_cast<std::uint32_t>(firstArrivals[n]) - before;
+          addNode(paths.search->graph().gate(first[n]),
+                  piece.first == 0
+                      ? firstArrivals[n]
+                      : static_cast<std::int32_t>(static_cast<std::uint32_t>(arrival) + gained));
+        }
+      } else {
+        const Gate& from = paths.search->graph().gate(first[piece.first]);
+        const Gate& to = paths.search->graph().gate(first[piece.last]);
+        rows.push_back({"...", "path 1: " + nodeName(from, notes) + " .. " + nodeName(to, notes),
+                        std::to_string(piece.last - piece.first + 1) + " nodes",
+                        std::to_string(piece.arrival)});
+      }
+      arrival = piece.arrival;
     }
     out += table(rows, {true, false, false, true}, "    ");
   }
   return out;
 }
 
-nlohmann::ordered_json nodeJson(const NodeRef& node) {
-  nlohmann::ordered_json out = {{"id", node.id}, {"name", nullptr}};
-  if (node.name != nullptr) out["name"] = *node.name;
-  return out;
-}
+// Bulk JSON: numbers and fixed words written directly, names escaped by nlohmann.
+class JsonWriter {
+ public:
+  explicit JsonWriter(std::string& out) : out_(out) {}
+  void raw(std::string_view text) { out_ += text; }
+  void number(std::int64_t value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out_.append(digits, end);
+  }
+  void string(const std::string* text) {
+    if (text == nullptr) {
+      out_ += "null";
+    } else {
+      out_ += nlohmann::json(*text).dump();
+    }
+  }
+  void node(const NodeRef& node) {
+    raw("{\"id\":");
+    number(node.id);
+    raw(",\"name\":");
+    string(node.name);
+  }
 
-nlohmann::ordered_json pathsJson(std::int32_t delay, const std::vector<Path>& paths,
-                                 const Report& report) {
-  nlohmann::ordered_json list = nlohmann::ordered_json::array();
-  std::unordered_set<std::int32_t> cutInputs(report.notes->cutInputs.begin(),
-                                             report.notes->cutInputs.end());
-  for (const Path& path : paths) {
-    nlohmann::ordered_json nodes = nlohmann::ordered_json::array();
+ private:
+  std::string& out_;
+};
+
+void pathsJson(JsonWriter& json, std::int32_t delay, Report::Paths& paths, const Report& report) {
+  const std::unordered_set<std::int32_t> cutInputs(report.notes->cutInputs.begin(),
+                                                   report.notes->cutInputs.end());
+  json.raw("{\"delay\":");
+  json.number(delay);
+  json.raw(",\"paths\":[");
+  for (std::size_t i = 0; i < paths.found.size(); ++i) {
+    if (i > 0) json.raw(",");
+    const Path path = paths.search->expand(paths.found[i]);
+    json.raw("{\"delay\":");
+    json.number(path.delay);
+    json.raw(",\"nodes\":[");
     for (std::size_t n = 0; n < path.nodes.size(); ++n) {
       const Gate& gate = *path.nodes[n];
-      nlohmann::ordered_json node = nodeJson(refOf(gate, *report.notes, cutInputs));
-      node["type"] = typeName(gate);
-      node["cut"] = isInputNode(gate) && cutInputs.count(gate.id) != 0;
-      node["arrival"] = path.arrivals[n];
-      nodes.push_back(std::move(node));
+      if (n > 0) json.raw(",");
+      json.node(refOf(gate, *report.notes, cutInputs));
+      json.raw(",\"type\":\"");
+      json.raw(typeName(gate));
+      json.raw(isCutInput(gate, cutInputs) ? "\",\"cut\":true" : "\",\"cut\":false");
+      json.raw(",\"arrival\":");
+      json.number(path.arrivals[n]);
+      json.raw("}");
     }
-    list.push_back({{"delay", path.delay}, {"nodes", std::move(nodes)}});
+    json.raw("]}");
   }
-  return {{"delay", delay}, {"paths", std::move(list)}};
+  json.raw("]}");
 }
 
 }  // namespace
@@ -152,8 +218,11 @@ Report buildReport(ArrivalGraph& graph, const tools::GateFileNotes& notes, const
   counts.outputs = static_cast<std::uint64_t>(graph.inEnd(output) - graph.inBegin(output));
   report.longestDelay = outputNode.maxArrival;
   report.shortestDelay = outputNode.minArrival;
-  report.longest = worstPaths(graph, Measure::Longest, options.top);
-  report.shortest = worstPaths(graph, Measure::Shortest, options.top);
+  for (auto [measure, paths] : {std::pair{Measure::Longest, &report.longest},
+                                std::pair{Measure::Shortest, &report.shortest}}) {
+    paths->search = std::make_unique<PathSearch>(graph, measure);
+    paths->found = paths->search->find(options.top);
+  }
   if (!options.endpoints && !options.histogram) return report;
 
   const std::unordered_set<std::int32_t> cutInputs(notes.cutInputs.begin(), notes.cutInputs.end());
@@ -192,7 +261,7 @@ Report buildReport(ArrivalGraph& graph, const tools::GateFileNotes& notes, const
   return report;
 }
 
-std::string textReport(const Report& report) {
+std::string textReport(Report& report) {
   const Counts& counts = report.counts;
   std::string out = report.file + ": " + counted(counts.inputs, "input") + ", " +
                     counted(counts.gates, "gate") + ", " + counted(counts.outputs, "output") +
@@ -225,51 +294,60 @@ std::string textReport(const Report& report) {
   return out;
 }
 
-nlohmann::ordered_json jsonReport(const Report& report) {
+std::string jsonReport(Report& report) {
   const Counts& counts = report.counts;
-  nlohmann::ordered_json out = {
-      {"format", "gatepaths"},
-      {"version", kSchemaVersion},
-      {"file", report.file},
-      {"counts",
-       {{"nodes", counts.nodes},
-        {"inputs", counts.inputs},
-        {"gates", counts.gates},
-        {"outputs", counts.outputs},
-        {"edges", counts.edges},
-        {"untimed", counts.untimed}}},
-      {"longest", pathsJson(report.longestDelay, report.longest, report)},
-      {"shortest", pathsJson(report.shortestDelay, report.shortest, report)},
-  };
+  std::string out;
+  JsonWriter json(out);
+  json.raw("{\"format\":\"gatepaths\",\"version\":");
+  json.number(kSchemaVersion);
+  json.raw(",\"file\":");
+  json.string(&report.file);
+  const nlohmann::ordered_json countsJson = {{"nodes", counts.nodes}, {"inputs", counts.inputs},
+                                             {"gates", counts.gates}, {"outputs", counts.outputs},
+                                             {"edges", counts.edges}, {"untimed", counts.untimed}};
+  json.raw(",\"counts\":" + countsJson.dump());
+  json.raw(",\"longest\":");
+  pathsJson(json, report.longestDelay, report.longest, report);
+  json.raw(",\"shortest\":");
+  pathsJson(json, report.shortestDelay, report.shortest, report);
   if (report.options.endpoints) {
-    nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+    json.raw(",\"endpoints\":[");
+    bool comma = false;
     for (const Endpoint& row : report.endpoints) {
-      nlohmann::ordered_json item = nodeJson(row.node);
-      item["kind"] = row.cut ? "cut" : "primary";
-      item["timed"] = row.timed;
-      item["longest"] = row.timed ? nlohmann::ordered_json(row.longest) : nlohmann::ordered_json();
-      item["shortest"] =
-          row.timed ? nlohmann::ordered_json(row.shortest) : nlohmann::ordered_json();
-      for (auto [key, from] : {std::pair{"longest_from", &row.longestFrom},
-                               std::pair{"shortest_from", &row.shortestFrom}}) {
-        nlohmann::ordered_json start;
-        if (*from) {
-          start = nodeJson(**from);
-          start["kind"] = (*from)->cut ? "cut" : "input";
-        }
-        item[key] = std::move(start);
+      if (comma) json.raw(",");
+      comma = true;
+      json.node(row.node);
+      json.raw(row.cut ? ",\"kind\":\"cut\"" : ",\"kind\":\"primary\"");
+      json.raw(row.timed ? ",\"timed\":true,\"longest\":" : ",\"timed\":false,\"longest\":null");
+      if (row.timed) json.number(row.longest);
+      json.raw(",\"shortest\":");
+      if (row.timed) {
+        json.number(row.shortest);
+      } else {
+        json.raw("null");
       }
-      rows.push_back(std::move(item));
+      for (auto [key, from] : {std::pair{",\"longest_from\":", &row.longestFrom},
+                               std::pair{",\"shortest_from\":", &row.shortestFrom}}) {
+        json.raw(key);
+        if (!*from) {
+          json.raw("null");
+          continue;
+        }
+        json.node(**from);
+        json.raw((*from)->cut ? ",\"kind\":\"cut\"}" : ",\"kind\":\"input\"}");
+      }
+      json.raw("}");
     }
-    out["endpoints"] = std::move(rows);
+    json.raw("]");
   }
   if (report.options.histogram) {
     nlohmann::ordered_json bins = nlohmann::ordered_json::array();
     for (const Bin& bin : report.histogram) {
       bins.push_back({{"low", bin.low}, {"high", bin.high}, {"count", bin.count}});
     }
-    out["histogram"] = std::move(bins);
+    json.raw(",\"histogram\":" + bins.dump());
   }
+  json.raw("}\n");
   return out;
 }
 

@@ -4,11 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "tools/common/gate_file_notes.h"
 #include "tools/gatepaths/path_engine.h"
@@ -62,8 +61,13 @@ struct Report {
   Counts counts;
   std::int32_t longestDelay = 0;
   std::int32_t shortestDelay = 0;
-  std::vector<Path> longest;
-  std::vector<Path> shortest;
+  /// The paths of each measure, found and handed out by their searches.
+  struct Paths {
+    std::unique_ptr<PathSearch> search;
+    std::vector<FoundPath> found;
+  };
+  Paths longest;
+  Paths shortest;
   std::vector<Endpoint> endpoints;  ///< when asked
   std::vector<Bin> histogram;       ///< when asked
   const tools::GateFileNotes* notes = nullptr;
@@ -74,8 +78,14 @@ struct Report {
 [[nodiscard]] Report buildReport(ArrivalGraph& graph, const tools::GateFileNotes& notes,
                                  const Options& options, std::string file);
 
-[[nodiscard]] std::string textReport(const Report& report);
-[[nodiscard]] nlohmann::ordered_json jsonReport(const Report& report);
+/// The aligned text. Path 1 is listed whole; in the others a stretch of
+/// more than kShownStretch nodes shared with path 1 is one line.
+[[nodiscard]] std::string textReport(Report& report);
+inline constexpr std::uint32_t kShownStretch = 3;
+
+/// The JSON document, every path listed whole (written directly: a path may
+/// hold millions of nodes).
+[[nodiscard]] std::string jsonReport(Report& report);
 
 /// The node type word the report prints: "Input", "Output" or a gate word.
 [[nodiscard]] const char* typeName(const Gate& gate);
