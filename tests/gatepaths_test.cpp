@@ -75,9 +75,9 @@ TEST(Gatepaths, JsonReadsBackAsTheSameReport) {
   }
   EXPECT_EQ(doc["longest"]["paths"][0]["nodes"],
             json::parse(R"([{"id":1,"name":"a","type":"Input","cut":false,"arrival":0},
-                            {"id":4,"name":"n1","type":"AND","cut":false,"arrival":4},
-                            {"id":5,"name":"d","type":"OR","cut":false,"arrival":8},
-                            {"id":6,"name":"y","type":"NAND","cut":false,"arrival":11}])"));
+                            {"id":4,"name":"n1","type":"AND","arrival":4},
+                            {"id":5,"name":"d","type":"OR","arrival":8},
+                            {"id":6,"name":"y","type":"NAND","arrival":11}])"));
   EXPECT_EQ(doc["shortest"]["paths"][0]["nodes"],
             json::parse(R"([{"id":3,"name":"q","type":"Input","cut":true,"arrival":0}])"));
   const json& endpoints = doc["endpoints"];

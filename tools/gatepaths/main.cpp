@@ -82,9 +82,10 @@ int run(int argc, char** argv) {
   const std::string name =
       tools::isStandardStream(input) ? "standard input" : tools::baseName(input);
   gatepaths::Report report = gatepaths::buildReport(graph, file.notes(), options, name);
-  const std::string text =
-      format == "json" ? gatepaths::jsonReport(report) : gatepaths::textReport(report);
-  return tools::writeOutput(kTool.name, "-", text) ? 0 : 1;
+  if (format == "text")
+    return tools::writeOutput(kTool.name, "-", gatepaths::textReport(report)) ? 0 : 1;
+  if (gatepaths::jsonReport(report, stdout) && std::fflush(stdout) == 0) return 0;
+  return tools::fail(kTool.name, "cannot write standard output");
 }
 
 }  // namespace

@@ -301,6 +301,7 @@ std::vector<FoundPath> PathSearch::State::find(std::size_t count) {
     return static_cast<std::int32_t>(delay);
   };
   paths.push_back({best, -1});
+  if (count == 1) return paths;
   const std::int32_t first = chainHeap(output);
   if (first >= 0) offer(0, first, heaps_[first].first, -1);
   while (paths.size() < count && !queue_.empty()) {

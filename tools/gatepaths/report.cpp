@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -143,18 +144,30 @@ std::string pathsText(const char* measure, std::int32_t delay, Report::Paths& pa
 // Bulk JSON: numbers and fixed words written directly, names escaped by nlohmann.
 class JsonWriter {
  public:
-  explicit JsonWriter(std::string& out) : out_(out) {}
-  void raw(std::string_view text) { out_ += text; }
+  explicit JsonWriter(std::FILE* file) : file_(file) {}
+  ~JsonWriter() { flush(); }
+  JsonWriter(const JsonWriter&) = delete;
+  JsonWriter& operator=(const JsonWriter&) = delete;
+
+  void raw(std::string_view text) {
+    out_ += text;
+    if (out_.size() >= kChunk) flush();
+  }
+  bool flush() {
+    ok_ = ok_ && std::fwrite(out_.data(), 1, out_.size(), file_) == out_.size();
+    out_.clear();
+    return ok_;
+  }
   void number(std::int64_t value) {
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out_.append(digits, end);
+    raw(std::string_view(digits, static_cast<std::size_t>(end - digits)));
   }
   void string(const std::string* text) {
     if (text == nullptr) {
-      out_ += "null";
+      raw("null");
     } else {
-      out_ += nlohmann::json(*text).dump();
+      raw(nlohmann::json(*text).dump());
     }
   }
   void node(const NodeRef& node) {
@@ -165,7 +178,10 @@ class JsonWriter {
   }
 
  private:
-  std::string& out_;
+  static constexpr std::size_t kChunk = 1 << 20;  // a whole document may be gigabytes
+  std::FILE* file_;
+  std::string out_;
+  bool ok_ = true;
 };
 
 void pathsJson(JsonWriter& json, std::int32_t delay, Report::Paths& paths, const Report& report) {
@@ -186,7 +202,10 @@ void pathsJson(JsonWriter& json, std::int32_t delay, Report::Paths& paths, const
       json.node(refOf(gate, *report.notes, cutInputs));
       json.raw(",\"type\":\"");
       json.raw(typeName(gate));
-      json.raw(isCutInput(gate, cutInputs) ? "\",\"cut\":true" : "\",\"cut\":false");
+      // Only an input node can be a cut flip-flop output: others leave "cut" out.
+      json.raw(!isInputNode(gate)            ? "\""
+               : isCutInput(gate, cutInputs) ? "\",\"cut\":true"
+                                             : "\",\"cut\":false");
       json.raw(",\"arrival\":");
       json.number(path.arrivals[n]);
       json.raw("}");
@@ -294,9 +313,8 @@ std::string textReport(Report& report) {
   return out;
 }
 
-std::string jsonReport(Report& report) {
+bool jsonReport(Report& report, std::FILE* out) {
   const Counts& counts = report.counts;
-  std::string out;
   JsonWriter json(out);
   json.raw("{\"format\":\"gatepaths\",\"version\":");
   json.number(kSchemaVersion);
@@ -348,7 +366,7 @@ std::string jsonReport(Report& report) {
     json.raw(",\"histogram\":" + bins.dump());
   }
   json.raw("}\n");
-  return out;
+  return json.flush();
 }
 
 }  // namespace gatepaths

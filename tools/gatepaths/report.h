@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -83,9 +84,9 @@ struct Report {
 [[nodiscard]] std::string textReport(Report& report);
 inline constexpr std::uint32_t kShownStretch = 3;
 
-/// The JSON document, every path listed whole (written directly: a path may
-/// hold millions of nodes).
-[[nodiscard]] std::string jsonReport(Report& report);
+/// Writes the JSON document to `out`, every path listed whole, in chunks (a
+/// document may hold millions of nodes). False when writing failed.
+[[nodiscard]] bool jsonReport(Report& report, std::FILE* out);
 
 /// The node type word the report prints: "Input", "Output" or a gate word.
 [[nodiscard]] const char* typeName(const Gate& gate);
