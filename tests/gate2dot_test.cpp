@@ -64,9 +64,9 @@ const char kWorkedDot[] =
     "  \"1\" [label=\"1\\nInput\", shape=ellipse];\n"
     "  \"2\" [label=\"2\\nInput\", shape=ellipse, color=purple, penwidth=2];\n"
     "  \"3\" [label=\"3\\nInput\", shape=ellipse];\n"
-    "  \"4\" [label=\"4\\nAND\"];\n"
-    "  \"5\" [label=\"5\\nNOR\", color=purple, penwidth=2];\n"
-    "  \"6\" [label=\"6\\nXOR\", color=red, penwidth=2];\n"
+    "  \"4\" [label=\"4\\nAND, delay 3\"];\n"
+    "  \"5\" [label=\"5\\nNOR, delay 4\", color=purple, penwidth=2];\n"
+    "  \"6\" [label=\"6\\nXOR, delay 3\", color=red, penwidth=2];\n"
     "  \"1\" -> \"4\";\n"
     "  \"2\" -> \"4\";\n"
     "  \"2\" -> \"5\" [label=\"0 / 0\", color=purple, fontcolor=purple, penwidth=2];\n"
@@ -142,7 +142,7 @@ TEST(Gate2dot, LargeCircuitsShowOnlyThePathsAndTheirFeeders) {
   const RunResult run = runGate2dot({gate});
   std::remove(gate.c_str());
   ASSERT_EQ(run.status, 0);
-  EXPECT_NE(run.out.find("only the two paths and the nodes feeding them: 404 of 406 nodes"),
+  EXPECT_NE(run.out.find("only the paths and the direct fan-ins of their nodes: 404 of 406 nodes"),
             std::string::npos);
   const auto colors = nodeColors(run.out);
   EXPECT_EQ(colors.size(), 404u);
