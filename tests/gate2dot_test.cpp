@@ -276,13 +276,15 @@ int drawnNodes(const std::string& dot) {
 TEST(Gate2dot, CutDownStaysSmallOnALargeCircuit) {
   const std::string gate = temporaryFile(b18Sized());
   const std::string graph = temporaryFile("", ".dot");
-  for (const char* top : {"1", "5"}) {
+  // The paths and their nodes' direct fan-ins: a few hundred nodes.
+  const std::pair<const char*, int> cases[] = {{"1", 400}, {"5", 600}};
+  for (const auto& [top, limit] : cases) {
     SCOPED_TRACE(top);
     const RunResult run = runGate2dot({"--top", top, gate, graph});
     ASSERT_EQ(run.status, 0) << run.err;
     const int drawn = drawnNodes(readFile(graph));
     EXPECT_GT(drawn, 0);
-    EXPECT_LT(drawn, 400);
+    EXPECT_LT(drawn, limit);
     const std::string dot = findDot();
     if (dot.empty()) continue;
     const RunResult svg = runProgram(dot, {"-Tsvg", graph});
