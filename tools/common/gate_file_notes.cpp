@@ -60,10 +60,11 @@ void parseLine(std::string_view line, GateFileNotes& notes) {
     });
     return;
   }
-  for (auto [head, list] :
+  for (const auto& block :
        {std::pair{kCutInputs, &notes.cutInputs}, std::pair{kCutOutputs, &notes.cutOutputs}}) {
-    if (line.rfind(head, 0) != 0) continue;
-    forEachItem(line.substr(head.size()), [&](std::string_view item) {
+    if (line.rfind(block.first, 0) != 0) continue;
+    std::vector<std::int32_t>* list = block.second;
+    forEachItem(line.substr(block.first.size()), [&](std::string_view item) {
       std::int32_t id = 0;
       if (parseNumber(item, id)) list->push_back(id);
     });
