@@ -36,6 +36,8 @@ TEST(Gatepaths, ReportsMatchTheGoldenFiles) {
       {{examplePath("worked.gate")}, "worked.txt"},
       {{"--top", "3", examplePath("worked.gate")}, "worked-top3.txt"},
       {{"--endpoints", examplePath("adder8.gate")}, "adder8-endpoints.txt"},
+      // stretches shared with path 1 shown as one line
+      {{"--top", "3", examplePath("adder8.gate")}, "adder8-top3.txt"},
       {{examplePath("adder8.gate"), "--histogram", "4"}, "adder8-histogram.txt"},
       {{"--top", "2", "--endpoints", "--histogram", "3", dataPath("gatepaths/cut.gate")},
        "cut.txt"},

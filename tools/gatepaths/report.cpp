@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -198,17 +199,40 @@ void pathsJson(JsonWriter& json, std::int32_t delay, Report::Paths& paths, const
     json.raw(",\"nodes\":[");
     for (std::size_t n = 0; n < path.nodes.size(); ++n) {
       const Gate& gate = *path.nodes[n];
-      if (n > 0) json.raw(",");
-      json.node(refOf(gate, *report.notes, cutInputs));
-      json.raw(",\"type\":\"");
-      json.raw(typeName(gate));
+      const std::string* name = report.notes->nameOf(gate.id);
       // Only an input node can be a cut flip-flop output: others leave "cut" out.
-      json.raw(!isInputNode(gate)            ? "\""
-               : isCutInput(gate, cutInputs) ? "\",\"cut\":true"
-                                             : "\",\"cut\":false");
-      json.raw(",\"arrival\":");
-      json.number(path.arrivals[n]);
-      json.raw("}");
+      const char* cut = !isInputNode(gate)            ? "\""
+                        : isCutInput(gate, cutInputs) ? "\",\"cut\":true"
+                                                      : "\",\"cut\":false";
+      if (name != nullptr) {
+        // Named nodes are rare enough for the general path.
+        if (n > 0) json.raw(",");
+        json.node({gate.id, name, false});
+        json.raw(",\"type\":\"");
+        json.raw(typeName(gate));
+        json.raw(cut);
+        json.raw(",\"arrival\":");
+        json.number(path.arrivals[n]);
+        json.raw("}");
+        continue;
+      }
+      // One append per node: millions of them on deep circuits.
+      char entry[160];
+      char* at = entry;
+      auto put = [&at](const char* text) {
+        const std::size_t length = std::strlen(text);
+        std::memcpy(at, text, length);
+        at += length;
+      };
+      put(n > 0 ? ",{\"id\":" : "{\"id\":");
+      at = std::to_chars(at, entry + sizeof entry, gate.id).ptr;
+      put(",\"name\":null,\"type\":\"");
+      put(typeName(gate));
+      put(cut);
+      put(",\"arrival\":");
+      at = std::to_chars(at, entry + sizeof entry, path.arrivals[n]).ptr;
+      *at++ = '}';
+      json.raw(std::string_view(entry, static_cast<std::size_t>(at - entry)));
     }
     json.raw("]}");
   }
