@@ -3,8 +3,10 @@
 # under the build directory, and prints one table row per circuit (generated
 # ones and those under ../shared/circuits): pathspan end to end (median of 3
 # runs), its peak memory, reading and analysis timed apart in one process,
-# `wc -l` on the same file, and ABC's read_blif + print_level where installed.
-# Then gatecheck against pathspan on the 10^7-gate circuit (its bound: 2x).
+# `wc -l` on the same file, ABC's read_blif + print_level where installed,
+# and gatepaths beside pathspan: `--top 100 --endpoints --format json` and
+# `--top 10000` (text), with their times over pathspan's. Then gatecheck
+# against pathspan on the 10^7-gate circuit (its bound: 2x).
 #
 #   bench/run.sh [BUILD_DIR]        (default: build-bench)
 set -euo pipefail
@@ -15,9 +17,10 @@ runs=3
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPATHSPAN_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j4 --target pathspan pathspan_bench circuit_gen gate2blif aig_gen >/dev/null
 # The companions need CLI11 and nlohmann-json; without them their rows are left out.
-cmake --build "$build" -j4 --target gatecheck netlist2gate >/dev/null 2>&1 || true
+cmake --build "$build" -j4 --target gatecheck netlist2gate gatepaths >/dev/null 2>&1 || true
 gatecheck=$build/tools/gatecheck/gatecheck
 pathspan=$build/app/pathspan
+gatepaths=$build/tools/gatepaths/gatepaths
 bench=$build/bench/pathspan_bench
 data=$build/bench-circuits
 mkdir -p "$data"
@@ -49,8 +52,9 @@ fi
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-printf '%-22s %9s %9s %9s %10s %8s %6s %8s %8s %7s %8s %8s\n' circuit nodes edges "wall s" "nodes/s" \
-  "RSS MB" "B/n+e" "read s" "anal s" "anal %" "wc -l s" "ABC s"
+printf '%-22s %9s %9s %9s %10s %8s %6s %8s %8s %7s %8s %8s %8s %6s %8s %6s\n' circuit nodes edges \
+  "wall s" "nodes/s" "RSS MB" "B/n+e" "read s" "anal s" "anal %" "wc -l s" "ABC s" "gpJ s" "gpJ/ps" \
+  "gpK s" "gpK/ps"
 for file in "${files[@]}"; do
   name=$(basename "$file" .gate)
   reads=() analyses=()
@@ -62,6 +66,8 @@ for file in "${files[@]}"; do
   analysisS=$(printf '%s\n' "${analyses[@]}" | median)
   read -r wall rss _ < <("$bench" time $runs "$pathspan" "$file")
   read -r wc _ < <("$bench" time $runs wc -l "$file")
+  read -r gpJson _ < <("$bench" time $runs "$gatepaths" --top 100 --endpoints --format json "$file")
+  read -r gpTop _ < <("$bench" time $runs "$gatepaths" --top 10000 "$file")
   abcS=-
   if [ -n "$abc" ] && [ "$nodes" -le $abcLimit ]; then
     blif=$data/$name.blif
@@ -69,10 +75,10 @@ for file in "${files[@]}"; do
     read -r abcS _ < <("$bench" time $runs "$abc" -c "read_blif $blif; print_level")
   fi
   awk -v n="$name" -v nodes="$nodes" -v edges="$edges" -v wall="$wall" -v rss="$rss" -v r="$readS" \
-    -v a="$analysisS" -v wc="$wc" -v abc="$abcS" 'BEGIN {
-      printf "%-22s %9d %9d %9.3f %10.3g %8.1f %6.1f %8.3f %8.3f %7.1f %8.3f %8s\n", n, nodes, edges, wall,
-        nodes / wall, rss / 1e6, rss / (nodes + edges), r, a, 100 * a / (r + a), wc,
-        abc == "-" ? "-" : sprintf("%.3f", abc) }'
+    -v a="$analysisS" -v wc="$wc" -v abc="$abcS" -v gj="$gpJson" -v gk="$gpTop" 'BEGIN {
+      printf "%-22s %9d %9d %9.3f %10.3g %8.1f %6.1f %8.3f %8.3f %7.1f %8.3f %8s %8.3f %6.2f %8.3f %6.2f\n",
+        n, nodes, edges, wall, nodes / wall, rss / 1e6, rss / (nodes + edges), r, a, 100 * a / (r + a), wc,
+        abc == "-" ? "-" : sprintf("%.3f", abc), gj, gj / wall, gk, gk / wall }'
 done
 
 if [ -x "$gatecheck" ]; then

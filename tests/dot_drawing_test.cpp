@@ -60,7 +60,7 @@ const DrawingCase kDrawingCases[] = {
      head("inv.gate: longest delay 2 (red), shortest delay 2 (blue), purple on both") +
          "  \"0\" [label=\"0\\nOutput\", shape=doubleoctagon, color=purple, penwidth=2];\n"
          "  \"1\" [label=\"1\\nInput\", shape=ellipse, color=purple, penwidth=2];\n"
-         "  \"2\" [label=\"2\\nINV\", color=purple, penwidth=2];\n"
+         "  \"2\" [label=\"2\\nINV, delay 2\", color=purple, penwidth=2];\n"
          "  \"1\" -> \"2\" [label=\"0 / 0\", color=purple, fontcolor=purple, penwidth=2];\n"
          "  \"2\" -> \"0\" [label=\"2 / 2\", color=purple, fontcolor=purple, penwidth=2];\n"
          "}\n"},
@@ -71,9 +71,9 @@ const DrawingCase kDrawingCases[] = {
          "  \"0\" [label=\"0\\nOutput\", shape=doubleoctagon, color=purple, penwidth=2];\n"
          "  \"1\" [label=\"1\\nInput\", shape=ellipse, color=purple, penwidth=2];\n"
          "  \"2\" [label=\"2\\nInput\", shape=ellipse];\n"
-         "  \"3\" [label=\"3\\nINV\", color=red, penwidth=2];\n"
-         "  \"4\" [label=\"4\\nAND\", color=red, penwidth=2];\n"
-         "  \"5\" [label=\"5\\nOR\", color=purple, penwidth=2];\n"
+         "  \"3\" [label=\"3\\nINV, delay 2\", color=red, penwidth=2];\n"
+         "  \"4\" [label=\"4\\nAND, delay 3\", color=red, penwidth=2];\n"
+         "  \"5\" [label=\"5\\nOR, delay 3\", color=purple, penwidth=2];\n"
          "  \"1\" -> \"3\" [label=\"0\", color=red, fontcolor=red, penwidth=2];\n"
          "  \"1\" -> \"5\" [label=\"0\", color=blue, fontcolor=blue, penwidth=2];\n"
          "  \"2\" -> \"4\";\n"
@@ -94,7 +94,7 @@ const DrawingCase kDrawingCases[] = {
      head("standard input: longest delay 0 (red), shortest delay 0 (blue), purple on both") +
          "  \"0\" [label=\"0\\nInput\", shape=ellipse];\n"
          "  \"1\" [label=\"1\\nInput\", shape=ellipse];\n"
-         "  \"2\" [label=\"2\\nINV\"];\n"
+         "  \"2\" [label=\"2\\nINV, delay 1\"];\n"
          "  \"0\" -> \"2\";\n"
          "}\n"},
     // OUT naming 0 feeds the output node from itself: a plain edge, the path ends.
@@ -111,7 +111,7 @@ const DrawingCase kDrawingCases[] = {
          "  \"0\" [label=\"0\\nOutput\", shape=doubleoctagon, color=purple, penwidth=2];\n"
          "  \"1\" [label=\"1\\nInput\", shape=ellipse, color=purple, penwidth=2];\n"
          "  \"2\" [label=\"2\\nInput\", shape=ellipse];\n"
-         "  \"3\" [label=\"3\\nAND\", color=purple, penwidth=2];\n"
+         "  \"3\" [label=\"3\\nAND, delay 4\", color=purple, penwidth=2];\n"
          "  \"1\" -> \"3\" [label=\"0 / 0\", color=purple, fontcolor=purple, penwidth=2];\n"
          "  \"2\" -> \"3\";\n"
          "  \"3\" -> \"0\" [label=\"4 / 4\", color=purple, fontcolor=purple, penwidth=2];\n"
@@ -149,12 +149,12 @@ TEST(DotDrawing, CutDownAboveTheLimit) {
   const int records = static_cast<int>(gate2dot::kFullGraphLimit) + 1;
   EXPECT_EQ(drawing(circuitOfRecords(records), "x.gate"),
             head("x.gate: longest delay 3 (red), shortest delay 3 (blue), purple on both"
-                 "\\nonly the two paths and the nodes feeding them: 4 of " +
+                 "\\nonly the paths and the direct fan-ins of their nodes: 4 of " +
                  std::to_string(records) + " nodes") +
                 "  \"0\" [label=\"0\\nOutput\", shape=doubleoctagon, color=purple, penwidth=2];\n"
                 "  \"1\" [label=\"1\\nInput\", shape=ellipse, color=purple, penwidth=2];\n"
                 "  \"2\" [label=\"2\\nInput\", shape=ellipse];\n"
-                "  \"4\" [label=\"4\\nAND\", color=purple, penwidth=2];\n"
+                "  \"4\" [label=\"4\\nAND, delay 3\", color=purple, penwidth=2];\n"
                 "  \"1\" -> \"4\" [label=\"0 / 0\", color=purple, fontcolor=purple, penwidth=2];\n"
                 "  \"2\" -> \"4\";\n"
                 "  \"4\" -> \"0\" [label=\"3 / 3\", color=purple, fontcolor=purple, penwidth=2];\n"

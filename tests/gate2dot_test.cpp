@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -64,9 +66,9 @@ const char kWorkedDot[] =
     "  \"1\" [label=\"1\\nInput\", shape=ellipse];\n"
     "  \"2\" [label=\"2\\nInput\", shape=ellipse, color=purple, penwidth=2];\n"
     "  \"3\" [label=\"3\\nInput\", shape=ellipse];\n"
-    "  \"4\" [label=\"4\\nAND\"];\n"
-    "  \"5\" [label=\"5\\nNOR\", color=purple, penwidth=2];\n"
-    "  \"6\" [label=\"6\\nXOR\", color=red, penwidth=2];\n"
+    "  \"4\" [label=\"4\\nAND, delay 3\"];\n"
+    "  \"5\" [label=\"5\\nNOR, delay 4\", color=purple, penwidth=2];\n"
+    "  \"6\" [label=\"6\\nXOR, delay 3\", color=red, penwidth=2];\n"
     "  \"1\" -> \"4\";\n"
     "  \"2\" -> \"4\";\n"
     "  \"2\" -> \"5\" [label=\"0 / 0\", color=purple, fontcolor=purple, penwidth=2];\n"
@@ -149,7 +151,7 @@ TEST(Gate2dot, LargeCircuitsShowOnlyThePathsAndTheirFeeders) {
   const RunResult run = runGate2dot({gate});
   std::remove(gate.c_str());
   ASSERT_EQ(run.status, 0);
-  EXPECT_NE(run.out.find("only the two paths and the nodes feeding them: 404 of 406 nodes"),
+  EXPECT_NE(run.out.find("only the paths and the direct fan-ins of their nodes: 404 of 406 nodes"),
             std::string::npos);
   const auto colors = nodeColors(run.out);
   EXPECT_EQ(colors.size(), 404u);
@@ -243,6 +245,82 @@ TEST(Gate2dot, GraphvizReadsTheGraphs) {
   }
   std::remove(chain.c_str());
   std::remove(cycle.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// A circuit the size of ITC-99 b18 (about 73,000 nodes): 3,000 inputs and
+// 70,000 two-input gates, each fed from the 3,000 nodes before it, and 3,300
+// outputs. The old cut-down drew every output: node 0 is on both paths.
+std::string b18Sized() {
+  std::mt19937 random(18);
+  std::string file;  // lines stay under the reader's 255 characters
+  for (int id = 1; id <= 3000; ++id)
+    file += (id % 20 == 1 ? "IN " : " ") + std::to_string(id) + (id % 20 == 0 ? "\n" : "");
+  const int last = 73000;
+  for (int id = 3001; id <= last; ++id) {
+    std::uniform_int_distribution<int> from(std::max(1, id - 3000), id - 1);
+    file += std::to_string(id) + " NAND " + std::to_string(from(random)) + " " +
+            std::to_string(from(random)) + "\n";
+  }
+  for (int id = last - 3299; id <= last; id += 10) {
+    file += "OUT";
+    for (int o = id; o < id + 10; ++o) file += " " + std::to_string(o);
+    file += "\n";
+  }
+  return file;
+}
+
+int drawnNodes(const std::string& dot) {
+  static const std::regex count("direct fan-ins of their nodes: ([0-9]+) of ([0-9]+) nodes");
+  std::smatch match;
+  if (!std::regex_search(dot, match, count)) return -1;
+  EXPECT_EQ(nodeColors(dot).size(), std::stoul(match[1]));
+  return std::stoi(match[1]);
+}
+
+TEST(Gate2dot, CutDownStaysSmallOnALargeCircuit) {
+  const std::string gate = temporaryFile(b18Sized());
+  const std::string graph = temporaryFile("", ".dot");
+  // The paths and their nodes' direct fan-ins: a few hundred nodes.
+  const std::pair<const char*, int> cases[] = {{"1", 400}, {"5", 600}};
+  for (const auto& [top, limit] : cases) {
+    SCOPED_TRACE(top);
+    const RunResult run = runGate2dot({"--top", top, gate, graph});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const int drawn = drawnNodes(readFile(graph));
+    EXPECT_GT(drawn, 0);
+    EXPECT_LT(drawn, limit);
+    const std::string dot = findDot();
+    if (dot.empty()) continue;
+    const RunResult svg = runProgram(dot, {"-Tsvg", graph});
+    EXPECT_EQ(svg.status, 0);
+  }
+  std::remove(gate.c_str());
+  std::remove(graph.c_str());
+}
+
+TEST(Gate2dot, NamesDelaysCutPortsAndMorePaths) {
+  const RunResult run = runGate2dot({"--top", "3", dataPath("gatepaths/cut.gate")});
+  ASSERT_EQ(run.status, 0);
+  struct Line {
+    const char* text;
+  };
+  const Line lines[] = {
+      {"  \"1\" [label=\"a\\nInput\", shape=ellipse, color=red, penwidth=2];\n"},
+      {"  \"3\" [label=\"q\\nInput\", shape=house, color=blue, penwidth=2, style=dashed];\n"},
+      {"  \"4\" [label=\"n1\\nAND, delay 4\", color=red, penwidth=2];\n"},
+      // path 2 starts at the cut flip-flop output q
+      {"  \"3\" -> \"4\" [label=\"0\", color=orange, fontcolor=orange, penwidth=2];\n"},
+      // the last OUT entry is the cut flip-flop input d
+      {"  \"5\" -> \"0\" [label=\"8\", color=orange, fontcolor=orange, penwidth=2, "
+       "style=dashed];\n"},
+      {"  \"6\" -> \"0\" [label=\"11\", color=red, fontcolor=red, penwidth=2];\n"},
+  };
+  for (const Line& line : lines) EXPECT_NE(run.out.find(line.text), std::string::npos) << line.text;
+  EXPECT_NE(run.out.find("7 of 7 nodes"), std::string::npos);
 }
 
 }  // namespace

@@ -1,15 +1,19 @@
 // The DOT drawing of a timed circuit: the longest delay path in red, the
-// shortest in blue, nodes and edges on both in purple; a large circuit is
-// cut down to the two paths and the nodes that feed them.
+// shortest in blue, nodes and edges on both in purple, further long paths in
+// orange; nodes carry their names and delays, cut flip-flop ports are
+// dashed. A large circuit is cut down to the paths and the direct fan-ins of
+// their nodes (the output node's other fan-ins left out).
 #include "tools/gate2dot/dot_drawing.h"
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "analysis/delay_analysis.h"
 #include "tools/common/command_line.h"
+#include "tools/gatepaths/path_engine.h"
 
 namespace gate2dot {
 
@@ -56,11 +60,29 @@ std::string nodeId(const Gate& gate) {
 struct Paths {
   std::unordered_set<const Gate*> longest;
   std::unordered_set<const Gate*> shortest;
+  // Longest paths 2 to K: per edge (from, to) the arrival along the first of
+  // them that takes it; their nodes.
+  std::unordered_map<const Gate*, std::unordered_map<const Gate*, std::int32_t>> otherEdges;
+  std::unordered_set<const Gate*> others;
 
   bool onLongest(const Gate* gate) const { return longest.count(gate) != 0; }
   bool onShortest(const Gate* gate) const { return shortest.count(gate) != 0; }
-  bool onAny(const Gate* gate) const { return onLongest(gate) || onShortest(gate); }
+  bool onOther(const Gate* gate) const { return others.count(gate) != 0; }
+  bool onAny(const Gate* gate) const {
+    return onLongest(gate) || onShortest(gate) || onOther(gate);
+  }
+  const std::int32_t* otherEdge(const Gate* from, const Gate* to) const {
+    const auto row = otherEdges.find(from);
+    if (row == otherEdges.end()) return nullptr;
+    const auto found = row->second.find(to);
+    return found == row->second.end() ? nullptr : &found->second;
+  }
 };
+
+// The delay a node adds: its inputs and fan-outs, nothing for an input node.
+std::int32_t nodeDelay(const Gate& gate) {
+  return passedArrival(gate, 0);
+}
 
 const char* pathColor(bool longest, bool shortest) {
   if (longest && shortest) return "purple";
@@ -68,8 +90,12 @@ const char* pathColor(bool longest, bool shortest) {
 }
 
 std::string drawGraph(const std::vector<const Gate*>& records, const Gate& outputNode,
-                      const Paths& paths, std::string_view fileName) {
-  const bool whole = records.size() <= kFullGraphLimit;
+                      const Paths& paths, std::string_view fileName, const DrawOptions& options) {
+  const bool whole = records.size() <= kFullGraphLimit && options.top <= 1;
+  static const tools::GateFileNotes kNoNotes;
+  const tools::GateFileNotes& notes = options.notes != nullptr ? *options.notes : kNoNotes;
+  // Only the paths' nodes and the direct fan-ins of path nodes other than
+  // the output node: every OUT entry feeds the output node.
   std::unordered_set<const Gate*> drawn;
   for (const Gate* gate : records) {
     if (whole || paths.onAny(gate)) {
@@ -77,19 +103,24 @@ std::string drawGraph(const std::vector<const Gate*>& records, const Gate& outpu
       continue;
     }
     for (const GateLink* edge = gate->fanoutList; edge != nullptr; edge = edge->next) {
-      if (paths.onAny(edge->gate)) {
+      if (edge->gate != &outputNode && paths.onAny(edge->gate)) {
         drawn.insert(gate);
         break;
       }
     }
   }
+  const std::unordered_set<std::int32_t> cutInputs(notes.cutInputs.begin(), notes.cutInputs.end());
+  std::unordered_map<std::int32_t, std::size_t> cutOutputs;  // per node, its last OUT entries
+  for (std::int32_t id : notes.cutOutputs) cutOutputs[id]++;
 
   std::string label = escaped(tools::baseName(fileName)) + ": longest delay " +
                       std::to_string(outputNode.maxArrival) + " (red), shortest delay " +
                       std::to_string(outputNode.minArrival) + " (blue), purple on both";
+  if (options.top > 1) label += ", next longest paths orange";
   if (!whole) {
-    label += "\\nonly the two paths and the nodes feeding them: " + std::to_string(drawn.size()) +
-             " of " + std::to_string(records.size()) + " nodes";
+    label +=
+        "\\nonly the paths and the direct fan-ins of their nodes: " + std::to_string(drawn.size()) +
+        " of " + std::to_string(records.size()) + " nodes";
   }
   std::string dot = "digraph circuit {\n";
   dot += "  label=\"" + label + "\";\n";
@@ -98,14 +129,27 @@ std::string drawGraph(const std::vector<const Gate*>& records, const Gate& outpu
 
   for (const Gate* gate : records) {
     if (drawn.count(gate) == 0) continue;
-    dot += "  " + nodeId(*gate) + " [label=\"" + std::to_string(gate->id) + "\\n" +
-           typeName(*gate) + "\"";
-    if (isInputNode(*gate)) dot += ", shape=ellipse";
+    const std::string* name = notes.nameOf(gate->id);
+    std::string text = name != nullptr ? escaped(*name) : std::to_string(gate->id);
+    text += std::string("\\n") + typeName(*gate);
+    if (!isInputNode(*gate) && gate->type != typeCode(GateType::Output)) {
+      text += ", delay " + std::to_string(nodeDelay(*gate));
+    }
+    dot += "  " + nodeId(*gate) + " [label=\"" + text + "\"";
+    const bool cut = isInputNode(*gate) && cutInputs.count(gate->id) != 0;
+    if (cut) {
+      dot += ", shape=house";
+    } else if (isInputNode(*gate)) {
+      dot += ", shape=ellipse";
+    }
     if (gate->type == typeCode(GateType::Output)) dot += ", shape=doubleoctagon";
-    if (paths.onAny(gate)) {
+    if (paths.onLongest(gate) || paths.onShortest(gate)) {
       dot += ", color=" + std::string(pathColor(paths.onLongest(gate), paths.onShortest(gate))) +
              ", penwidth=2";
+    } else if (paths.onOther(gate)) {
+      dot += ", color=orange, penwidth=2";
     }
+    if (cut) dot += ", style=dashed";
     dot += "];\n";
   }
 
@@ -114,23 +158,41 @@ std::string drawGraph(const std::vector<const Gate*>& records, const Gate& outpu
   std::unordered_set<const Gate*> shortestEdgeDrawn;
   for (const Gate* gate : records) {
     if (drawn.count(gate) == 0) continue;
+    std::size_t outEntries = 0;
+    for (const GateLink* edge = gate->fanoutList; edge != nullptr; edge = edge->next) {
+      outEntries += edge->gate == &outputNode ? 1 : 0;
+    }
+    const auto cutLeft = cutOutputs.find(gate->id);
+    const std::size_t cutEntries = cutLeft == cutOutputs.end() ? 0 : cutLeft->second;
+    std::size_t outSeen = 0;
     for (const GateLink* edge = gate->fanoutList; edge != nullptr; edge = edge->next) {
       const Gate* target = edge->gate;
+      // The file's last OUT entries are the cut flip-flop inputs.
+      const bool cutEdge =
+          target == &outputNode && ++outSeen + cutEntries > outEntries && cutEntries > 0;
       if (!whole && !paths.onAny(target)) continue;
+      if (!whole && target == &outputNode && !paths.onAny(gate)) continue;
       const bool longest = paths.onLongest(target) && target->longestPred == gate &&
                            paths.onLongest(gate) && longestEdgeDrawn.insert(target).second;
       const bool shortest = paths.onShortest(target) && target->shortestPred == gate &&
                             paths.onShortest(gate) && shortestEdgeDrawn.insert(target).second;
+      const std::int32_t* other = longest || shortest ? nullptr : paths.otherEdge(gate, target);
       dot += "  " + nodeId(*gate) + " -> " + nodeId(*target);
+      std::string attributes;
       if (longest || shortest) {
         std::string times;
         if (longest) times = std::to_string(passedArrival(*gate, gate->maxArrival));
         if (longest && shortest) times += " / ";
         if (shortest) times += std::to_string(passedArrival(*gate, gate->minArrival));
         const char* color = pathColor(longest, shortest);
-        dot +=
-            " [label=\"" + times + "\", color=" + color + ", fontcolor=" + color + ", penwidth=2]";
+        attributes =
+            "label=\"" + times + "\", color=" + color + ", fontcolor=" + color + ", penwidth=2";
+      } else if (other != nullptr) {
+        attributes =
+            "label=\"" + std::to_string(*other) + "\", color=orange, fontcolor=orange, penwidth=2";
       }
+      if (cutEdge) attributes += std::string(attributes.empty() ? "" : ", ") + "style=dashed";
+      if (!attributes.empty()) dot += " [" + attributes + "]";
       dot += ";\n";
     }
   }
@@ -140,12 +202,26 @@ std::string drawGraph(const std::vector<const Gate*>& records, const Gate& outpu
 
 }  // namespace
 
-std::string drawCircuit(const tools::LoadedCircuit& circuit, std::string_view fileName) {
+std::string drawCircuit(tools::LoadedCircuit& circuit, std::string_view fileName,
+                        const DrawOptions& options) {
   const Gate* outputNode = circuit.outputNode();
   Paths paths;
   paths.longest = pathNodes(outputNode, &Gate::longestPred);
   paths.shortest = pathNodes(outputNode, &Gate::shortestPred);
-  return drawGraph(allRecords(circuit.index()), *outputNode, paths, fileName);
+  if (options.top > 1) {
+    const gatepaths::ArrivalGraph graph(circuit.index(), outputNode);
+    const std::vector<gatepaths::Path> longest =
+        gatepaths::worstPaths(graph, gatepaths::Measure::Longest, options.top);
+    for (std::size_t i = 1; i < longest.size(); ++i) {
+      const gatepaths::Path& path = longest[i];
+      for (std::size_t n = 0; n < path.nodes.size(); ++n) {
+        const Gate* to = n + 1 < path.nodes.size() ? path.nodes[n + 1] : outputNode;
+        paths.others.insert(path.nodes[n]);
+        paths.otherEdges[path.nodes[n]].emplace(to, path.arrivals[n]);
+      }
+    }
+  }
+  return drawGraph(allRecords(circuit.index()), *outputNode, paths, fileName, options);
 }
 
 }  // namespace gate2dot

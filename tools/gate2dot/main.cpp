@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tools/common/command_line.h"
+#include "tools/common/gate_file_notes.h"
 #include "tools/common/loaded_circuit.h"
 #include "tools/gate2dot/dot_drawing.h"
 
@@ -17,8 +18,11 @@ constexpr tools::ToolInfo kTool = {
     "\n"
     "The longest delay path is drawn in red, the shortest in blue, nodes and\n"
     "edges on both in purple; path edges carry the arrival time passed along\n"
-    "them. Circuits of more than 300 nodes are drawn as the two paths and the\n"
-    "nodes that feed them. The graph goes to Dot_file, or to standard output.\n"
+    "them; nodes carry their names (from the file's '! names:' block) and\n"
+    "delays, and cut flip-flop ports are dashed. Circuits of more than 300\n"
+    "nodes, and drawings of more paths (--top), show only the paths and the\n"
+    "direct fan-ins of their nodes. The graph goes to Dot_file, or to standard\n"
+    "output.\n"
     "Either operand may be '-' for standard input or output.\n"};
 
 int run(int argc, char** argv) {
@@ -27,14 +31,17 @@ int run(int argc, char** argv) {
   std::string output;
   commandLine.app().add_option("Gate_file", input)->required();
   commandLine.app().add_option("Dot_file", output);
+  gate2dot::DrawOptions options;
+  commandLine.app()
+      .add_option("--top", options.top, "draw the K longest paths (orange after the first)")
+      ->option_text("K")
+      ->check(CLI::Range(std::size_t{1}, std::size_t{1000}));
   if (const auto status = commandLine.parse(argc, argv)) return *status;
 
-  std::FILE* file = tools::openInput(kTool.name, input);
-  if (file == nullptr) return 1;
+  tools::NotedGateFile file;
+  if (!file.open(kTool.name, input)) return 1;
   tools::LoadedCircuit circuit;
-  const bool loaded = circuit.read(file, input, stderr);
-  tools::closeInput(file);
-  if (!loaded) {
+  if (!circuit.read(file.stream(), input, stderr)) {
     std::fputs("Error on reading file !!\n", stderr);
     return 1;
   }
@@ -43,8 +50,10 @@ int run(int argc, char** argv) {
     return 1;
   }
   if (!circuit.propagate(stderr)) return 1;
+  options.notes = &file.notes();
   const std::string name = tools::isStandardStream(input) ? "standard input" : input;
-  return tools::writeOutput(kTool.name, output, gate2dot::drawCircuit(circuit, name)) ? 0 : 1;
+  return tools::writeOutput(kTool.name, output, gate2dot::drawCircuit(circuit, name, options)) ? 0
+                                                                                               : 1;
 }
 
 }  // namespace

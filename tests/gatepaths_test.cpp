@@ -1,0 +1,250 @@
+// gatepaths end to end: byte-exact reports on the examples, the JSON read
+// back, names from a converted ISCAS-85 circuit, path 1 equal to pathspan's
+// on every shared circuit, the comment blocks, and bad command lines and files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+#include "tools/common/gate_file_notes.h"
+
+namespace {
+
+using nlohmann::json;
+
+RunResult runGatepaths(const std::vector<std::string>& args) {
+  return runProgram(GATEPATHS_EXE, args);
+}
+
+std::string examplePath(const char* name) {
+  return dataPath(std::string("../../examples/") + name);
+}
+
+TEST(Gatepaths, ReportsMatchTheGoldenFiles) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* golden;
+  };
+  const Case cases[] = {
+      {{examplePath("worked.gate")}, "worked.txt"},
+      {{"--top", "3", examplePath("worked.gate")}, "worked-top3.txt"},
+      {{"--endpoints", examplePath("adder8.gate")}, "adder8-endpoints.txt"},
+      // stretches shared with path 1 shown as one line
+      {{"--top", "3", examplePath("adder8.gate")}, "adder8-top3.txt"},
+      {{examplePath("adder8.gate"), "--histogram", "4"}, "adder8-histogram.txt"},
+      {{"--top", "2", "--endpoints", "--histogram", "3", dataPath("gatepaths/cut.gate")},
+       "cut.txt"},
+      {{"--top=2", "--endpoints", "--histogram=3", "--format", "json", examplePath("waiting.gate")},
+       "waiting.json"},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.golden);
+    expectRun(runGatepaths(row.args), readFile(dataPath(std::string("gatepaths/") + row.golden)),
+              0);
+  }
+  // A pipe is read whole and handed to the reader from memory.
+  const RunResult piped =
+      runProgram("/bin/sh", {"-c", std::string("cat '") + examplePath("worked.gate") + "' | " +
+                                       GATEPATHS_EXE + " --top 3 -"});
+  std::string expected = readFile(dataPath("gatepaths/worked-top3.txt"));
+  expected.replace(0, std::string("worked.gate").size(), "standard input");
+  expectRun(piped, expected, 0);
+}
+
+TEST(Gatepaths, JsonReadsBackAsTheSameReport) {
+  const RunResult run = runGatepaths({"--top", "4", "--endpoints", "--histogram", "--format",
+                                      "json", dataPath("gatepaths/cut.gate")});
+  ASSERT_EQ(run.status, 0);
+  const json doc = json::parse(run.out);
+  EXPECT_EQ(doc["format"], "gatepaths");
+  EXPECT_EQ(doc["version"], 1);
+  EXPECT_EQ(doc["counts"],
+            json::parse(R"({"nodes":7,"inputs":3,"gates":3,"outputs":3,"edges":9,"untimed":0})"));
+  EXPECT_EQ(doc["longest"]["delay"], 11);
+  EXPECT_EQ(doc["shortest"]["delay"], 0);
+  // Every path's arrivals end at its delay; the longest come worst first.
+  for (const char* measure : {"longest", "shortest"}) {
+    const json& paths = doc[measure]["paths"];
+    ASSERT_EQ(paths.size(), 4u) << measure;
+    for (const json& path : paths) EXPECT_EQ(path["nodes"].back()["arrival"], path["delay"]);
+  }
+  EXPECT_EQ(doc["longest"]["paths"][0]["nodes"],
+            json::parse(R"([{"id":1,"name":"a","type":"Input","cut":false,"arrival":0},
+                            {"id":4,"name":"n1","type":"AND","arrival":4},
+                            {"id":5,"name":"d","type":"OR","arrival":8},
+                            {"id":6,"name":"y","type":"NAND","arrival":11}])"));
+  EXPECT_EQ(doc["shortest"]["paths"][0]["nodes"],
+            json::parse(R"([{"id":3,"name":"q","type":"Input","cut":true,"arrival":0}])"));
+  const json& endpoints = doc["endpoints"];
+  ASSERT_EQ(endpoints.size(), 3u);
+  EXPECT_EQ(endpoints[1], json::parse(R"({"id":5,"name":"d","kind":"cut","timed":true,
+      "longest":8,"shortest":4,"longest_from":{"id":1,"name":"a","kind":"input"},
+      "shortest_from":{"id":2,"name":"b","kind":"input"}})"));
+  EXPECT_EQ(endpoints[2]["longest_from"], json::parse(R"({"id":3,"name":"q","kind":"cut"})"));
+  std::uint64_t counted = 0;
+  for (const json& bin : doc["histogram"]) counted += bin["count"].get<std::uint64_t>();
+  EXPECT_EQ(counted, 3u);
+  // Without --endpoints or --histogram their members are left out.
+  const json plain =
+      json::parse(runGatepaths({"--format", "json", examplePath("worked.gate")}).out);
+  EXPECT_FALSE(plain.contains("endpoints"));
+  EXPECT_FALSE(plain.contains("histogram"));
+  EXPECT_EQ(plain["longest"]["paths"][0]["nodes"][0]["name"], nullptr);
+}
+
+TEST(GateFileNotes, ReadsTheCommentBlocks) {
+  const tools::GateFileNotes notes = tools::parseGateFileNotes(
+      "! bench2gate from s.bench: 2 inputs\r\n"
+      "! names: G0=1 a=b=2 x=3\n"
+      "! names: odd= =4 G17=-5 bad\n"
+      "! cut inputs: 5 6\n! cut inputs: 7\n"
+      "! cut outputs: 12 13 13\n"
+      "IN 1 2\n"
+      "! names: late=9\n");
+  EXPECT_EQ(notes.names, (std::unordered_map<std::int32_t, std::string>{
+                             {1, "G0"}, {2, "a=b"}, {3, "x"}, {-5, "G17"}}));
+  EXPECT_EQ(notes.cutInputs, (std::vector<std::int32_t>{5, 6, 7}));
+  EXPECT_EQ(notes.cutOutputs, (std::vector<std::int32_t>{12, 13, 13}));
+  EXPECT_TRUE(tools::parseGateFileNotes("IN 1\n").names.empty());
+}
+
+TEST(Gatepaths, NamesComeFromAConvertedIscasCircuit) {
+  const std::string bench = sharedCircuitPath("iscas85-bench/c499.bench");
+  if (bench.empty()) GTEST_SKIP() << "needs ../shared/circuits beside the checkout";
+  const std::string gate = temporaryFile("");
+  ASSERT_EQ(runProgram(BENCH2GATE_EXE, {bench, gate}).status, 0);
+  const RunResult run = runGatepaths({"--endpoints", "--format", "json", gate});
+  std::remove(gate.c_str());
+  ASSERT_EQ(run.status, 0) << run.err;
+  const json doc = json::parse(run.out);
+  // The endpoints are the circuit's OUTPUT signals, by their names.
+  std::set<std::string> outputs;
+  std::istringstream source(readFile(bench));
+  for (std::string line; std::getline(source, line);) {
+    if (line.rfind("OUTPUT(", 0) == 0) outputs.insert(line.substr(7, line.find(')') - 7));
+  }
+  std::set<std::string> named;
+  for (const json& row : doc["endpoints"]) named.insert(row["name"].get<std::string>());
+  EXPECT_EQ(named, outputs);
+  for (const json& node : doc["longest"]["paths"][0]["nodes"])
+    EXPECT_TRUE(node["name"].is_string());
+}
+
+// pathspan's report as (delay, node ids) per path.
+std::vector<std::pair<int, std::vector<std::int32_t>>> pathspanPaths(const std::string& out) {
+  std::vector<std::pair<int, std::vector<std::int32_t>>> paths;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    int delay = 0;
+    if (std::sscanf(line.c_str(), "%*s delay = %d", &delay) == 1) {
+      paths.push_back({delay, {}});
+    } else if (line.rfind("   ", 0) == 0 && !paths.empty()) {
+      paths.back().second.push_back(std::stoi(line.substr(9)));
+    }
+  }
+  return paths;
+}
+
+TEST(Gatepaths, FirstPathsArePathspansOnEverySharedCircuit) {
+  if (sharedCircuitPath("").empty()) GTEST_SKIP() << "needs ../shared/circuits beside the checkout";
+  std::vector<std::string> files;
+  for (const char* folder : {"iscas85", "epfl"}) {
+    for (const auto& entry : std::filesystem::directory_iterator(sharedCircuitPath(folder))) {
+      if (entry.path().extension() == ".gate") files.push_back(entry.path().string());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  EXPECT_GE(files.size(), 31u);
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    const auto expected = pathspanPaths(runPathspan({file}).out);
+    ASSERT_EQ(expected.size(), 2u);
+    const RunResult run = runGatepaths({"--top", "3", "--format", "json", file});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const json doc = json::parse(run.out);
+    std::size_t i = 0;
+    for (const char* measure : {"longest", "shortest"}) {
+      const json& path = doc[measure]["paths"][0];
+      std::vector<std::int32_t> ids;
+      for (const json& node : path["nodes"]) ids.push_back(node["id"].get<std::int32_t>());
+      EXPECT_EQ(doc[measure]["delay"], expected[i].first);
+      EXPECT_EQ(path["delay"], expected[i].first);
+      EXPECT_EQ(ids, expected[i].second) << measure;
+      ++i;
+    }
+  }
+}
+
+TEST(Gatepaths, CyclesThroughZeroWarnOnce) {
+  struct Case {
+    const char* file;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {"IN 5\nOUT 5 0\n", "gatepaths: warning: 1 node never timed (a cycle through node 0)\n"},
+      {"IN 0 1\n2 AND 0 1\nOUT 2 1\n",
+       "gatepaths: warning: 2 nodes never timed (a cycle through node 0)\n"},
+      {"IN 1\n2 INV 1\nOUT 2\n", ""},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.file);
+    const std::string gate = temporaryFile(row.file);
+    const RunResult run = runGatepaths({"--top", "5", "--endpoints", gate});
+    const auto expected = pathspanPaths(runPathspan({gate}).out);
+    std::remove(gate.c_str());
+    EXPECT_EQ(run.err, row.warning);
+    EXPECT_EQ(run.status, 0);
+    // What was timed, as pathspan reports it.
+    EXPECT_NE(run.out.find("Longest delay = " + std::to_string(expected[0].first)),
+              std::string::npos);
+  }
+}
+
+TEST(Gatepaths, BadCommandLinesAndFiles) {
+  const std::string badType = temporaryFile("IN 1\n7 and 1\n");
+  const std::string noOutput = temporaryFile("IN 1\n2 INV 1\n");
+  const std::string worked = examplePath("worked.gate");
+  const std::string usage = "Usage: gatepaths [options] Gate_file\n";
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{}, usage},
+      {{worked, worked}, usage},
+      {{"-x", worked}, "gatepaths: unknown option '-x'\n" + usage},
+      {{"--top", "0", worked},
+       "gatepaths: --top: K must be a number from 1 to 100000000: '0'\n" + usage},
+      {{"--top", "many", worked},
+       "gatepaths: --top: K must be a number from 1 to 100000000: 'many'\n" + usage},
+      {{"--histogram=0", worked},
+       "gatepaths: --histogram: BINS must be a number from 1 to 1000: '0'\n" + usage},
+      {{"--format", "xml", worked}, "gatepaths: --format: xml not in {text,json}\n" + usage},
+      {{"/nonexistent.gate"},
+       "gatepaths: cannot open '/nonexistent.gate': No such file or directory\n"},
+      {{"/tmp"}, "gatepaths: cannot read '/tmp': Is a directory\n"},
+      {{"-"}, "No output node!!\n"},
+      {{badType}, badType + ":2: Unknown gate type `and` !!\nError on reading file !!\n"},
+      {{noOutput}, "No output node!!\n"},
+  };
+  for (const auto& [args, err] : cases) {
+    SCOPED_TRACE(args.empty() ? "(none)" : args.front());
+    const RunResult run = runGatepaths(args);
+    EXPECT_EQ(run.err, err);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.status, 1);
+  }
+  std::remove(badType.c_str());
+  std::remove(noOutput.c_str());
+  const RunResult help = runGatepaths({"--help"});
+  EXPECT_EQ(help.out.rfind(usage, 0), 0u);
+  EXPECT_EQ(help.status, 0);
+  const RunResult version = runGatepaths({"--version"});
+  EXPECT_EQ(version.out.rfind("gatepaths (pathspan) ", 0), 0u);
+  EXPECT_EQ(version.status, 0);
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+// gatepaths: the K longest and K shortest paths of a gate file's circuit,
+// one row per output entry and a histogram of their delays, as aligned text
+// or JSON, with names from the file's names block. It reads and times the
+// circuit with pathspan's reader and analysis, so path 1 is pathspan's.
+#include <cstdio>
+#include <string>
+
+#include "tools/common/command_line.h"
+#include "tools/common/gate_file_notes.h"
+#include "tools/common/loaded_circuit.h"
+#include "tools/gatepaths/path_engine.h"
+#include "tools/gatepaths/report.h"
+
+namespace {
+
+constexpr tools::ToolInfo kTool = {
+    "gatepaths", "[options] Gate_file",
+    "Report the longest and shortest delay paths of a gate file's circuit.\n"
+    "\n"
+    "Reads and times the circuit as pathspan does; path 1 of each kind is the\n"
+    "path pathspan prints. Nodes are shown by their names where the file has a\n"
+    "'! names:' block. Gate_file may be '-' for standard input.\n"};
+
+constexpr unsigned long kMostPaths = 100000000;
+constexpr unsigned long kMostBins = 1000;
+
+// A count from 1 to `most`; "" too when the value may be left out.
+CLI::Validator countOf(const char* what, unsigned long most, bool optional) {
+  return CLI::Validator(
+      [=](const std::string& text) -> std::string {
+        if (optional && text.empty()) return "";
+        const bool digits = !text.empty() && text.size() <= 9 &&
+                            text.find_first_not_of("0123456789") == std::string::npos;
+        if (digits && std::stoul(text) >= 1 && std::stoul(text) <= most) return "";
+        return std::string(what) + " must be a number from 1 to " + std::to_string(most) + ": '" +
+               text + "'";
+      },
+      "", "");
+}
+
+int run(int argc, char** argv) {
+  tools::CommandLine commandLine(kTool);
+  CLI::App& app = commandLine.app();
+  std::string input;
+  gatepaths::Options options;
+  std::string bins;
+  std::string format = "text";
+  app.add_option("--top", options.top, "the K longest and the K shortest paths (default 1)")
+      ->option_text("K")
+      ->check(countOf("K", kMostPaths, false));
+  app.add_flag("--endpoints", options.endpoints,
+               "one row per OUT entry with its delays, worst first");
+  CLI::Option* histogram =
+      app.add_option("--histogram", bins, "the endpoints' longest delays in BINS bars (default 10)")
+          ->option_text("[BINS]")
+          ->expected(0, 1)
+          ->check(countOf("BINS", kMostBins, true));
+  app.add_option("--format", format, "text (default) or json")
+      ->option_text("FORMAT")
+      ->check(CLI::IsMember({"text", "json"}));
+  app.add_option("Gate_file", input)->required();
+  if (const auto status = commandLine.parse(argc, argv)) return *status;
+  if (histogram->count() > 0) options.histogram = bins.empty() ? 10 : std::stoi(bins);
+
+  tools::NotedGateFile file;
+  if (!file.open(kTool.name, input)) return 1;
+  tools::LoadedCircuit circuit;
+  if (!circuit.read(file.stream(), input, stderr)) {
+    std::fputs("Error on reading file !!\n", stderr);
+    return 1;
+  }
+  if (circuit.outputNode() == nullptr) {
+    std::fputs("No output node!!\n", stderr);
+    return 1;
+  }
+  if (!circuit.propagate(stderr)) return 1;
+  gatepaths::ArrivalGraph graph(circuit.index(), circuit.outputNode());
+  if (graph.untimedCount() > 0) {
+    std::fprintf(stderr, "gatepaths: warning: %u node%s never timed (a cycle through node 0)\n",
+                 graph.untimedCount(), graph.untimedCount() == 1 ? "" : "s");
+  }
+  const std::string name =
+      tools::isStandardStream(input) ? "standard input" : tools::baseName(input);
+  gatepaths::Report report = gatepaths::buildReport(graph, file.notes(), options, name);
+  if (format == "text")
+    return tools::writeOutput(kTool.name, "-", gatepaths::textReport(report)) ? 0 : 1;
+  if (gatepaths::jsonReport(report, stdout) && std::fflush(stdout) == 0) return 0;
+  return tools::fail(kTool.name, "cannot write standard output");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return tools::runGuarded(kTool.name, [&] { return run(argc, argv); });
+}

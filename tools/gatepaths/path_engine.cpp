@@ -1,0 +1,464 @@
+// Deviations from the recorded path, best first. A path is the recorded
+// path of the output node with a sequence of sidetracks: at node v it takes
+// the edge from u instead of from v's recorded predecessor, then follows
+// u's recorded chain. A sidetrack loses loss(u, v) against the recorded
+// chain; a path's delay is the best delay less the losses of its
+// sidetracks. The sidetracks available behind a node are kept in a
+// persistent leftist heap shared along recorded chains (built only for the
+// nodes the search reaches); each node's own sidetracks are a sorted list.
+#include "tools/gatepaths/path_engine.h"
+
+#include <algorithm>
+#include <queue>
+#include <unordered_map>
+#include <utility>
+
+#include "analysis/delay_analysis.h"
+
+namespace gatepaths {
+
+namespace {
+
+constexpr std::uint32_t kNone = ArrivalGraph::kNone;
+
+bool isTimed(const Gate& gate) {
+  if (gate.arrived < gate.inputs) return false;
+  return isInputNode(gate) || gate.longestPred != nullptr;
+}
+
+}  // namespace
+
+ArrivalGraph::ArrivalGraph(AVLTree& index, const Gate* outputNode) {
+  index.forEach([&](Gate& gate) { gates_.push_back(&gate); });
+  const std::size_t n = gates_.size();
+  std::vector<std::int32_t> arrived(n);
+  timed_.resize(n);
+  inStart_.assign(n + 1, 0);
+  std::uint64_t edges = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    Gate& gate = *gates_[i];
+    timed_[i] = isTimed(gate) ? 1 : 0;
+    untimed_ += timed_[i] == 0 ? 1 : 0;
+    arrived[i] = gate.arrived;
+    gate.arrived = static_cast<std::int32_t>(i);  // the dense number, until restored below
+    if (&gate == outputNode) output_ = static_cast<std::uint32_t>(i);
+    inStart_[i] = static_cast<std::uint32_t>(edges);
+    edges += gate.inputs > 0 ? static_cast<std::uint64_t>(gate.inputs) : 0;
+  }
+  inStart_[n] = static_cast<std::uint32_t>(edges);
+  inFrom_.resize(edges);
+  std::vector<std::uint32_t> fill(inStart_.begin(), inStart_.end() - 1);
+  longestPred_.resize(n);
+  shortestPred_.resize(n);
+  auto number = [](const Gate* gate) {
+    return gate == nullptr ? kNone : static_cast<std::uint32_t>(gate->arrived);
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    const Gate& gate = *gates_[i];
+    longestPred_[i] = number(gate.longestPred);
+    shortestPred_[i] = number(gate.shortestPred);
+    for (const GateLink* edge = gate.fanoutList; edge != nullptr; edge = edge->next) {
+      const auto target = static_cast<std::uint32_t>(edge->gate->arrived);
+      if (fill[target] < inStart_[target + 1])
+        inFrom_[fill[target]++] = static_cast<std::uint32_t>(i);
+    }
+  }
+  for (std::size_t i = 0; i < n; ++i) gates_[i]->arrived = arrived[i];
+}
+
+std::uint32_t ArrivalGraph::pathStart(std::uint32_t node, Measure measure) {
+  std::vector<std::uint32_t>& start = start_[measure == Measure::Longest ? 0 : 1];
+  if (start.empty()) start.assign(gates_.size(), kNone);
+  if (!timed(node)) return kNone;
+  // Walk up to a node whose start is known, then hand it to the whole walk.
+  std::vector<std::uint32_t> walk;
+  std::uint32_t at = node;
+  std::uint32_t found = kNone;
+  for (std::size_t steps = 0; steps <= gates_.size(); ++steps) {
+    if (start[at] != kNone) {
+      found = start[at];
+      break;
+    }
+    walk.push_back(at);
+    const std::uint32_t up = pred(at, measure);
+    if (up == kNone) {
+      found = at;
+      break;
+    }
+    at = up;
+  }
+  for (std::uint32_t visited : walk) start[visited] = found;
+  return found;
+}
+
+namespace {
+
+struct Sidetrack {
+  std::int64_t loss;
+  std::uint32_t from;  // u: the predecessor taken instead
+  std::uint32_t at;    // v
+};
+
+bool better(const Sidetrack& a, const Sidetrack& b) {
+  return a.loss != b.loss ? a.loss < b.loss : a.from < b.from;
+}
+
+// A node of the persistent heap of sidetrack lists: its element is the list
+// of node `at`, keyed by that list's first sidetrack.
+struct HeapNode {
+  std::uint32_t first;  // index of the list's first sidetrack in Search::sides
+  std::int32_t left = -1;
+  std::int32_t right = -1;
+  std::int32_t rank = 1;
+};
+
+// A candidate path: the sidetracks of `prefix` (a listed path, -1 for the
+// recorded one) followed by sidetrack `side`, found in heap node `heap`.
+struct Candidate {
+  std::int64_t loss;
+  std::uint64_t serial;  // equal losses: first found first
+  std::int32_t heap;
+  std::uint32_t side;
+  std::int32_t prefix;
+};
+
+struct Later {
+  bool operator()(const Candidate& a, const Candidate& b) const {
+    return a.loss != b.loss ? a.loss > b.loss : a.serial > b.serial;
+  }
+};
+
+}  // namespace
+
+struct PathSearch::State {
+  State(const ArrivalGraph& graph, Measure measure) : graph_(graph), measure_(measure) {}
+
+  std::vector<FoundPath> find(std::size_t count);
+  std::vector<Piece> pieces(const FoundPath& path);
+
+  std::int32_t value(std::uint32_t node) const {
+    const Gate& gate = graph_.gate(node);
+    return measure_ == Measure::Longest ? gate.maxArrival : gate.minArrival;
+  }
+  std::int64_t loss(std::uint32_t from, std::uint32_t at) const {
+    const std::int64_t passed = passedArrival(graph_.gate(from), value(from));
+    return measure_ == Measure::Longest ? value(at) - passed : passed - value(at);
+  }
+  std::uint32_t pred(std::uint32_t node) const { return graph_.pred(node, measure_); }
+
+  // The node's sidetracks as [begin, end) in sides_, sorted best first.
+  std::pair<std::uint32_t, std::uint32_t> ownSides(std::uint32_t node);
+  // The heap of the sidetrack lists of every node on the recorded chain from `node`.
+  std::int32_t chainHeap(std::uint32_t node);
+  std::int32_t merge(std::int32_t a, std::int32_t b);
+  bool before(std::int32_t a, std::int32_t b) const {
+    return better(sides_[heaps_[a].first], sides_[heaps_[b].first]);
+  }
+  void offer(std::int64_t base, std::int32_t heap, std::uint32_t side, std::int32_t prefix);
+  // Steps from `node` down its recorded chain to the input node that starts it.
+  std::int64_t depth(std::uint32_t node);
+  // The sidetracks of a listed path, from the output node on.
+  std::vector<std::uint32_t> turns(std::int32_t listed) const;
+  // Path 1's nodes with their positions, made on first use.
+  void markFirstPath();
+
+  const ArrivalGraph& graph_;
+  const Measure measure_;
+  std::vector<Sidetrack> sides_;
+  std::unordered_map<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>> ownSides_;
+  std::vector<HeapNode> heaps_;
+  std::unordered_map<std::uint32_t, std::int32_t> chainHeaps_;
+  std::priority_queue<Candidate, std::vector<Candidate>, Later> queue_;
+  std::uint64_t serial_ = 0;
+  // Listed paths: their last sidetrack and the listed path they extend.
+  std::vector<std::pair<std::uint32_t, std::int32_t>> listed_;
+  std::unordered_map<std::uint32_t, std::int64_t> depths_;
+  bool marked_ = false;
+  std::vector<std::uint32_t> first_;                          // path 1, input first
+  std::vector<std::int32_t> firstArrivals_;                   // along path 1
+  std::unordered_map<std::uint32_t, std::uint32_t> onFirst_;  // node -> index in first_
+};
+
+std::pair<std::uint32_t, std::uint32_t> PathSearch::State::ownSides(std::uint32_t node) {
+  const auto found = ownSides_.find(node);
+  if (found != ownSides_.end()) return found->second;
+  const auto begin = static_cast<std::uint32_t>(sides_.size());
+  const std::uint32_t recorded = pred(node);
+  if (recorded != kNone) {
+    // Two edges between one pair of nodes make one path: one sidetrack per source.
+    std::vector<std::uint32_t> sources(graph_.inBegin(node), graph_.inEnd(node));
+    std::sort(sources.begin(), sources.end());
+    sources.erase(std::unique(sources.begin(), sources.end()), sources.end());
+    for (std::uint32_t from : sources) {
+      if (from == recorded || !graph_.timed(from)) continue;
+      sides_.push_back({loss(from, node), from, node});
+    }
+    std::sort(sides_.begin() + begin, sides_.end(), better);
+  }
+  const std::pair range{begin, static_cast<std::uint32_t>(sides_.size())};
+  ownSides_.emplace(node, range);
+  return range;
+}
+
+std::int32_t PathSearch::State::merge(std::int32_t a, std::int32_t b) {
+  // Leftist: the right spine has O(log n) nodes, so the recursion is shallow.
+  if (a < 0) return b;
+  if (b < 0) return a;
+  if (before(b, a)) std::swap(a, b);
+  const auto copy = static_cast<std::int32_t>(heaps_.size());
+  const HeapNode top = heaps_[a];
+  heaps_.push_back(top);
+  const std::int32_t right = merge(top.right, b);
+  HeapNode& node = heaps_[copy];
+  node.right = right;
+  const std::int32_t leftRank = node.left < 0 ? 0 : heaps_[node.left].rank;
+  const std::int32_t rightRank = heaps_[right].rank;
+  if (leftRank < rightRank) std::swap(node.left, node.right);
+  node.rank = 1 + (node.right < 0 ? 0 : heaps_[node.right].rank);
+  return copy;
+}
+
+std::int32_t PathSearch::State::chainHeap(std::uint32_t node) {
+  // Down the recorded chain to a node already done, then back up: no recursion.
+  std::vector<std::uint32_t> todo;
+  std::int32_t heap = -1;
+  for (std::uint32_t at = node; at != kNone; at = pred(at)) {
+    const auto found = chainHeaps_.find(at);
+    if (found != chainHeaps_.end()) {
+      heap = found->second;
+      break;
+    }
+    todo.push_back(at);
+    if (todo.size() > graph_.size()) break;  // a chain never loops; stay finite anyway
+  }
+  for (auto at = todo.rbegin(); at != todo.rend(); ++at) {
+    const auto [begin, end] = ownSides(*at);
+    if (begin != end) {
+      const auto single = static_cast<std::int32_t>(heaps_.size());
+      heaps_.push_back({begin});
+      heap = merge(heap, single);
+    }
+    chainHeaps_.emplace(*at, heap);
+  }
+  return heap;
+}
+
+void PathSearch::State::offer(std::int64_t base, std::int32_t heap, std::uint32_t side,
+                              std::int32_t prefix) {
+  queue_.push({base + sides_[side].loss, serial_++, heap, side, prefix});
+}
+
+std::int64_t PathSearch::State::depth(std::uint32_t node) {
+  std::vector<std::uint32_t> walk;
+  std::int64_t known = -1;
+  for (std::uint32_t at = node; at != kNone && walk.size() <= graph_.size(); at = pred(at)) {
+    const auto found = depths_.find(at);
+    if (found != depths_.end()) {
+      known = found->second;
+      break;
+    }
+    walk.push_back(at);
+  }
+  for (auto at = walk.rbegin(); at != walk.rend(); ++at) depths_[*at] = ++known;
+  return depths_[node];
+}
+
+std::vector<std::uint32_t> PathSearch::State::turns(std::int32_t listed) const {
+  std::vector<std::uint32_t> turns;
+  for (std::int32_t at = listed; at >= 0; at = listed_[static_cast<std::size_t>(at)].second) {
+    turns.push_back(listed_[static_cast<std::size_t>(at)].first);
+  }
+  std::reverse(turns.begin(), turns.end());
+  return turns;
+}
+
+void PathSearch::State::markFirstPath() {
+  if (marked_) return;
+  marked_ = true;
+  const std::uint32_t output = graph_.outputNode();
+  if (output == kNone) return;
+  for (std::uint32_t at = pred(output); at != kNone && first_.size() <= graph_.size();
+       at = pred(at)) {
+    first_.push_back(at);
+  }
+  std::reverse(first_.begin(), first_.end());
+  std::int32_t arrival = 0;
+  for (std::size_t i = 0; i < first_.size(); ++i) {
+    arrival = passedArrival(graph_.gate(first_[i]), arrival);
+    firstArrivals_.push_back(arrival);
+    onFirst_.emplace(first_[i], static_cast<std::uint32_t>(i));
+  }
+}
+
+std::vector<FoundPath> PathSearch::State::find(std::size_t count) {
+  std::vector<FoundPath> paths;
+  const std::uint32_t output = graph_.outputNode();
+  if (count == 0 || output == kNone || pred(output) == kNone) return paths;
+  markFirstPath();
+  const std::int32_t best = firstArrivals_.empty() ? 0 : firstArrivals_.back();
+  auto delayOf = [&](std::int64_t loss) {
+    const std::int64_t delay = measure_ == Measure::Longest ? best - loss : best + loss;
+    return static_cast<std::int32_t>(delay);
+  };
+  paths.push_back({best, -1});
+  if (count == 1) return paths;
+  const std::int32_t first = chainHeap(output);
+  if (first >= 0) offer(0, first, heaps_[first].first, -1);
+  while (paths.size() < count && !queue_.empty()) {
+    const Candidate top = queue_.top();
+    queue_.pop();
+    const auto self = static_cast<std::int32_t>(listed_.size());
+    listed_.emplace_back(top.side, top.prefix);
+    paths.push_back({delayOf(top.loss), self});
+    const std::int64_t base = top.loss - sides_[top.side].loss;
+    // The next sidetrack of the same node; at a list's head, the heap's children too.
+    const auto [begin, end] = ownSides(sides_[top.side].at);
+    if (top.side + 1 < end) offer(base, top.heap, top.side + 1, top.prefix);
+    if (top.side == begin) {
+      const std::int32_t left = heaps_[top.heap].left;
+      const std::int32_t right = heaps_[top.heap].right;
+      if (left >= 0) offer(base, left, heaps_[left].first, top.prefix);
+      if (right >= 0) offer(base, right, heaps_[right].first, top.prefix);
+    }
+    // One more sidetrack, behind this one.
+    const std::int32_t behind = chainHeap(sides_[top.side].from);
+    if (behind >= 0) offer(top.loss, behind, heaps_[behind].first, self);
+  }
+  // Equal delays in the documented order. A path's key: per sidetrack, how
+  // far from the output node it leaves the recorded chain, and where to.
+  using Key = std::vector<std::pair<std::int64_t, std::int32_t>>;
+  std::vector<Key> keys(paths.size());
+  for (std::size_t i = 1; i < paths.size(); ++i) {
+    std::int64_t at = 0;  // steps from the output node to `node`
+    std::uint32_t node = output;
+    for (std::uint32_t side : turns(paths[i].listed)) {
+      const Sidetrack& turn = sides_[side];
+      at += depth(node) - depth(turn.at);
+      keys[i].emplace_back(at, graph_.gate(turn.from).id);
+      at += 1;
+      node = turn.from;
+    }
+  }
+  std::vector<std::size_t> order(paths.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  const bool longest = measure_ == Measure::Longest;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    if (paths[a].delay != paths[b].delay) {
+      return longest ? paths[a].delay > paths[b].delay : paths[a].delay < paths[b].delay;
+    }
+    const Key& x = keys[a];
+    const Key& y = keys[b];
+    for (std::size_t j = 0; j < x.size() && j < y.size(); ++j) {
+      if (x[j].first != y[j].first) return x[j].first > y[j].first;  // keeps the chain longer
+      if (x[j].second != y[j].second) return x[j].second < y[j].second;
+    }
+    return x.size() < y.size();
+  });
+  std::vector<FoundPath> sorted;
+  sorted.reserve(paths.size());
+  for (std::size_t i : order) sorted.push_back(paths[i]);
+  return sorted;
+}
+
+std::vector<Piece> PathSearch::State::pieces(const FoundPath& path) {
+  markFirstPath();
+  std::vector<Piece> pieces;  // output node first until turned round
+  const std::vector<std::uint32_t> turns = this->turns(path.listed);
+  std::size_t next = 0;
+  std::uint32_t at = graph_.outputNode();
+  for (std::size_t steps = 0; steps <= graph_.size(); ++steps) {
+    std::uint32_t up = pred(at);
+    if (next < turns.size() && sides_[turns[next]].at == at) up = sides_[turns[next++]].from;
+    if (up == kNone) break;
+    const auto on = onFirst_.find(up);
+    if (on == onFirst_.end()) {
+      pieces.push_back({up, false, 0, 0, 0});
+      at = up;
+      continue;
+    }
+    // On path 1 the recorded chain is path 1's: down to the next turn or the input.
+    std::uint32_t low = 0;
+    if (next < turns.size()) low = onFirst_.at(sides_[turns[next]].at);
+    pieces.push_back({0, true, low, on->second, 0});
+    if (next == turns.size()) break;
+    at = first_[low];
+  }
+  std::reverse(pieces.begin(), pieces.end());
+  std::int32_t arrival = 0;
+  for (Piece& piece : pieces) {
+    if (!piece.stretch) {
+      arrival = passedArrival(graph_.gate(piece.node), arrival);
+    } else if (piece.first == 0) {
+      arrival = firstArrivals_[piece.last];
+    } else {
+      const auto gained = static_cast<std::uint32_t>(firstArrivals_[piece.last]) -
+                          static_cast<std::uint32_t>(firstArrivals_[piece.first - 1]);
+      arrival = static_cast<std::int32_t>(static_cast<std::uint32_t>(arrival) + gained);
+    }
+    piece.arrival = arrival;
+  }
+  return pieces;
+}
+
+PathSearch::PathSearch(const ArrivalGraph& graph, Measure measure)
+    : state_(std::make_unique<State>(graph, measure)) {}
+
+PathSearch::~PathSearch() = default;
+
+std::vector<FoundPath> PathSearch::find(std::size_t count) {
+  return state_->find(count);
+}
+
+const ArrivalGraph& PathSearch::graph() const {
+  return state_->graph_;
+}
+
+const std::vector<std::uint32_t>& PathSearch::firstPath() const {
+  state_->markFirstPath();
+  return state_->first_;
+}
+
+const std::vector<std::int32_t>& PathSearch::firstArrivals() const {
+  state_->markFirstPath();
+  return state_->firstArrivals_;
+}
+
+std::vector<Piece> PathSearch::pieces(const FoundPath& path) {
+  return state_->pieces(path);
+}
+
+Path PathSearch::expand(const FoundPath& found) {
+  Path path;
+  path.delay = found.delay;
+  const std::vector<std::uint32_t>& first = state_->first_;
+  const std::vector<std::int32_t>& arrivals = state_->firstArrivals_;
+  std::int32_t arrival = 0;
+  for (const Piece& piece : pieces(found)) {
+    if (!piece.stretch) {
+      path.nodes.push_back(&state_->graph_.gate(piece.node));
+      path.arrivals.push_back(piece.arrival);
+      arrival = piece.arrival;
+      continue;
+    }
+    const std::uint32_t base =
+        static_cast<std::uint32_t>(arrival) -
+        (piece.first == 0 ? 0u : static_cast<std::uint32_t>(arrivals[piece.first - 1]));
+    for (std::uint32_t i = piece.first; i <= piece.last; ++i) {
+      path.nodes.push_back(&state_->graph_.gate(first[i]));
+      path.arrivals.push_back(static_cast<std::int32_t>(
+          piece.first == 0 ? static_cast<std::uint32_t>(arrivals[i])
+                           : base + static_cast<std::uint32_t>(arrivals[i])));
+    }
+    arrival = piece.arrival;
+  }
+  return path;
+}
+
+std::vector<Path> worstPaths(const ArrivalGraph& graph, Measure measure, std::size_t count) {
+  PathSearch search(graph, measure);
+  std::vector<Path> paths;
+  for (const FoundPath& found : search.find(count)) paths.push_back(search.expand(found));
+  return paths;
+}
+
+}  // namespace gatepaths

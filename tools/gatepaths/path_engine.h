@@ -1,0 +1,123 @@
+// The K longest and K shortest paths from an input node to the output node of
+// a timed circuit. The first of each is the path the analysis recorded (its
+// longestPred or shortestPred chain); the others are deviations from it on
+// the arrival graph, taken best first from persistent heaps (Eppstein's
+// scheme, built lazily), so the work after one linear pass is about
+// O(log K) per path step.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "circuit/gate.h"
+#include "index/avl_tree.h"
+
+namespace gatepaths {
+
+enum class Measure { Longest, Shortest };
+
+/// One path, input node first; the output node is not listed.
+struct Path {
+  std::int32_t delay = 0;
+  std::vector<const Gate*> nodes;
+  std::vector<std::int32_t> arrivals;  ///< per node: the time it passes on along this path
+};
+
+/// The timed circuit with its records numbered densely and the edges into
+/// every node listed. Holds pointers into the index, which must outlive it.
+class ArrivalGraph {
+ public:
+  /// After propagateDelays on the records of `index`. The records' `arrived`
+  /// fields are borrowed while the graph is built and restored.
+  ArrivalGraph(AVLTree& index, const Gate* outputNode);
+
+  [[nodiscard]] std::uint32_t size() const { return static_cast<std::uint32_t>(gates_.size()); }
+  [[nodiscard]] const Gate& gate(std::uint32_t node) const { return *gates_[node]; }
+  [[nodiscard]] std::uint32_t outputNode() const { return output_; }
+  /// Whether all edges into the node were propagated (false on a cycle through 0).
+  [[nodiscard]] bool timed(std::uint32_t node) const { return timed_[node] != 0; }
+  [[nodiscard]] std::uint32_t untimedCount() const { return untimed_; }
+  /// The recorded predecessor for `measure`, or kNone.
+  [[nodiscard]] std::uint32_t pred(std::uint32_t node, Measure measure) const {
+    return measure == Measure::Longest ? longestPred_[node] : shortestPred_[node];
+  }
+  /// Sources of the edges into `node`, one per edge, grouped by source.
+  [[nodiscard]] const std::uint32_t* inBegin(std::uint32_t node) const {
+    return inFrom_.data() + inStart_[node];
+  }
+  [[nodiscard]] const std::uint32_t* inEnd(std::uint32_t node) const {
+    return inFrom_.data() + inStart_[node + 1];
+  }
+  /// The node where the recorded path into `node` starts (an input node), or kNone.
+  [[nodiscard]] std::uint32_t pathStart(std::uint32_t node, Measure measure);
+
+  static constexpr std::uint32_t kNone = UINT32_MAX;
+
+ private:
+  std::vector<Gate*> gates_;  // in the index's order
+  std::vector<std::uint8_t> timed_;
+  std::vector<std::uint32_t> longestPred_;
+  std::vector<std::uint32_t> shortestPred_;
+  std::vector<std::uint32_t> inStart_;  // size() + 1 offsets into inFrom_
+  std::vector<std::uint32_t> inFrom_;
+  std::vector<std::uint32_t> start_[2];  // memo of pathStart, filled on demand
+  std::uint32_t output_ = kNone;
+  std::uint32_t untimed_ = 0;
+};
+
+/// One path found by a PathSearch: its delay and its sidetracks (private).
+struct FoundPath {
+  std::int32_t delay = 0;
+  std::int32_t listed = -1;  ///< -1 for the recorded path
+};
+
+/// A piece of a path, input first: one node, or a stretch of path 1.
+struct Piece {
+  std::uint32_t node = 0;  ///< the node (when `stretch` is false)
+  bool stretch = false;    ///< nodes `first` to `last` of path 1, input first
+  std::uint32_t first = 0;
+  std::uint32_t last = 0;
+  std::int32_t arrival = 0;  ///< what the piece's last node passes on along this path
+};
+
+/// Finds the paths of one measure, best first, and hands each out whole or
+/// as pieces: a path shares long stretches with path 1, which its pieces
+/// name instead of listing.
+class PathSearch {
+ public:
+  PathSearch(const ArrivalGraph& graph, Measure measure);
+  ~PathSearch();
+  PathSearch(const PathSearch&) = delete;
+  PathSearch& operator=(const PathSearch&) = delete;
+
+  /// The `count` longest (or shortest) distinct node sequences from an input
+  /// node to the output node, by delay (largest first for Longest, smallest
+  /// first for Shortest). Equal delays: read from the output node back, at
+  /// the first node where two paths part, the one that keeps the recorded
+  /// predecessor comes first, otherwise the one with the smaller number
+  /// there; so path 1 is the recorded path. Fewer when fewer exist; when
+  /// more than fit share the last delay, those found first are kept.
+  [[nodiscard]] std::vector<FoundPath> find(std::size_t count);
+
+  [[nodiscard]] const ArrivalGraph& graph() const;
+  /// Path 1's nodes, input first (empty when the output node was never reached).
+  [[nodiscard]] const std::vector<std::uint32_t>& firstPath() const;
+  /// The arrival each node of path 1 passes on along it.
+  [[nodiscard]] const std::vector<std::int32_t>& firstArrivals() const;
+  /// A found path as pieces, input first; O(sidetracks + nodes off path 1).
+  [[nodiscard]] std::vector<Piece> pieces(const FoundPath& path);
+  /// A found path, every node listed.
+  [[nodiscard]] Path expand(const FoundPath& path);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+/// The found paths of one measure, each listed whole.
+[[nodiscard]] std::vector<Path> worstPaths(const ArrivalGraph& graph, Measure measure,
+                                           std::size_t count);
+
+}  // namespace gatepaths
