@@ -3,6 +3,8 @@
 // block buffer; each piece is examined as one line.
 #include "reader/gate_file_reader.h"
 
+#include "reader/gate_file_syntax.h"
+
 #include <sys/stat.h>
 
 #include <array>
@@ -12,20 +14,14 @@
 
 namespace {
 
-constexpr std::size_t kPieceMax = 255;
+using gate_file::isBlank;
+using gate_file::isDigit;
+using gate_file::isWhiteSpace;
+using gate_file::kCtrlZ;
+using gate_file::kPieceMax;
+
 constexpr std::size_t kBlockSize = std::size_t{1} << 16;
 constexpr std::size_t kTextCapacity = kBlockSize + kPieceMax + 1;
-constexpr char kCtrlZ = 26;
-
-bool isBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-bool isWhiteSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-bool isDigit(char c) {
-  return c >= '0' && c <= '9';
-}
 
 // ---------------------------------------------------------------------------
 // The converted byte stream, handed out in pieces.

@@ -51,6 +51,18 @@ bool LoadedCircuit::read(std::FILE* file, std::string_view path, std::FILE* mess
   return ok;
 }
 
+bool LoadedCircuit::readAndTime(std::FILE* file, std::string_view path, std::FILE* messages) {
+  if (!read(file, path, messages)) {
+    std::fputs("Error on reading file !!\n", messages);
+    return false;
+  }
+  if (outputNode() == nullptr) {
+    std::fputs("No output node!!\n", messages);
+    return false;
+  }
+  return propagate(messages);
+}
+
 bool LoadedCircuit::propagate(std::FILE* messages) {
   return propagateDelays(takeInputList(), messages);
 }

@@ -38,6 +38,13 @@ class LoadedCircuit {
   [[nodiscard]] bool read(std::FILE* file, std::string_view path, std::FILE* messages,
                           ReadPosition* where = nullptr);
 
+  /// Reads and times the gate file `path` (open as `file`), as every
+  /// companion that reports on a timed circuit does. False after the
+  /// reader's located message and "Error on reading file !!", after
+  /// "No output node!!", or when the analysis ran out of memory, each on
+  /// `messages`.
+  [[nodiscard]] bool readAndTime(std::FILE* file, std::string_view path, std::FILE* messages);
+
   /// The record numbered `id`, or null.
   [[nodiscard]] Gate* node(std::int32_t id) const {
     return index_.find(static_cast<std::uint32_t>(id));

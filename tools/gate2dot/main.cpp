@@ -41,15 +41,7 @@ int run(int argc, char** argv) {
   tools::NotedGateFile file;
   if (!file.open(kTool.name, input)) return 1;
   tools::LoadedCircuit circuit;
-  if (!circuit.read(file.stream(), input, stderr)) {
-    std::fputs("Error on reading file !!\n", stderr);
-    return 1;
-  }
-  if (circuit.outputNode() == nullptr) {
-    std::fputs("No output node!!\n", stderr);
-    return 1;
-  }
-  if (!circuit.propagate(stderr)) return 1;
+  if (!circuit.readAndTime(file.stream(), input, stderr)) return 1;
   options.notes = &file.notes();
   const std::string name = tools::isStandardStream(input) ? "standard input" : input;
   return tools::writeOutput(kTool.name, output, gate2dot::drawCircuit(circuit, name, options)) ? 0

@@ -14,28 +14,23 @@
 #include <utility>
 
 #include "circuit/gate.h"
+#include "reader/gate_file_syntax.h"
 #include "tools/common/loaded_circuit.h"
 
 namespace gatecheck {
 
 namespace {
 
-constexpr std::size_t kPieceMax = 255;
-constexpr char kCtrlZ = 26;
+using gate_file::isBlank;
+using gate_file::isDigit;
+using gate_file::isWhiteSpace;
+using gate_file::kCtrlZ;
+using gate_file::kPieceMax;
 
 constexpr std::array<const char*, kWarningKinds> kNames = {
     "long-line",    "wrapped-number", "repeated-input", "repeated-edge", "dead-logic",
     "input-output", "after-end",      "nul-byte",       "ctrl-z",        "cr-line-end"};
 
-bool isBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-bool isWhiteSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-bool isDigit(char c) {
-  return c >= '0' && c <= '9';
-}
 // Bytes the conversion or the cut into pieces looks at.
 bool isSpecialByte(char c) {
   return c == '\n' || c == '\r' || c == kCtrlZ;

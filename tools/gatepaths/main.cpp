@@ -65,15 +65,7 @@ int run(int argc, char** argv) {
   tools::NotedGateFile file;
   if (!file.open(kTool.name, input)) return 1;
   tools::LoadedCircuit circuit;
-  if (!circuit.read(file.stream(), input, stderr)) {
-    std::fputs("Error on reading file !!\n", stderr);
-    return 1;
-  }
-  if (circuit.outputNode() == nullptr) {
-    std::fputs("No output node!!\n", stderr);
-    return 1;
-  }
-  if (!circuit.propagate(stderr)) return 1;
+  if (!circuit.readAndTime(file.stream(), input, stderr)) return 1;
   gatepaths::ArrivalGraph graph(circuit.index(), circuit.outputNode());
   if (graph.untimedCount() > 0) {
     std::fprintf(stderr, "gatepaths: warning: %u node%s never timed (a cycle through node 0)\n",
