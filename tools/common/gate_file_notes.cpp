@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "tools/common/command_line.h"
+#include "tools/common/files.h"
 
 namespace tools {
 

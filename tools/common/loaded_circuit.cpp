@@ -6,7 +6,7 @@
 
 #include "analysis/delay_analysis.h"
 #include "reader/gate_file_reader.h"
-#include "tools/common/command_line.h"
+#include "tools/common/files.h"
 
 namespace tools {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "analysis/delay_analysis.h"
-#include "tools/common/command_line.h"
+#include "tools/common/files.h"
 #include "tools/gatepaths/path_engine.h"
 
 namespace gate2dot {
