@@ -1,0 +1,174 @@
+// Gate file back to BLIF, and ABC's verdict on it.
+#include "netlist_proof.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+std::string net(const std::string& number) {
+  return "_n" + number + "_";
+}
+
+std::vector<std::string> itemsAfter(const std::string& line, std::size_t head) {
+  std::vector<std::string> items;
+  std::istringstream words(line.substr(head));
+  for (std::string item; words >> item;) items.push_back(item);
+  return items;
+}
+
+bool startsWith(const std::string& text, const char* head) {
+  return text.rfind(head, 0) == 0;
+}
+
+// Rows of the on-set of one gate over nets `in`, driving `out`; XOR and
+// XNOR as chains of two-input XORs, so wide ones stay small.
+void writeGate(std::string& blif, const std::string& type, const std::vector<std::string>& in,
+               const std::string& out, int& fresh) {
+  const std::size_t n = in.size();
+  auto names = [&](const std::vector<std::string>& nets, const std::string& target) {
+    blif += ".names";
+    for (const std::string& x : nets) blif += " " + x;
+    blif += " " + target + "\n";
+  };
+  if (type == "XOR" || type == "XNOR") {
+    std::string acc = in[0];
+    for (std::size_t i = 1; i < n; ++i) {
+      const bool last = i + 1 == n;
+      const std::string target = last ? out : "_x" + std::to_string(fresh++) + "_";
+      names({acc, in[i]}, target);
+      blif += last && type == "XNOR" ? "00 1\n11 1\n" : "01 1\n10 1\n";
+      acc = target;
+    }
+    if (n == 1) {
+      names({in[0]}, out);
+      blif += type == "XOR" ? "1 1\n" : "0 1\n";
+    }
+    return;
+  }
+  names(in, out);
+  if (type == "INV") {
+    blif += "0 1\n";
+  } else if (type == "AND") {
+    blif += std::string(n, '1') + " 1\n";
+  } else if (type == "NOR") {
+    blif += std::string(n, '0') + " 1\n";
+  } else if (type == "NAND") {
+    blif += std::string(n, '1') + " 0\n";
+  } else {  // OR
+    blif += std::string(n, '0') + " 0\n";
+  }
+}
+
+}  // namespace
+
+std::string abcPath() {
+  const char* path = std::getenv("PATH");
+  std::istringstream dirs(path == nullptr ? "" : path);
+  std::vector<std::string> folders;
+  for (std::string dir; std::getline(dirs, dir, ':');) folders.push_back(dir);
+  for (const char* name : {"berkeley-abc", "abc"}) {
+    for (const std::string& dir : folders) {
+      const std::string candidate = dir + "/" + name;
+      if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+  }
+  return "";
+}
+
+std::string gateFileAsBlif(const std::string& gateFile) {
+  std::map<std::string, std::vector<std::string>> names;  // number -> names, in block order
+  std::vector<std::string> cutInputs, cutOutputs, constants, inputs, outputs;
+  std::string gates;
+  int fresh = 0;
+  std::istringstream lines(gateFile);
+  for (std::string line; std::getline(lines, line);) {
+    if (startsWith(line, "! names:")) {
+      for (const std::string& item : itemsAfter(line, 8)) {
+        const std::size_t equals = item.rfind('=');
+        names[item.substr(equals + 1)].push_back(item.substr(0, equals));
+      }
+    } else if (startsWith(line, "! cut inputs:")) {
+      for (const std::string& item : itemsAfter(line, 13)) cutInputs.push_back(item);
+    } else if (startsWith(line, "! cut outputs:")) {
+      for (const std::string& item : itemsAfter(line, 14)) cutOutputs.push_back(item);
+    } else if (startsWith(line, "! constant outputs:")) {
+      for (const std::string& item : itemsAfter(line, 19)) constants.push_back(item);
+    } else if (startsWith(line, "!") || line.empty()) {
+    } else if (startsWith(line, "IN ")) {
+      for (const std::string& item : itemsAfter(line, 3)) inputs.push_back(item);
+    } else if (startsWith(line, "OUT ")) {
+      for (const std::string& item : itemsAfter(line, 4)) outputs.push_back(item);
+    } else {
+      std::istringstream words(line);
+      std::string number, type;
+      words >> number >> type;
+      std::vector<std::string> in;
+      for (std::string item; words >> item;) in.push_back(net(item));
+      writeGate(gates, type, in, net(number), fresh);
+    }
+  }
+  const std::set<std::string> cut(cutInputs.begin(), cutInputs.end());
+  const std::set<std::string> inputSet(inputs.begin(), inputs.end());
+  auto ownName = [&](const std::string& number) {
+    auto found = names.find(number);
+    return found == names.end() ? number : found->second.front();
+  };
+  std::string blif = ".model gate\n.inputs";
+  std::string body;
+  std::set<std::string> inputNames;
+  for (const std::string& number : inputs) {
+    const std::string name = ownName(number);
+    if (cut.count(number) != 0) continue;
+    blif += " " + name;
+    inputNames.insert(name);
+    body += ".names " + name + " " + net(number) + "\n1 1\n";
+  }
+  // Port names of the primary OUT entries: a node's names after its own
+  // (an input's or a named gate's), or all its names for an unnamed gate;
+  // the k-th entry of a node takes its k-th port name.
+  blif += "\n.outputs";
+  std::map<std::string, int> seen;
+  const std::size_t primary = outputs.size() - cutOutputs.size();
+  std::set<std::string> outputNames;
+  for (std::size_t i = 0; i < primary; ++i) {
+    const std::string& number = outputs[i];
+    std::vector<std::string> ports =
+        names.count(number) ? names[number] : std::vector<std::string>{number};
+    if (inputSet.count(number) != 0 && ports.size() > 1) ports.erase(ports.begin());
+    const int k = seen[number]++;
+    const std::string name = ports[std::min<std::size_t>(k, ports.size() - 1)];
+    if (!outputNames.insert(name).second) continue;
+    blif += " " + name;
+    if (inputNames.count(name) == 0) body += ".names " + net(number) + " " + name + "\n1 1\n";
+  }
+  for (const std::string& item : constants) {
+    const std::size_t equals = item.rfind('=');
+    const std::string name = item.substr(0, equals);
+    blif += " " + name;
+    body += ".names " + name + "\n" + (item.substr(equals + 1) == "1" ? "1\n" : "");
+  }
+  blif += "\n";
+  for (std::size_t k = 0; k < cutInputs.size(); ++k) {
+    const std::string name = ownName(cutInputs[k]);
+    blif += ".latch " + net(cutOutputs[k]) + " " + name + " 0\n";
+    body += ".names " + name + " " + net(cutInputs[k]) + "\n1 1\n";
+  }
+  return blif + body + gates + ".end\n";
+}
+
+std::string equivalenceFailure(const std::string& source, const std::string& gateFile) {
+  const std::string blif = temporaryFile(gateFileAsBlif(gateFile), ".blif");
+  const RunResult run = runProgram(abcPath(), {"-c", "cec " + source + " " + blif});
+  std::remove(blif.c_str());
+  if (run.status == 0 && run.out.find("Networks are equivalent") != std::string::npos) return "";
+  return run.out + run.err;
+}
