@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "tools/netlist/bench_reader.h"
+#include "tools/netlist/verilog_reader.h"
 
 namespace netlist {
 
@@ -14,7 +15,7 @@ constexpr Format kFormats[] = {
     {"blif", ".blif", "BLIF", nullptr, "latch", "latches"},
     {"aag", ".aag", "ASCII AIGER (aag)", nullptr, "latch", "latches"},
     {"aig", ".aig", "binary AIGER (aig)", nullptr, "latch", "latches"},
-    {"verilog", ".v", "Verilog", nullptr, "flip-flop", "flip-flops"},
+    {"verilog", ".v", "Verilog", readVerilog, "flip-flop", "flip-flops"},
 };
 
 bool startsWith(std::string_view text, std::string_view head) {
