@@ -211,6 +211,23 @@ TEST(VerilogReader, SharedVerilogCircuitsAreEquivalentToTheirSources) {
   for (const std::string& file : files) prove(file);
 }
 
+// "TYPE/inputs" of every gate line, sorted: the gates without their numbering.
+std::vector<std::string> gateKinds(const std::string& gateFile) {
+  std::vector<std::string> kinds;
+  std::istringstream lines(gateFile);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string number, type, input;
+    words >> number >> type;
+    if (number.empty() || number[0] < '0' || number[0] > '9') continue;
+    int inputs = 0;
+    while (words >> input) ++inputs;
+    kinds.push_back(type + "/" + std::to_string(inputs));
+  }
+  std::sort(kinds.begin(), kinds.end());
+  return kinds;
+}
+
 // Longest and shortest delay lines of pathspan's report on a gate file.
 std::string delays(const std::string& gateFile) {
   const std::string path = temporaryFile(gateFile);
@@ -230,8 +247,9 @@ TEST(VerilogReader, Iscas85TimesAsItsBench) {
   if (verilog.empty() || bench.empty()) {
     GTEST_SKIP() << "needs ../shared/circuits beside the checkout";
   }
-  // The Verilog copies of c2670 and c7552 put a buffer where the .bench
-  // files feed an output straight from an input (76 and 1 of them).
+  // The same gates and delays, except that the Verilog copies of c2670 and
+  // c7552 put a buffer where the .bench files feed an output straight from an
+  // input (76 and 1 of them).
   struct Row {
     const char* circuit;
     const char* shortestFromVerilog;
@@ -251,12 +269,16 @@ TEST(VerilogReader, Iscas85TimesAsItsBench) {
       expected.replace(expected.rfind("= 0"), 3, std::string("= ") + row.shortestFromVerilog);
     }
     EXPECT_EQ(delays(fromVerilog.out), expected);
+    if (row.shortestFromVerilog == nullptr) {
+      EXPECT_EQ(gateKinds(fromVerilog.out), gateKinds(fromBench.out));
+    }
   }
   // c499: the same gates as its .bench, so 57/3.
   const RunResult c499 = runProgram(NETLIST2GATE_EXE, {verilog + "/c499.v"});
   EXPECT_EQ(c499.out.substr(0, c499.out.find('\n')),
             "! netlist2gate from c499.v: 41 inputs, 202 gates, 32 outputs");
   EXPECT_EQ(delays(c499.out), "Longest delay = 57\nShortest delay = 3\n");
+  EXPECT_EQ(gateKinds(c499.out).size(), 202u);
 }
 
 TEST(VerilogReader, Netlist2gateWritesNothingOnAFault) {
