@@ -115,6 +115,12 @@ const Case kModules[] = {
     {"module m(a); input a; and (a);\n", "f:1: a gate needs an output and an input\nfailed\n"},
     {"module m(a); input \x01;", "f:1: unexpected character (code 1)\nfailed\n"},
     {"", "f:1: no module in the file\nfailed\n"},
+    {"module m(a, y); input a; output y;\nand (y, a, );\nendmodule\n",
+     "f:2: expected a signal, found ')'\nfailed\n"},
+    {"module m(y);\noutput y;\noutput y;\nassign y = 1'b0;\nendmodule\n",
+     "f:2: warning: output 'y' is constant 0; left out\n"
+     "f:3: warning: output 'y' declared again (first on line 2); the repeat is ignored\n"
+     "! t from f: 0 inputs, 0 gates, 0 outputs\n! constant outputs: y=0\n"},
 };
 
 TEST(VerilogReader, ReadsEachConstructOrNamesTheFault) {

@@ -550,7 +550,8 @@ bool Parser::parseUnary(Operand& out, int depth) {
     out = {Operand::Net, netNamed(name)};
     return true;
   }
-  if (token_.kind == Token::Punct) {
+  if (token_.kind == Token::Punct &&
+      std::string_view("(),;:[]").find(token_.text[0]) == std::string_view::npos) {
     return refuse("the operator " + quoted(token_.text) + " is not read");
   }
   return fail("expected a signal, found " + describe());
@@ -830,16 +831,16 @@ bool Parser::build() {
   for (const std::uint32_t net : driven_) {
     if (!evaluate(net)) return false;
   }
-  std::unordered_set<std::string> constantNames;
+  std::unordered_map<std::string, std::int64_t> constantNames;  ///< name -> first line
   for (const auto& [net, line] : outputs_) {
     if (!evaluate(net)) return false;
     const Value value = netValue_[net];
     const std::string& name = nets_[net].name;
     if (value.constant >= 0) {
-      if (!constantNames.insert(name).second) {
-        diagnostics_.warning(line, "output " + quoted(name) +
-                                       " declared again; the repeat is "
-                                       "ignored");
+      const auto [first, fresh] = constantNames.emplace(name, line);
+      if (!fresh) {
+        diagnostics_.warning(line, "output " + quoted(name) + " declared again (first on line " +
+                                       std::to_string(first->second) + "); the repeat is ignored");
         continue;
       }
       diagnostics_.warning(line, "output " + quoted(name) + " is constant " +
