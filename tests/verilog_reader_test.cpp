@@ -105,6 +105,12 @@ const Case kModules[] = {
      "f:2: combinational loop through 'y'\nfailed\n"},
     {"module m(a, y); input [1:0] a; output y;\nassign y = a[2];\nendmodule\n",
      "f:2: bit 2 is outside 'a[1:0]'\nfailed\n"},
+    {"module m(a, b);\ninput [200000:0] a;\noutput [0:99999] b;\nendmodule\n",
+     "f:3: more than 262144 input and output bits in vectors\nfailed\n"},
+    {"module m(y); output y;\nwire [999999:0] w;\nassign y = w[7];\nassign w[7] = "
+     "1'b1;\nendmodule\n",
+     "f:1: warning: output 'y' is constant 1; left out\n"
+     "! t from f: 0 inputs, 0 gates, 0 outputs\n! constant outputs: y=1\n"},
     {"module m(a, y); input a;\nendmodule\n",
      "f:1: port 'y' is declared neither input nor output\nfailed\n"},
     {"module m(a); input a;\n/* never closed\n",

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <unordered_map>
@@ -23,6 +24,8 @@ constexpr const char* kHint =
     "; only structural gate-level Verilog is read here: convert other designs with verilog2gate "
     "(Yosys)";
 constexpr int kMaxNesting = 1000;
+// Vector ports expand to one node per bit; this bounds what a short file makes.
+constexpr std::size_t kMaxPortBits = std::size_t{1} << 18;
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
 struct Token {
@@ -292,6 +295,7 @@ class Parser {
   std::vector<std::pair<std::string, std::int64_t>> ports_;      ///< header names
   std::unordered_set<std::string> directed_;                     ///< names declared input or output
   std::vector<std::uint32_t> driven_;  ///< nets in the order of their drivers
+  std::size_t portBits_ = 0;           ///< input and output bits made from vectors
 
   // Walk state: 0 not reached, 1 in progress, 2 done.
   std::vector<std::uint8_t> netState_, nodeState_;
@@ -451,11 +455,19 @@ bool Parser::parseDeclaration(std::string_view keyword, bool inHeader) {
       if (!fresh && (found->second.msb != range.msb || found->second.lsb != range.lsb)) {
         return failAt(line, "vector " + quoted(base) + " declared again with another range");
       }
-      if (inHeader || keyword != "wire") directed_.insert(base);
-      const long long step = range.msb >= range.lsb ? -1 : 1;
-      for (long long bit = range.msb;; bit += step) {
-        if (!declare(keyword, base + "[" + std::to_string(bit) + "]", line)) return false;
-        if (bit == range.lsb) break;
+      // A wire's bits are made when they are named; ports' bits are nodes.
+      if (keyword != "wire") {
+        directed_.insert(base);
+        portBits_ += static_cast<std::size_t>(std::abs(range.msb - range.lsb)) + 1;
+        if (portBits_ > kMaxPortBits) {
+          return failAt(line, "more than " + std::to_string(kMaxPortBits) +
+                                  " input and output bits in vectors");
+        }
+        const long long step = range.msb >= range.lsb ? -1 : 1;
+        for (long long bit = range.msb;; bit += step) {
+          if (!declare(keyword, base + "[" + std::to_string(bit) + "]", line)) return false;
+          if (bit == range.lsb) break;
+        }
       }
     } else if (!declare(keyword, base, line)) {
       return false;
