@@ -117,7 +117,6 @@ std::string gateFileAsBlif(const std::string& gateFile) {
     }
   }
   const std::set<std::string> cut(cutInputs.begin(), cutInputs.end());
-  const std::set<std::string> inputSet(inputs.begin(), inputs.end());
   auto ownName = [&](const std::string& number) {
     auto found = names.find(number);
     return found == names.end() ? number : found->second.front();
@@ -144,18 +143,22 @@ std::string gateFileAsBlif(const std::string& gateFile) {
     inputNames.insert(name);
     body += ".names " + name + " " + net(number) + "\n1 1\n";
   }
-  // Port names of the primary OUT entries: a node's names after its own
-  // (an input's or a named gate's), or all its names for an unnamed gate;
-  // the k-th entry of a node takes its k-th port name.
+  // Port names of the primary OUT entries: the writer lists a node's port
+  // names after its own, so a node on m entries has its ports as its last m
+  // names; the k-th entry of a node takes the k-th of them.
   blif += "\n.outputs";
   std::map<std::string, int> seen;
+  std::map<std::string, std::size_t> entries;
   const std::size_t primary = outputs.size() - cutOutputs.size();
+  for (std::size_t i = 0; i < primary; ++i) ++entries[outputs[i]];
   std::set<std::string> outputNames;
   for (std::size_t i = 0; i < primary; ++i) {
     const std::string& number = outputs[i];
     std::vector<std::string> ports =
         names.count(number) ? names[number] : std::vector<std::string>{number};
-    if (inputSet.count(number) != 0 && ports.size() > 1) ports.erase(ports.begin());
+    if (ports.size() > entries[number]) {
+      ports.erase(ports.begin(), ports.end() - static_cast<std::ptrdiff_t>(entries[number]));
+    }
     const int k = seen[number]++;
     const std::string name = ports[std::min<std::size_t>(k, ports.size() - 1)];
     if (!outputNames.insert(name).second) continue;

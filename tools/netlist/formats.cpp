@@ -6,6 +6,7 @@
 #include "tools/netlist/aiger_reader.h"
 #include "tools/netlist/bench_reader.h"
 #include "tools/netlist/blif_reader.h"
+#include "tools/netlist/verilog_reader.h"
 
 namespace netlist {
 
@@ -16,7 +17,7 @@ constexpr Format kFormats[] = {
     {"blif", ".blif", "BLIF", readBlif, "latch", "latches"},
     {"aag", ".aag", "ASCII AIGER (aag)", readAigerAscii, "latch", "latches"},
     {"aig", ".aig", "binary AIGER (aig)", readAigerBinary, "latch", "latches"},
-    {"verilog", ".v", "Verilog", nullptr, "flip-flop", "flip-flops"},
+    {"verilog", ".v", "Verilog", readVerilog, "flip-flop", "flip-flops"},
 };
 
 bool startsWith(std::string_view text, std::string_view head) {
