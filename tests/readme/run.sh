@@ -8,7 +8,8 @@
 # check (even inside an `a && b` list, where `set -e` would go on). A block
 # whose info string carries a word after the language is shown but not run,
 # the word saying why: `sh root` (needs root, such as installing system
-# packages) or `sh slow` (takes minutes). Afterwards no tracked file of the
+# packages), `sh slow` (takes minutes) or `sh ci` (the test command, which
+# .ci/run runs on its own fresh clone just before this check). Afterwards no tracked file of the
 # clone may have been written.
 #
 # The clone holds the current commit plus uncommitted changes to tracked
