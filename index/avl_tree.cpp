@@ -5,10 +5,17 @@
 #include <cstdio>
 #include <new>
 
+RecordPool avlNodePool{sizeof(AVLNode)};
+
 namespace {
 
+// Runs as the program ends, after every tree had its chance to be destroyed.
+struct ForgetSlabsOfLiveNodes {
+  ~ForgetSlabsOfLiveNodes() { forgetSlabsIfLive(avlNodePool); }
+} forgetSlabsOfLiveNodes;
+
 std::uint32_t keyOf(const AVLNode* node) {
-  return static_cast<std::uint32_t>(node->gate->id);
+  return node->key;
 }
 
 }  // namespace
@@ -31,7 +38,7 @@ Gate* AVLTree::find(std::uint32_t key) const {
 bool AVLTree::insert(Gate* gate, std::FILE* messages) {
   const auto key = static_cast<std::uint32_t>(gate->id);
   if (root == nullptr) {
-    root = new (std::nothrow) AVLNode{0, nullptr, nullptr, gate};
+    root = new (std::nothrow) AVLNode{0, key, nullptr, nullptr, gate};
     if (root == nullptr) {
       std::fputs("Memory Error in AVLTree!!\n", messages);
       return false;
@@ -57,7 +64,7 @@ bool AVLTree::insert(Gate* gate, std::FILE* messages) {
     P = key < nodeKey ? P->left : P->right;
   }
 
-  AVLNode* Y = new (std::nothrow) AVLNode{0, nullptr, nullptr, gate};
+  AVLNode* Y = new (std::nothrow) AVLNode{0, key, nullptr, nullptr, gate};
   if (Y == nullptr) {
     std::fputs("Memory Error in AVLTree!!\n", messages);
     return false;
@@ -123,6 +130,7 @@ bool AVLTree::removeNode(bool& found, std::uint32_t key, AVLNode* N, AVLNode* pa
         lower = N->bf == 0;
       }
       N->gate = replacement;
+      N->key = static_cast<std::uint32_t>(replacement->id);
       return lower;
     }
     if (N->left != nullptr) {
@@ -131,6 +139,7 @@ bool AVLTree::removeNode(bool& found, std::uint32_t key, AVLNode* N, AVLNode* pa
         lower = N->bf == 0;
       }
       N->gate = replacement;
+      N->key = static_cast<std::uint32_t>(replacement->id);
       return lower;
     }
     if (parent == nullptr) {

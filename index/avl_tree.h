@@ -7,13 +7,26 @@
 #include <cstdint>
 #include <cstdio>
 
+/// Where AVLNode objects come from (circuit/record_pool.h).
+extern RecordPool avlNodePool;
+
 /// One tree node. `bf` is the height of the left subtree minus that of the right.
+/// `key` repeats the record's id in what would be padding, so that a walk
+/// down the tree reads the nodes alone.
 struct AVLNode {
   std::int32_t bf = 0;
+  std::uint32_t key = 0;
   AVLNode* left = nullptr;
   AVLNode* right = nullptr;
   Gate* gate = nullptr;
+
+  static void* operator new(std::size_t) { return takeRecordOrEnd(avlNodePool); }
+  static void* operator new(std::size_t, const std::nothrow_t&) noexcept {
+    return takeRecord(avlNodePool);
+  }
+  static void operator delete(void* node) noexcept { giveRecord(avlNodePool, node); }
 };
+static_assert(sizeof(AVLNode) == 8 + 3 * sizeof(void*), "the key copy lives in padding");
 
 /// Records keyed by their `id`, compared as unsigned 32-bit values.
 /// Owns every node, every stored Gate and every GateLink of those gates'
