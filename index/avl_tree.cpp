@@ -3,6 +3,7 @@
 #include "index/avl_tree.h"
 
 #include <cstdio>
+#include <initializer_list>
 #include <new>
 
 RecordPool avlNodePool{sizeof(AVLNode)};
@@ -299,11 +300,105 @@ bool AVLTree::rebalance(AVLNode* A, AVLNode* F) {
   return lower;
 }
 
-// Recursion depth is the tree height, about 1.44 log2 n at most.
+namespace {
+
+// Teardown runs several walks at once, each down its own part of the tree,
+// and takes one step of each in turn: what a step will need next is fetched
+// while the other walks take theirs, so that the walks do not wait on memory
+// one node at a time. A step releases a node and moves its record along a
+// short line of stages: the record is fetched, then its first fan-out cell,
+// then the second, then the record and its cells are released.
+constexpr int kWalks = 16;
+constexpr int kStackCells = 64;  // above the height of any tree of 2^32 nodes
+constexpr int kStages = 4;
+
+struct TeardownWalk {
+  AVLNode* stack[kStackCells];
+  int depth = 0;
+  Gate* stage[kStages] = {};  // records on their way to release, newest first
+};
+
+void releaseRecord(Gate* gate) {
+  releaseList(gate->fanoutList);
+  delete gate;
+}
+
+// One step: the next node's record enters the stages, the oldest leaves.
+// False when the walk has nothing left, neither nodes nor records.
+bool stepWalk(TeardownWalk& walk) {
+  Gate* entering = nullptr;
+  if (walk.depth > 0) {
+    AVLNode* node = walk.stack[--walk.depth];
+    for (AVLNode* child : {node->right, node->left}) {
+      if (child == nullptr) continue;
+      __builtin_prefetch(child);
+      walk.stack[walk.depth++] = child;
+    }
+    entering = node->gate;
+    __builtin_prefetch(entering);
+    delete node;
+  }
+  Gate* leaving = walk.stage[kStages - 1];
+  for (int i = kStages - 1; i > 0; --i) walk.stage[i] = walk.stage[i - 1];
+  walk.stage[0] = entering;
+  if (const Gate* fetched = walk.stage[1]) {
+    if (fetched->fanoutList != nullptr) __builtin_prefetch(fetched->fanoutList);
+  }
+  if (const Gate* fetched = walk.stage[2]) {
+    const GateLink* first = fetched->fanoutList;
+    if (first != nullptr && first->next != nullptr) __builtin_prefetch(first->next);
+  }
+  if (leaving != nullptr) releaseRecord(leaving);
+  if (walk.depth > 0) return true;
+  for (Gate* gate : walk.stage) {
+    if (gate != nullptr) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// Releases every node below and at N, every record and every fan-out cell,
+// without recursion. The top of the tree is released first, level by level,
+// until there are enough subtrees to give each walk its own.
 void AVLTree::freeSubtree(AVLNode* N) {
-  if (N->left != nullptr) freeSubtree(N->left);
-  if (N->right != nullptr) freeSubtree(N->right);
-  releaseList(N->gate->fanoutList);
-  delete N->gate;
-  delete N;
+  TeardownWalk walks[kWalks];
+  AVLNode* level[2 * kWalks];
+  int count = 1;
+  level[0] = N;
+  while (count > 0 && count <= kWalks) {
+    AVLNode* below[2 * kWalks];
+    int next = 0;
+    for (int i = 0; i < count; ++i) {
+      AVLNode* node = level[i];
+      if (node->left != nullptr) below[next++] = node->left;
+      if (node->right != nullptr) below[next++] = node->right;
+      releaseRecord(node->gate);
+      delete node;
+    }
+    if (next > kWalks) {
+      // Two subtrees for some walks: each walk's stack takes them in turn.
+      for (int i = 0; i < next; ++i) {
+        TeardownWalk& walk = walks[i % kWalks];
+        walk.stack[walk.depth++] = below[i];
+      }
+      count = 0;
+      break;
+    }
+    for (int i = 0; i < next; ++i) level[i] = below[i];
+    count = next;
+  }
+  for (int i = 0; i < count; ++i) walks[i].stack[walks[i].depth++] = level[i];
+
+  int active = kWalks;
+  bool busy[kWalks];
+  for (bool& b : busy) b = true;
+  while (active > 0) {
+    for (int i = 0; i < kWalks; ++i) {
+      if (busy[i] && !stepWalk(walks[i])) {
+        busy[i] = false;
+        --active;
+      }
+    }
+  }
 }
