@@ -4,10 +4,27 @@
 # ones and those under ../shared/circuits): pathspan end to end (median of 3
 # runs), its peak memory, reading and analysis timed apart in one process,
 # `wc -l` on the same file, and ABC's read_blif + print_level where installed.
+# Renumbered rows hold the same circuit as the row before them with its node
+# numbers randomly permuted.
 #
-#   bench/run.sh [BUILD_DIR]        (default: build-bench)
+#   bench/run.sh [--huge] [--baseline OLD_PATHSPAN] [BUILD_DIR]   (default: build-bench)
+#
+# --huge runs random DAGs of 10^5 to 10^8 gates only (the last once: about a
+#   minute and 15 GB), to show that the time per node stays flat.
+# --baseline adds a column with another pathspan binary's wall time on the
+#   same files, run in turn with this one, and the ratio of the two.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+huge=0
+baseline=
+while [ $# -gt 0 ]; do
+  case $1 in
+    --huge) huge=1 ;;
+    --baseline) baseline=$(realpath "$2") && shift ;;
+    *) break ;;
+  esac
+  shift
+done
 build=$(realpath -m "${1:-$root/build-bench}")
 runs=3
 
@@ -20,53 +37,82 @@ mkdir -p "$data"
 abc=$(command -v berkeley-abc || command -v abc || true)
 abcLimit=3000000  # nodes; ABC takes minutes beyond
 
-# name kind gates
+# name kind gates [--renumber]
 generated=(
   "dag-1e4 dag 10000"
   "dag-1e5 dag 100000"
   "dag-1e6 dag 1000000"
+  "dag-1e6-renumbered dag 1000000 --renumber"
   "dag-1e7 dag 10000000"
+  "dag-1e7-renumbered dag 10000000 --renumber"
   "adder-1e6 adder 1000000"
   "multiplier-1e6 multiplier 1000000"
   "chain-1e6+1e6-waiting chain 2000000"
   "fanout-1e6 fanout 1000000"
 )
+if [ $huge = 1 ]; then
+  generated=("dag-1e5 dag 100000" "dag-1e6 dag 1000000" "dag-1e7 dag 10000000"
+    "dag-1e8 dag 100000000")
+  # The 10^8 run needs about 15 GB besides what others use.
+  available=$(awk '/MemAvailable/ { print int($2 / 1048576) }' /proc/meminfo)
+  if [ "$available" -lt 20 ]; then
+    echo "only $available GiB available: the 10^8-gate DAG needs 20" >&2
+    exit 1
+  fi
+fi
 files=()
 for entry in "${generated[@]}"; do
-  read -r name kind gates <<<"$entry"
+  read -r name kind gates renumber <<<"$entry"
   file=$data/$name.gate
-  [ -s "$file" ] || "$build/bench/circuit_gen" "$kind" "$gates" "$file"
+  [ -s "$file" ] || "$build/bench/circuit_gen" "$kind" "$gates" "$file" $renumber
   files+=("$file")
 done
 shared=$root/../shared/circuits
-if [ -d "$shared" ]; then
+if [ -d "$shared" ] && [ $huge = 0 ]; then
   for file in "$shared"/iscas85/*.gate "$shared"/epfl/*.gate; do files+=("$file"); done
 fi
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-printf '%-22s %9s %9s %9s %10s %8s %6s %8s %8s %7s %8s %8s\n' circuit nodes edges "wall s" "nodes/s" \
-  "RSS MB" "B/n+e" "read s" "anal s" "anal %" "wc -l s" "ABC s"
+printf '%-22s %9s %9s %9s %8s %8s %6s %8s %8s %7s %7s %8s %8s %8s %6s\n' circuit nodes edges \
+  "wall s" "ns/node" "RSS MB" "B/n+e" "read s" "anal s" "anal %" "tear %" "wc -l s" "ABC s" \
+  "old s" "/old"
 for file in "${files[@]}"; do
   name=$(basename "$file" .gate)
-  reads=() analyses=()
-  for _ in $(seq $runs); do
-    read -r nodes edges readS analysisS _ _ _ < <("$bench" phases "$file")
-    reads+=("$readS") analyses+=("$analysisS")
+  n=$runs
+  case $name in *1e8*) n=1 ;; esac
+  reads=() analyses=() teardowns=()
+  for _ in $(seq $n); do
+    read -r nodes edges readS analysisS _ _ _ teardownS < <("$bench" phases "$file")
+    reads+=("$readS") analyses+=("$analysisS") teardowns+=("$teardownS")
   done
   readS=$(printf '%s\n' "${reads[@]}" | median)
   analysisS=$(printf '%s\n' "${analyses[@]}" | median)
-  read -r wall rss _ < <("$bench" time $runs "$pathspan" "$file")
-  read -r wc _ < <("$bench" time $runs wc -l "$file")
+  teardownS=$(printf '%s\n' "${teardowns[@]}" | median)
+  oldS=-
+  if [ -n "$baseline" ]; then
+    olds=() walls=()
+    for _ in $(seq $n); do
+      read -r w _ < <("$bench" time 1 "$baseline" "$file")
+      olds+=("$w")
+      read -r w _ < <("$bench" time 1 "$pathspan" "$file")
+      walls+=("$w")
+    done
+    oldS=$(printf '%s\n' "${olds[@]}" | median)
+  fi
+  read -r wall rss _ < <("$bench" time $n "$pathspan" "$file")
+  [ -n "$baseline" ] && wall=$(printf '%s\n' "${walls[@]}" "$wall" | median)
+  read -r wc _ < <("$bench" time $n wc -l "$file")
   abcS=-
   if [ -n "$abc" ] && [ "$nodes" -le $abcLimit ]; then
     blif=$data/$name.blif
     [ -s "$blif" ] || "$build/bench/gate2blif" "$file" "$blif"
-    read -r abcS _ < <("$bench" time $runs "$abc" -c "read_blif $blif; print_level")
+    read -r abcS _ < <("$bench" time $n "$abc" -c "read_blif $blif; print_level")
   fi
   awk -v n="$name" -v nodes="$nodes" -v edges="$edges" -v wall="$wall" -v rss="$rss" -v r="$readS" \
-    -v a="$analysisS" -v wc="$wc" -v abc="$abcS" 'BEGIN {
-      printf "%-22s %9d %9d %9.3f %10.3g %8.1f %6.1f %8.3f %8.3f %7.1f %8.3f %8s\n", n, nodes, edges, wall,
-        nodes / wall, rss / 1e6, rss / (nodes + edges), r, a, 100 * a / (r + a), wc,
-        abc == "-" ? "-" : sprintf("%.3f", abc) }'
+    -v a="$analysisS" -v t="$teardownS" -v wc="$wc" -v abc="$abcS" -v old="$oldS" 'BEGIN {
+      printf "%-22s %9d %9d %9.3f %8.0f %8.1f %6.1f %8.3f %8.3f %7.1f %7.1f %8.3f %8s %8s %6s\n", n,
+        nodes, edges, wall, 1e9 * wall / nodes, rss / 1e6, rss / (nodes + edges), r, a,
+        100 * a / (r + a), 100 * t / wall, wc, abc == "-" ? "-" : sprintf("%.3f", abc),
+        old == "-" ? "-" : sprintf("%.3f", old), old == "-" ? "-" : sprintf("%.2f", wall / old) }'
 done

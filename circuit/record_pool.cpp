@@ -5,10 +5,18 @@
 #include <cstdio>
 #include <cstdlib>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace {
 
 constexpr std::size_t kFirstSlabBytes = std::size_t{16} << 10;
-constexpr std::size_t kLargestSlabBytes = std::size_t{1} << 20;
+constexpr std::size_t kLargestSlabBytes = std::size_t{4} << 20;
+// Slabs this large are aligned to it and offered to the kernel for huge
+// pages: records are reached in no order the cache can follow, and with
+// small pages nearly every such access also waits for an address translation.
+constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
 // The link to the previous slab, padded so that objects stay aligned.
 constexpr std::size_t kSlabHeader = alignof(std::max_align_t);
 
@@ -16,8 +24,12 @@ constexpr std::size_t kSlabHeader = alignof(std::max_align_t);
 
 void* takeFromNewSlab(RecordPool& pool) noexcept {
   std::size_t bytes = pool.nextSlabBytes < kFirstSlabBytes ? kFirstSlabBytes : pool.nextSlabBytes;
-  char* slab = static_cast<char*>(std::malloc(bytes));
+  char* slab = static_cast<char*>(
+      bytes >= kHugePageBytes ? std::aligned_alloc(kHugePageBytes, bytes) : std::malloc(bytes));
   if (slab == nullptr) return nullptr;
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  if (bytes >= kHugePageBytes) madvise(slab, bytes, MADV_HUGEPAGE);
+#endif
   std::memcpy(slab, &pool.slabs, sizeof(void*));
   pool.slabs = slab;
   pool.nextSlabBytes = bytes < kLargestSlabBytes ? 2 * bytes : kLargestSlabBytes;

@@ -3,7 +3,6 @@
 #include "index/avl_tree.h"
 
 #include <cstdio>
-#include <initializer_list>
 #include <new>
 
 RecordPool avlNodePool{sizeof(AVLNode)};
@@ -19,6 +18,17 @@ std::uint32_t keyOf(const AVLNode* node) {
   return node->key;
 }
 
+// The child on the way to `key`. Both links are read and one is chosen
+// by a mask, without a branch: on numbers in no order the way down is a coin
+// toss that a branch would mispredict every other level.
+template <typename Node>
+Node* childTowards(Node* node, std::uint32_t key, std::uint32_t nodeKey) {
+  const auto left = reinterpret_cast<std::uintptr_t>(node->left);
+  const auto right = reinterpret_cast<std::uintptr_t>(node->right);
+  const std::uintptr_t takeLeft = std::uintptr_t{0} - static_cast<std::uintptr_t>(key < nodeKey);
+  return reinterpret_cast<Node*>((left & takeLeft) | (right & ~takeLeft));
+}
+
 }  // namespace
 
 AVLTree::~AVLTree() {
@@ -31,7 +41,7 @@ Gate* AVLTree::find(std::uint32_t key) const {
   while (node != nullptr) {
     const std::uint32_t nodeKey = keyOf(node);
     if (key == nodeKey) return node->gate;
-    node = key < nodeKey ? node->left : node->right;
+    node = childTowards(node, key, nodeKey);
   }
   return nullptr;
 }
@@ -62,7 +72,7 @@ bool AVLTree::insert(Gate* gate, std::FILE* messages) {
     const std::uint32_t nodeKey = keyOf(P);
     if (key == nodeKey) return false;
     parent = P;
-    P = key < nodeKey ? P->left : P->right;
+    P = childTowards(P, key, nodeKey);
   }
 
   AVLNode* Y = new (std::nothrow) AVLNode{0, key, nullptr, nullptr, gate};
@@ -192,12 +202,29 @@ bool AVLTree::removeExtreme(Gate*& replacement, AVLNode* N, AVLNode* parent, int
   return N->bf == 0;
 }
 
+// A walk that starts now has taken PathPrefetch::kWalks steps when the walk
+// slot is taken again, each step fetched one call before it is taken, so
+// that many walks wait on memory at once instead of one insert after another.
+void AVLTree::prefetchPath(std::uint32_t key, PathPrefetch& ahead) const {
+  ahead.node[ahead.next] = root;
+  ahead.key[ahead.next] = key;
+  ahead.next = ahead.next + 1 == PathPrefetch::kWalks ? 0 : ahead.next + 1;
+  for (int i = 0; i < PathPrefetch::kWalks; ++i) {
+    const AVLNode* node = ahead.node[i];
+    if (node == nullptr) continue;
+    const std::uint32_t nodeKey = node->key;
+    node = nodeKey == ahead.key[i] ? nullptr : childTowards(node, ahead.key[i], nodeKey);
+    if (node != nullptr) __builtin_prefetch(node);
+    ahead.node[i] = node;
+  }
+}
+
 bool AVLTree::contains(std::uint32_t key) const {
   const AVLNode* node = root;
   while (node != nullptr) {
     const std::uint32_t nodeKey = keyOf(node);
     if (key == nodeKey) return true;
-    node = key < nodeKey ? node->left : node->right;
+    node = childTowards(node, key, nodeKey);
   }
   return false;
 }
@@ -300,105 +327,14 @@ bool AVLTree::rebalance(AVLNode* A, AVLNode* F) {
   return lower;
 }
 
-namespace {
-
-// Teardown runs several walks at once, each down its own part of the tree,
-// and takes one step of each in turn: what a step will need next is fetched
-// while the other walks take theirs, so that the walks do not wait on memory
-// one node at a time. A step releases a node and moves its record along a
-// short line of stages: the record is fetched, then its first fan-out cell,
-// then the second, then the record and its cells are released.
-constexpr int kWalks = 16;
-constexpr int kStackCells = 64;  // above the height of any tree of 2^32 nodes
-constexpr int kStages = 4;
-
-struct TeardownWalk {
-  AVLNode* stack[kStackCells];
-  int depth = 0;
-  Gate* stage[kStages] = {};  // records on their way to release, newest first
-};
-
-void releaseRecord(Gate* gate) {
-  releaseList(gate->fanoutList);
-  delete gate;
-}
-
-// One step: the next node's record enters the stages, the oldest leaves.
-// False when the walk has nothing left, neither nodes nor records.
-bool stepWalk(TeardownWalk& walk) {
-  Gate* entering = nullptr;
-  if (walk.depth > 0) {
-    AVLNode* node = walk.stack[--walk.depth];
-    for (AVLNode* child : {node->right, node->left}) {
-      if (child == nullptr) continue;
-      __builtin_prefetch(child);
-      walk.stack[walk.depth++] = child;
-    }
-    entering = node->gate;
-    __builtin_prefetch(entering);
-    delete node;
-  }
-  Gate* leaving = walk.stage[kStages - 1];
-  for (int i = kStages - 1; i > 0; --i) walk.stage[i] = walk.stage[i - 1];
-  walk.stage[0] = entering;
-  if (const Gate* fetched = walk.stage[1]) {
-    if (fetched->fanoutList != nullptr) __builtin_prefetch(fetched->fanoutList);
-  }
-  if (const Gate* fetched = walk.stage[2]) {
-    const GateLink* first = fetched->fanoutList;
-    if (first != nullptr && first->next != nullptr) __builtin_prefetch(first->next);
-  }
-  if (leaving != nullptr) releaseRecord(leaving);
-  if (walk.depth > 0) return true;
-  for (Gate* gate : walk.stage) {
-    if (gate != nullptr) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
 // Releases every node below and at N, every record and every fan-out cell,
-// without recursion. The top of the tree is released first, level by level,
-// until there are enough subtrees to give each walk its own.
+// without recursion.
 void AVLTree::freeSubtree(AVLNode* N) {
-  TeardownWalk walks[kWalks];
-  AVLNode* level[2 * kWalks];
-  int count = 1;
-  level[0] = N;
-  while (count > 0 && count <= kWalks) {
-    AVLNode* below[2 * kWalks];
-    int next = 0;
-    for (int i = 0; i < count; ++i) {
-      AVLNode* node = level[i];
-      if (node->left != nullptr) below[next++] = node->left;
-      if (node->right != nullptr) below[next++] = node->right;
-      releaseRecord(node->gate);
-      delete node;
-    }
-    if (next > kWalks) {
-      // Two subtrees for some walks: each walk's stack takes them in turn.
-      for (int i = 0; i < next; ++i) {
-        TeardownWalk& walk = walks[i % kWalks];
-        walk.stack[walk.depth++] = below[i];
-      }
-      count = 0;
-      break;
-    }
-    for (int i = 0; i < next; ++i) level[i] = below[i];
-    count = next;
-  }
-  for (int i = 0; i < count; ++i) walks[i].stack[walks[i].depth++] = level[i];
-
-  int active = kWalks;
-  bool busy[kWalks];
-  for (bool& b : busy) b = true;
-  while (active > 0) {
-    for (int i = 0; i < kWalks; ++i) {
-      if (busy[i] && !stepWalk(walks[i])) {
-        busy[i] = false;
-        --active;
-      }
-    }
-  }
+  walkInTurn(
+      N,
+      [](Gate& gate) {
+        releaseList(gate.fanoutList);
+        delete &gate;
+      },
+      [](AVLNode* node) { delete node; });
 }
