@@ -5,19 +5,22 @@
 //
 // Design. Each record type has one pool of objects of one size. A pool takes
 // slabs from std::malloc, 16 KiB first and twice the last one's size up to
-// 1 MiB, and links them through a header at their start. An object is taken
-// from the list of released objects if there is one (the list runs through
-// the released objects' own first bytes), else from the rest of the newest
-// slab; only when both are empty is a slab requested, and if std::malloc
-// refuses it the nothrow operator new returns null as before, so every
-// memory message stays where it was. Release pushes the object on the list:
-// memory is reused by the same record type and returned to the system when
-// the pool's count of live objects falls to zero, which a complete teardown
-// always reaches. That count keeps leak checks working: when objects are
-// still live as the program ends, the pool forgets its slabs, which valgrind
-// then reports as lost, and in builds with AddressSanitizer the pools are
-// bypassed (plain global new and delete) so that LeakSanitizer and the
-// use-after-free checks see every object. One thread only, like the records.
+// 4 MiB, and links them through a header at their start; slabs of 2 MiB and
+// more are aligned to 2 MiB and offered to the kernel for huge pages, since a
+// large circuit's records are reached in an order that small pages make
+// expensive to translate. An object is taken from the list of released
+// objects if there is one (the list runs through the released objects' own
+// first bytes), else from the rest of the newest slab; only when both are
+// empty is a slab requested, and if it is refused the nothrow operator new
+// returns null as before, so every memory message stays where it was.
+// Release pushes the object on the list: memory is reused by the same record
+// type and returned to the system when the pool's count of live objects
+// falls to zero, which a complete teardown always reaches. That count keeps
+// leak checks working: when objects are still live as the program ends, the
+// pool forgets its slabs, which valgrind then reports as lost, and in builds
+// with AddressSanitizer the pools are bypassed (plain global new and delete)
+// so that LeakSanitizer and the use-after-free checks see every object. One
+// thread only, like the records.
 #pragma once
 
 #include <cstddef>
@@ -73,6 +76,7 @@ inline void* takeRecord(RecordPool& pool) noexcept {
 /// Gives back an object that takeRecord handed out (null is ignored).
 inline void giveRecord(RecordPool& pool, void* object) noexcept {
 #ifdef PATHSPAN_PLAIN_ALLOCATION
+  (void)pool;
   ::operator delete(object);
 #else
   if (object == nullptr) return;

@@ -51,7 +51,14 @@ void refill(PieceSource& source) {
   }
   const std::size_t count = std::fread(source.raw, 1, kBlockSize, source.file);
   char* out = source.text + source.end;
-  for (std::size_t i = 0; i < count; ++i) {
+  // Most blocks hold neither byte that the conversion acts on.
+  const bool plain = !source.pendingCR && std::memchr(source.raw, '\r', count) == nullptr &&
+                     std::memchr(source.raw, kCtrlZ, count) == nullptr;
+  if (plain) {
+    std::memcpy(out, source.raw, count);
+    out += count;
+  }
+  for (std::size_t i = plain ? count : 0; i < count; ++i) {
     const char c = source.raw[i];
     if (source.pendingCR) {
       source.pendingCR = false;
@@ -449,11 +456,12 @@ LineResult readLine(Reader& reader, const char* p, const char* end) {
 // Numbers a gate file hands out in no particular order make every insert a
 // walk through memory the cache does not hold. The lines buffered ahead of
 // the one being read tell which numbers come next: for each gate line's
-// number a walk towards it is started, PathPrefetch::kWalks lines early.
-// A number above every stored one needs none: its path is the hot right edge.
-// Such a line's inputs are mostly among the recent records: their slots are
-// fetched when the line is seen, and half-way to it the records they hold,
-// or a walk is started for a number they do not hold.
+// number a walk towards it is started kLinesAhead lines early (the walks
+// have more slots than that, for those of inputs). A number above every
+// stored one needs none: its path is the hot right edge. Such a line's
+// inputs are mostly among the recent records: their slots are fetched when
+// the line is seen, and half-way to it the records they hold, or a walk is
+// started for a number they do not hold. Nothing here changes what is read.
 
 void noteInputs(Reader& reader, InputsAhead& inputs, const char* p, const char* end) {
   for (p = skipItem(skipItem(p, end), end); p != end && isDigit(*p) && inputs.count < kInputsAhead;
@@ -481,9 +489,9 @@ void lookAhead(Reader& reader, PieceSource& source) {
   if (source.ahead < source.begin) source.ahead = source.begin;
   while (reader.linesAhead < kLinesAhead) {
     const char* line = source.text + source.ahead;
-    const char* end = source.text + source.end;
-    const void* lineFeed = std::memchr(line, '\n', static_cast<std::size_t>(end - line));
-    if (lineFeed == nullptr) return;
+    const auto* end = static_cast<const char*>(
+        std::memchr(line, '\n', static_cast<std::size_t>(source.end - source.ahead)));
+    if (end == nullptr) return;
     const char* p = line;
     while (isBlank(*p)) ++p;
     InputsAhead& inputs = reader.inputs[reader.seen % kLinesAhead];
@@ -497,7 +505,7 @@ void lookAhead(Reader& reader, PieceSource& source) {
         if (reader.recent != nullptr) noteInputs(reader, inputs, p, end);
       }
     }
-    source.ahead = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - source.text) + 1;
+    source.ahead = static_cast<std::size_t>(end - source.text) + 1;
     reader.linesAhead += 1;
     reader.seen += 1;
   }
