@@ -53,10 +53,10 @@ generated=(
 if [ $huge = 1 ]; then
   generated=("dag-1e5 dag 100000" "dag-1e6 dag 1000000" "dag-1e7 dag 10000000"
     "dag-1e8 dag 100000000")
-  # The 10^8 run needs about 15 GB besides what others use.
+  # The 10^8 run peaks near 14 GiB; leave room for the page cache and others.
   available=$(awk '/MemAvailable/ { print int($2 / 1048576) }' /proc/meminfo)
-  if [ "$available" -lt 20 ]; then
-    echo "only $available GiB available: the 10^8-gate DAG needs 20" >&2
+  if [ "$available" -lt 17 ]; then
+    echo "only $available GiB available: the 10^8-gate DAG needs 17" >&2
     exit 1
   fi
 fi

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -527,7 +528,10 @@ bool loadGateFile(std::FILE* file, GateLink*& inputList, AVLTree& index, std::FI
 
   GateLink** inputTail = &inputList;
   while (*inputTail != nullptr) inputTail = &(*inputTail)->next;
-  Reader reader{index, messages, inputTail, new (std::nothrow) RecentSlot[kRecentSlots](), {}, 0};
+  // From calloc the slots cost nothing until first used (pages of zeros).
+  Reader reader{index,     messages,
+                inputTail, static_cast<RecentSlot*>(std::calloc(kRecentSlots, sizeof(RecentSlot))),
+                {},        0};
   makeListsCircular(index);
 
   const char* text;
@@ -540,7 +544,7 @@ bool loadGateFile(std::FILE* file, GateLink*& inputList, AVLTree& index, std::FI
   }
 
   straightenLists(index, reader.behind > reader.lines / 8);
-  delete[] reader.recent;
+  std::free(reader.recent);
   delete[] source.raw;
   delete[] source.text;
   return ok;

@@ -557,9 +557,9 @@ TEST(AVLTreeTeardown, ReleasesRecordsAndFanoutCellsOnce) {
 // any key change nothing, the visit in turn meets each record once, and
 // teardown gives every record, node and cell back to its pool.
 TEST(AVLTreeTeardown, LargeTreeVisitedInTurnAndReleasedInFull) {
-  const std::size_t gatesBefore = gatePool.live;
-  const std::size_t cellsBefore = gateLinkPool.live;
-  const std::size_t nodesBefore = avlNodePool.live;
+  [[maybe_unused]] const std::size_t gatesBefore = gatePool.live;
+  [[maybe_unused]] const std::size_t cellsBefore = gateLinkPool.live;
+  [[maybe_unused]] const std::size_t nodesBefore = avlNodePool.live;
   {
     AVLTree tree;
     std::mt19937 rng(5081u);
