@@ -19,19 +19,23 @@
 // leak checks working: when objects are still live as the program ends, the
 // pool forgets its slabs, which valgrind then reports as lost, and in builds
 // with AddressSanitizer the pools are bypassed (plain global new and delete)
-// so that LeakSanitizer and the use-after-free checks see every object. One
-// thread only, like the records.
+// so that LeakSanitizer and the use-after-free checks see every object (a
+// build for valgrind may ask for the same). One thread only, like the records.
 #pragma once
 
 #include <cstddef>
 #include <cstring>
 #include <new>
 
+// Plain allocation under AddressSanitizer, or when the build asks for it
+// (-DPATHSPAN_PLAIN_ALLOCATION=ON, for valgrind's checks of every object).
+#if !defined(PATHSPAN_PLAIN_ALLOCATION)
 #if defined(__SANITIZE_ADDRESS__)
 #define PATHSPAN_PLAIN_ALLOCATION 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define PATHSPAN_PLAIN_ALLOCATION 1
+#endif
 #endif
 #endif
 
