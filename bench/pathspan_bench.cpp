@@ -5,6 +5,7 @@
 //
 //   pathspan_bench phases FILE      -> nodes edges read_s analysis_s report_s
 //                                      peak_rss_after_reading_bytes peak_rss_bytes
+//                                      teardown_s
 //   pathspan_bench time RUNS CMD... -> median_wall_s median_peak_rss_bytes exit_status
 #include <fcntl.h>
 #include <spawn.h>
@@ -69,9 +70,12 @@ int phases(const char* path) {
     ++nodes;
     edges += gate.fanouts;
   });
-  std::printf("%lld %lld %.6f %.6f %.6f %lld %lld\n", nodes, edges, readSeconds, analysisSeconds,
-              reportSeconds, readPeak, static_cast<long long>(usage.ru_maxrss) * 1024);
+  start = std::chrono::steady_clock::now();
   delete index;
+  const double teardownSeconds = secondsSince(start);
+  std::printf("%lld %lld %.6f %.6f %.6f %lld %lld %.6f\n", nodes, edges, readSeconds,
+              analysisSeconds, reportSeconds, readPeak,
+              static_cast<long long>(usage.ru_maxrss) * 1024, teardownSeconds);
   std::fclose(sink);
   std::fclose(file);
   return 0;

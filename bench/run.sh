@@ -3,14 +3,30 @@
 # under the build directory, and prints one table row per circuit (generated
 # ones and those under ../shared/circuits): pathspan end to end (median of 3
 # runs), its peak memory, reading and analysis timed apart in one process,
-# `wc -l` on the same file, ABC's read_blif + print_level where installed,
-# and gatepaths beside pathspan: `--top 100 --endpoints --format json` and
-# `--top 10000` (text), with their times over pathspan's. Then gatecheck
-# against pathspan on the 10^7-gate circuit (its bound: 2x).
+# `wc -l` on the same file, and ABC's read_blif + print_level where installed.
+# Renumbered rows hold the same circuit as the row before them with its node
+# numbers randomly permuted. Then the companions beside pathspan: gatepaths
+# (`--top 100 --endpoints --format json` and `--top 10000`), gatecheck on the
+# 10^7-gate circuit (its bound: 2x) and netlist2gate on AIGER files.
 #
-#   bench/run.sh [BUILD_DIR]        (default: build-bench)
+#   bench/run.sh [--huge] [--baseline OLD_PATHSPAN] [BUILD_DIR]   (default: build-bench)
+#
+# --huge runs random DAGs of 10^5 to 10^8 gates only (the last once: about a
+#   minute and 15 GB), to show that the time per node stays flat.
+# --baseline adds a column with another pathspan binary's wall time on the
+#   same files, run in turn with this one, and the ratio of the two.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+huge=0
+baseline=
+while [ $# -gt 0 ]; do
+  case $1 in
+    --huge) huge=1 ;;
+    --baseline) baseline=$(realpath "$2") && shift ;;
+    *) break ;;
+  esac
+  shift
+done
 build=$(realpath -m "${1:-$root/build-bench}")
 runs=3
 
@@ -19,69 +35,108 @@ cmake --build "$build" -j4 --target pathspan pathspan_bench circuit_gen gate2bli
 # The companions need CLI11 and nlohmann-json; without them their rows are left out.
 cmake --build "$build" -j4 --target gatecheck netlist2gate gatepaths >/dev/null 2>&1 || true
 gatecheck=$build/tools/gatecheck/gatecheck
-pathspan=$build/app/pathspan
 gatepaths=$build/tools/gatepaths/gatepaths
+pathspan=$build/app/pathspan
 bench=$build/bench/pathspan_bench
 data=$build/bench-circuits
 mkdir -p "$data"
 abc=$(command -v berkeley-abc || command -v abc || true)
 abcLimit=3000000  # nodes; ABC takes minutes beyond
 
-# name kind gates
+# name kind gates [--renumber]
 generated=(
   "dag-1e4 dag 10000"
   "dag-1e5 dag 100000"
   "dag-1e6 dag 1000000"
+  "dag-1e6-renumbered dag 1000000 --renumber"
   "dag-1e7 dag 10000000"
+  "dag-1e7-renumbered dag 10000000 --renumber"
   "adder-1e6 adder 1000000"
   "multiplier-1e6 multiplier 1000000"
   "chain-1e6+1e6-waiting chain 2000000"
   "fanout-1e6 fanout 1000000"
 )
+if [ $huge = 1 ]; then
+  generated=("dag-1e5 dag 100000" "dag-1e6 dag 1000000" "dag-1e7 dag 10000000"
+    "dag-1e8 dag 100000000")
+  # The 10^8 run peaks near 14 GiB; leave room for the page cache and others.
+  available=$(awk '/MemAvailable/ { print int($2 / 1048576) }' /proc/meminfo)
+  if [ "$available" -lt 17 ]; then
+    echo "only $available GiB available: the 10^8-gate DAG needs 17" >&2
+    exit 1
+  fi
+fi
 files=()
 for entry in "${generated[@]}"; do
-  read -r name kind gates <<<"$entry"
+  read -r name kind gates renumber <<<"$entry"
   file=$data/$name.gate
-  [ -s "$file" ] || "$build/bench/circuit_gen" "$kind" "$gates" "$file"
+  [ -s "$file" ] || "$build/bench/circuit_gen" "$kind" "$gates" "$file" $renumber
   files+=("$file")
 done
 shared=$root/../shared/circuits
-if [ -d "$shared" ]; then
+if [ -d "$shared" ] && [ $huge = 0 ]; then
   for file in "$shared"/iscas85/*.gate "$shared"/epfl/*.gate; do files+=("$file"); done
 fi
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-printf '%-22s %9s %9s %9s %10s %8s %6s %8s %8s %7s %8s %8s %8s %6s %8s %6s\n' circuit nodes edges \
-  "wall s" "nodes/s" "RSS MB" "B/n+e" "read s" "anal s" "anal %" "wc -l s" "ABC s" "gpJ s" "gpJ/ps" \
-  "gpK s" "gpK/ps"
+printf '%-22s %9s %9s %9s %8s %8s %6s %8s %8s %7s %7s %8s %8s %8s %6s\n' circuit nodes edges \
+  "wall s" "ns/node" "RSS MB" "B/n+e" "read s" "anal s" "anal %" "tear %" "wc -l s" "ABC s" \
+  "old s" "/old"
 for file in "${files[@]}"; do
   name=$(basename "$file" .gate)
-  reads=() analyses=()
-  for _ in $(seq $runs); do
-    read -r nodes edges readS analysisS _ _ _ < <("$bench" phases "$file")
-    reads+=("$readS") analyses+=("$analysisS")
+  n=$runs
+  case $name in *1e8*) n=1 ;; esac
+  reads=() analyses=() teardowns=()
+  for _ in $(seq $n); do
+    read -r nodes edges readS analysisS _ _ _ teardownS < <("$bench" phases "$file")
+    reads+=("$readS") analyses+=("$analysisS") teardowns+=("$teardownS")
   done
   readS=$(printf '%s\n' "${reads[@]}" | median)
   analysisS=$(printf '%s\n' "${analyses[@]}" | median)
-  read -r wall rss _ < <("$bench" time $runs "$pathspan" "$file")
-  read -r wc _ < <("$bench" time $runs wc -l "$file")
-  read -r gpJson _ < <("$bench" time $runs "$gatepaths" --top 100 --endpoints --format json "$file")
-  read -r gpTop _ < <("$bench" time $runs "$gatepaths" --top 10000 "$file")
+  teardownS=$(printf '%s\n' "${teardowns[@]}" | median)
+  oldS=-
+  if [ -n "$baseline" ]; then
+    olds=() walls=()
+    for _ in $(seq $n); do
+      read -r w _ < <("$bench" time 1 "$baseline" "$file")
+      olds+=("$w")
+      read -r w _ < <("$bench" time 1 "$pathspan" "$file")
+      walls+=("$w")
+    done
+    oldS=$(printf '%s\n' "${olds[@]}" | median)
+  fi
+  read -r wall rss _ < <("$bench" time $n "$pathspan" "$file")
+  [ -n "$baseline" ] && wall=$(printf '%s\n' "${walls[@]}" "$wall" | median)
+  read -r wc _ < <("$bench" time $n wc -l "$file")
   abcS=-
   if [ -n "$abc" ] && [ "$nodes" -le $abcLimit ]; then
     blif=$data/$name.blif
     [ -s "$blif" ] || "$build/bench/gate2blif" "$file" "$blif"
-    read -r abcS _ < <("$bench" time $runs "$abc" -c "read_blif $blif; print_level")
+    read -r abcS _ < <("$bench" time $n "$abc" -c "read_blif $blif; print_level")
   fi
   awk -v n="$name" -v nodes="$nodes" -v edges="$edges" -v wall="$wall" -v rss="$rss" -v r="$readS" \
-    -v a="$analysisS" -v wc="$wc" -v abc="$abcS" -v gj="$gpJson" -v gk="$gpTop" 'BEGIN {
-      printf "%-22s %9d %9d %9.3f %10.3g %8.1f %6.1f %8.3f %8.3f %7.1f %8.3f %8s %8.3f %6.2f %8.3f %6.2f\n",
-        n, nodes, edges, wall, nodes / wall, rss / 1e6, rss / (nodes + edges), r, a, 100 * a / (r + a), wc,
-        abc == "-" ? "-" : sprintf("%.3f", abc), gj, gj / wall, gk, gk / wall }'
+    -v a="$analysisS" -v t="$teardownS" -v wc="$wc" -v abc="$abcS" -v old="$oldS" 'BEGIN {
+      printf "%-22s %9d %9d %9.3f %8.0f %8.1f %6.1f %8.3f %8.3f %7.1f %7.1f %8.3f %8s %8s %6s\n", n,
+        nodes, edges, wall, 1e9 * wall / nodes, rss / 1e6, rss / (nodes + edges), r, a,
+        100 * a / (r + a), 100 * t / wall, wc, abc == "-" ? "-" : sprintf("%.3f", abc),
+        old == "-" ? "-" : sprintf("%.3f", old), old == "-" ? "-" : sprintf("%.2f", wall / old) }'
 done
 
-if [ -x "$gatecheck" ]; then
+# gatepaths beside pathspan on the same files, each time over pathspan's.
+if [ -x "$gatepaths" ] && [ $huge = 0 ]; then
+  echo
+  printf '%-22s %9s %9s %7s %9s %7s\n' circuit "wall s" "gpJ s" "gpJ/ps" "gpK s" "gpK/ps"
+  for file in "${files[@]}"; do
+    read -r wall _ < <("$bench" time $runs "$pathspan" "$file")
+    read -r gpJson _ < <("$bench" time $runs "$gatepaths" --top 100 --endpoints --format json "$file")
+    read -r gpTop _ < <("$bench" time $runs "$gatepaths" --top 10000 "$file")
+    awk -v n="$(basename "$file" .gate)" -v wall="$wall" -v gj="$gpJson" -v gk="$gpTop" 'BEGIN {
+      printf "%-22s %9.3f %9.3f %7.2f %9.3f %7.2f\n", n, wall, gj, gj / wall, gk, gk / wall }'
+  done
+fi
+
+if [ -x "$gatecheck" ] && [ $huge = 0 ]; then
   file=$data/dag-1e7.gate
   read -r checkWall checkRss _ < <("$bench" time $runs "$gatecheck" "$file")
   read -r spanWall _ < <("$bench" time $runs "$pathspan" "$file")
@@ -94,7 +149,7 @@ fi
 # node, and pathspan's time on the result. Targets for 10^7 ANDs: under 15 s
 # and under 100 bytes per AND; and under twice pathspan's time.
 netlist2gate=$build/tools/netlist2gate/netlist2gate
-if [ -x "$netlist2gate" ]; then
+if [ -x "$netlist2gate" ] && [ $huge = 0 ]; then
   aigs=("$data/aig-1e6.aig" "$data/aig-1e7.aig")
   [ -s "$data/aig-1e6.aig" ] || "$build/bench/aig_gen" 1000000 "$data/aig-1e6.aig"
   [ -s "$data/aig-1e7.aig" ] || "$build/bench/aig_gen" 10000000 "$data/aig-1e7.aig"

@@ -1,9 +1,20 @@
-// Gate type words and list release.
+// The pools of Gate and GateLink objects, gate type words and list release.
 #include "circuit/gate.h"
 
 #include <cstring>
 
+RecordPool gatePool{sizeof(Gate)};
+RecordPool gateLinkPool{sizeof(GateLink)};
+
 namespace {
+
+// Runs as the program ends, after every owner had its chance to release.
+struct ForgetSlabsOfLiveRecords {
+  ~ForgetSlabsOfLiveRecords() {
+    forgetSlabsIfLive(gatePool);
+    forgetSlabsIfLive(gateLinkPool);
+  }
+} forgetSlabsOfLiveRecords;
 
 // In code order, from Inv on.
 constexpr const char* kTypeWords[] = {"INV", "AND", "OR", "NAND", "NOR", "XOR", "XNOR"};

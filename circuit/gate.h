@@ -5,8 +5,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
+
+#include "circuit/record_pool.h"
 
 struct GateLink;
+
+/// Where Gate and GateLink objects come from (circuit/record_pool.h).
+extern RecordPool gatePool;
+extern RecordPool gateLinkPool;
 
 /// Codes held in Gate::type. 0 means "not yet known" while a gate line is read.
 enum class GateType : std::int32_t {
@@ -39,12 +46,24 @@ struct Gate {
   std::int32_t minArrival = 0;
   Gate* longestPred = nullptr;
   Gate* shortestPred = nullptr;
+
+  static void* operator new(std::size_t) { return takeRecordOrEnd(gatePool); }
+  static void* operator new(std::size_t, const std::nothrow_t&) noexcept {
+    return takeRecord(gatePool);
+  }
+  static void operator delete(void* gate) noexcept { giveRecord(gatePool, gate); }
 };
 
 /// A list cell: an edge's target in a fan-out list, or a listed node elsewhere.
 struct GateLink {
   Gate* gate = nullptr;
   GateLink* next = nullptr;
+
+  static void* operator new(std::size_t) { return takeRecordOrEnd(gateLinkPool); }
+  static void* operator new(std::size_t, const std::nothrow_t&) noexcept {
+    return takeRecord(gateLinkPool);
+  }
+  static void operator delete(void* cell) noexcept { giveRecord(gateLinkPool, cell); }
 };
 
 /// Number of the output node.

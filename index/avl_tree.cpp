@@ -5,10 +5,28 @@
 #include <cstdio>
 #include <new>
 
+RecordPool avlNodePool{sizeof(AVLNode)};
+
 namespace {
 
+// Runs as the program ends, after every tree had its chance to be destroyed.
+struct ForgetSlabsOfLiveNodes {
+  ~ForgetSlabsOfLiveNodes() { forgetSlabsIfLive(avlNodePool); }
+} forgetSlabsOfLiveNodes;
+
 std::uint32_t keyOf(const AVLNode* node) {
-  return static_cast<std::uint32_t>(node->gate->id);
+  return node->key;
+}
+
+// The child on the way to `key`. Both links are read and one is chosen
+// by a mask, without a branch: on numbers in no order the way down is a coin
+// toss that a branch would mispredict every other level.
+template <typename Node>
+Node* childTowards(Node* node, std::uint32_t key, std::uint32_t nodeKey) {
+  const auto left = reinterpret_cast<std::uintptr_t>(node->left);
+  const auto right = reinterpret_cast<std::uintptr_t>(node->right);
+  const std::uintptr_t takeLeft = std::uintptr_t{0} - static_cast<std::uintptr_t>(key < nodeKey);
+  return reinterpret_cast<Node*>((left & takeLeft) | (right & ~takeLeft));
 }
 
 }  // namespace
@@ -23,7 +41,7 @@ Gate* AVLTree::find(std::uint32_t key) const {
   while (node != nullptr) {
     const std::uint32_t nodeKey = keyOf(node);
     if (key == nodeKey) return node->gate;
-    node = key < nodeKey ? node->left : node->right;
+    node = childTowards(node, key, nodeKey);
   }
   return nullptr;
 }
@@ -31,7 +49,7 @@ Gate* AVLTree::find(std::uint32_t key) const {
 bool AVLTree::insert(Gate* gate, std::FILE* messages) {
   const auto key = static_cast<std::uint32_t>(gate->id);
   if (root == nullptr) {
-    root = new (std::nothrow) AVLNode{0, nullptr, nullptr, gate};
+    root = new (std::nothrow) AVLNode{0, key, nullptr, nullptr, gate};
     if (root == nullptr) {
       std::fputs("Memory Error in AVLTree!!\n", messages);
       return false;
@@ -54,10 +72,10 @@ bool AVLTree::insert(Gate* gate, std::FILE* messages) {
     const std::uint32_t nodeKey = keyOf(P);
     if (key == nodeKey) return false;
     parent = P;
-    P = key < nodeKey ? P->left : P->right;
+    P = childTowards(P, key, nodeKey);
   }
 
-  AVLNode* Y = new (std::nothrow) AVLNode{0, nullptr, nullptr, gate};
+  AVLNode* Y = new (std::nothrow) AVLNode{0, key, nullptr, nullptr, gate};
   if (Y == nullptr) {
     std::fputs("Memory Error in AVLTree!!\n", messages);
     return false;
@@ -123,6 +141,7 @@ bool AVLTree::removeNode(bool& found, std::uint32_t key, AVLNode* N, AVLNode* pa
         lower = N->bf == 0;
       }
       N->gate = replacement;
+      N->key = static_cast<std::uint32_t>(replacement->id);
       return lower;
     }
     if (N->left != nullptr) {
@@ -131,6 +150,7 @@ bool AVLTree::removeNode(bool& found, std::uint32_t key, AVLNode* N, AVLNode* pa
         lower = N->bf == 0;
       }
       N->gate = replacement;
+      N->key = static_cast<std::uint32_t>(replacement->id);
       return lower;
     }
     if (parent == nullptr) {
@@ -182,12 +202,29 @@ bool AVLTree::removeExtreme(Gate*& replacement, AVLNode* N, AVLNode* parent, int
   return N->bf == 0;
 }
 
+// A walk that starts now has taken PathPrefetch::kWalks steps when the walk
+// slot is taken again, each step fetched one call before it is taken, so
+// that many walks wait on memory at once instead of one insert after another.
+void AVLTree::prefetchPath(std::uint32_t key, PathPrefetch& ahead) const {
+  ahead.node[ahead.next] = root;
+  ahead.key[ahead.next] = key;
+  ahead.next = ahead.next + 1 == PathPrefetch::kWalks ? 0 : ahead.next + 1;
+  for (int i = 0; i < PathPrefetch::kWalks; ++i) {
+    const AVLNode* node = ahead.node[i];
+    if (node == nullptr) continue;
+    const std::uint32_t nodeKey = node->key;
+    node = nodeKey == ahead.key[i] ? nullptr : childTowards(node, ahead.key[i], nodeKey);
+    if (node != nullptr) __builtin_prefetch(node);
+    ahead.node[i] = node;
+  }
+}
+
 bool AVLTree::contains(std::uint32_t key) const {
   const AVLNode* node = root;
   while (node != nullptr) {
     const std::uint32_t nodeKey = keyOf(node);
     if (key == nodeKey) return true;
-    node = key < nodeKey ? node->left : node->right;
+    node = childTowards(node, key, nodeKey);
   }
   return false;
 }
@@ -290,11 +327,14 @@ bool AVLTree::rebalance(AVLNode* A, AVLNode* F) {
   return lower;
 }
 
-// Recursion depth is the tree height, about 1.44 log2 n at most.
+// Releases every node below and at N, every record and every fan-out cell,
+// without recursion.
 void AVLTree::freeSubtree(AVLNode* N) {
-  if (N->left != nullptr) freeSubtree(N->left);
-  if (N->right != nullptr) freeSubtree(N->right);
-  releaseList(N->gate->fanoutList);
-  delete N->gate;
-  delete N;
+  walkInTurn(
+      N,
+      [](Gate& gate) {
+        releaseList(gate.fanoutList);
+        delete &gate;
+      },
+      [](AVLNode* node) { delete node; });
 }

@@ -7,12 +7,34 @@
 #include <cstdint>
 #include <cstdio>
 
+/// Where AVLNode objects come from (circuit/record_pool.h).
+extern RecordPool avlNodePool;
+
 /// One tree node. `bf` is the height of the left subtree minus that of the right.
+/// `key` repeats the record's id in what would be padding, so that a walk
+/// down the tree reads the nodes alone.
 struct AVLNode {
   std::int32_t bf = 0;
+  std::uint32_t key = 0;
   AVLNode* left = nullptr;
   AVLNode* right = nullptr;
   Gate* gate = nullptr;
+
+  static void* operator new(std::size_t) { return takeRecordOrEnd(avlNodePool); }
+  static void* operator new(std::size_t, const std::nothrow_t&) noexcept {
+    return takeRecord(avlNodePool);
+  }
+  static void operator delete(void* node) noexcept { giveRecord(avlNodePool, node); }
+};
+static_assert(sizeof(AVLNode) == 8 + 3 * sizeof(void*), "the key copy lives in padding");
+
+/// Walks under way towards keys that will be inserted or looked up soon (see
+/// AVLTree::prefetchPath); starts empty.
+struct PathPrefetch {
+  static constexpr int kWalks = 32;
+  const AVLNode* node[kWalks] = {};
+  std::uint32_t key[kWalks] = {};
+  int next = 0;  // the slot the next walk takes
 };
 
 /// Records keyed by their `id`, compared as unsigned 32-bit values.
@@ -42,6 +64,11 @@ class AVLTree {
   ///   if (tree.remove(key)) { /* ...release gate's fan-out cells, then gate */ }
   bool remove(std::uint32_t key);
 
+  /// Warms the cache for an insert or find of `key` some calls later: starts
+  /// a walk towards it and takes one step on every walk under way, fetching
+  /// the node it reaches. Changes nothing in the tree.
+  void prefetchPath(std::uint32_t key, PathPrefetch& ahead) const;
+
   /// Whether a record numbered `key` is stored.
   [[nodiscard]] bool contains(std::uint32_t key) const;
 
@@ -60,6 +87,14 @@ class AVLTree {
     visitSubtree<AVLNode, Gate>(root, visit);
   }
 
+  /// Calls `visit` on every stored record in no particular order, taking
+  /// several parts of the tree in turn with nodes, records and their first
+  /// fan-out cells fetched ahead: for a tree too large for the cache.
+  template <typename Visit>
+  void forEachInTurn(Visit visit) {
+    if (root != nullptr) walkInTurn(root, visit, [](AVLNode*) {});
+  }
+
   /// The top of the tree, for tests of its shape; null when empty.
   [[nodiscard]] const AVLNode* rootNode() const { return root; }
 
@@ -74,6 +109,98 @@ class AVLTree {
   /// subtree at N, handing its record back. Returns true when it became lower.
   bool removeExtreme(Gate*& replacement, AVLNode* N, AVLNode* parent, int direction);
   static void dumpSubtree(const AVLNode* N, int depth, std::FILE* out);
+
+  // Several walks, each down its own part of the tree, take one step each in
+  // turn: what a step needs next is fetched while the other walks take
+  // theirs, so that they do not wait on memory one node at a time. A record
+  // moves along a short line of stages before `onRecord` gets it: fetched,
+  // then its first fan-out cell, then the second. `onNode` gets every node
+  // once its children are known (teardown releases it there). The top of
+  // the tree is handled first, level by level, until every walk has a part.
+  static constexpr int kWalksInTurn = 16;
+  static constexpr int kWalkStack = 64;  // above the height of any tree of 2^32 nodes
+  static constexpr int kStages = 4;
+  struct Walk {
+    AVLNode* stack[kWalkStack];
+    int depth = 0;
+    Gate* stage[kStages] = {};  // records on their way, newest first
+  };
+
+  template <typename OnRecord, typename OnNode>
+  static bool stepWalk(Walk& walk, OnRecord& onRecord, OnNode& onNode) {
+    Gate* entering = nullptr;
+    if (walk.depth > 0) {
+      AVLNode* node = walk.stack[--walk.depth];
+      AVLNode* children[2] = {node->right, node->left};
+      for (AVLNode* child : children) {
+        if (child == nullptr) continue;
+        __builtin_prefetch(child);
+        walk.stack[walk.depth++] = child;
+      }
+      entering = node->gate;
+      __builtin_prefetch(entering);
+      onNode(node);
+    }
+    Gate* leaving = walk.stage[kStages - 1];
+    for (int i = kStages - 1; i > 0; --i) walk.stage[i] = walk.stage[i - 1];
+    walk.stage[0] = entering;
+    if (const Gate* fetched = walk.stage[1]) {
+      if (fetched->fanoutList != nullptr) __builtin_prefetch(fetched->fanoutList);
+    }
+    if (const Gate* fetched = walk.stage[2]) {
+      const GateLink* first = fetched->fanoutList;
+      if (first != nullptr && first->next != nullptr) __builtin_prefetch(first->next);
+    }
+    if (leaving != nullptr) onRecord(*leaving);
+    if (walk.depth > 0) return true;
+    for (const Gate* gate : walk.stage) {
+      if (gate != nullptr) return true;
+    }
+    return false;
+  }
+
+  template <typename OnRecord, typename OnNode>
+  static void walkInTurn(AVLNode* top, OnRecord onRecord, OnNode onNode) {
+    Walk walks[kWalksInTurn];
+    AVLNode* level[2 * kWalksInTurn];
+    int count = 1;
+    level[0] = top;
+    while (count > 0 && count <= kWalksInTurn) {
+      AVLNode* below[2 * kWalksInTurn];
+      int next = 0;
+      for (int i = 0; i < count; ++i) {
+        AVLNode* node = level[i];
+        if (node->left != nullptr) below[next++] = node->left;
+        if (node->right != nullptr) below[next++] = node->right;
+        Gate* gate = node->gate;
+        onNode(node);
+        onRecord(*gate);
+      }
+      if (next > kWalksInTurn) {
+        // More parts than walks: some walks take two, one after the other.
+        for (int i = 0; i < next; ++i) {
+          Walk& walk = walks[i % kWalksInTurn];
+          walk.stack[walk.depth++] = below[i];
+        }
+        count = 0;
+        break;
+      }
+      for (int i = 0; i < next; ++i) level[i] = below[i];
+      count = next;
+    }
+    for (int i = 0; i < count; ++i) walks[i].stack[walks[i].depth++] = level[i];
+    bool busy[kWalksInTurn];
+    int active = kWalksInTurn;
+    for (bool& b : busy) b = true;
+    while (active > 0) {
+      for (int i = 0; i < kWalksInTurn; ++i) {
+        if (busy[i] && !stepWalk(walks[i], onRecord, onNode)) {
+          busy[i] = false;
+          --active;
+        }
+      }
+    }
+  }
   static void freeSubtree(AVLNode* N);
   // The tree's height bounds the recursion.
   template <typename Node, typename Record, typename Visit>

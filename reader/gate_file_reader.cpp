@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -32,6 +33,7 @@ struct PieceSource {
   char* text = nullptr;  // converted bytes: a carried-over piece, a block and a held-back CR
   std::size_t begin = 0;
   std::size_t end = 0;
+  std::size_t ahead = 0;   // where lookAhead goes on, within [begin, end]
   bool ended = false;      // end of file, a read error or Ctrl-Z
   bool pendingCR = false;  // last raw byte was a CR: dropped only if a LF follows
   // Where reading stands, for a caller that asks where it stopped; the
@@ -72,11 +74,19 @@ void refill(PieceSource& source) {
     source.end -= source.begin;
     source.textBase += static_cast<std::int64_t>(source.begin);
     if (source.droppedAt != nullptr) forgetConsumedDrops(source);
+    source.ahead = source.ahead > source.begin ? source.ahead - source.begin : 0;
     source.begin = 0;
   }
   const std::size_t count = std::fread(source.raw, 1, kBlockSize, source.file);
   char* out = source.text + source.end;
-  for (std::size_t i = 0; i < count; ++i) {
+  // Most blocks hold neither byte that the conversion acts on.
+  const bool plain = !source.pendingCR && std::memchr(source.raw, '\r', count) == nullptr &&
+                     std::memchr(source.raw, kCtrlZ, count) == nullptr;
+  if (plain) {
+    std::memcpy(out, source.raw, count);
+    out += count;
+  }
+  for (std::size_t i = plain ? count : 0; i < count; ++i) {
     const char c = source.raw[i];
     if (source.pendingCR) {
       source.pendingCR = false;
@@ -143,19 +153,42 @@ void makeListsCircular(AVLTree& index) {
   });
 }
 
-void straightenLists(AVLTree& index) {
-  index.forEach([](Gate& gate) {
+// Records stored in ascending order lie in memory in the tree's order and are
+// best visited in it; otherwise the records are visited in turn from several
+// parts of the tree, fetched ahead.
+void straightenLists(AVLTree& index, bool scattered) {
+  auto straighten = [](Gate& gate) {
     GateLink* last = gate.fanoutList;
     if (last == nullptr) return;
     gate.fanoutList = last->next;
     last->next = nullptr;
-  });
+  };
+  if (scattered) {
+    index.forEachInTurn(straighten);
+  } else {
+    index.forEach(straighten);
+  }
 }
 
 // The records of recently named numbers, one slot per number's low bits: a
 // gate line mostly names nodes declared shortly before it, and a hit saves a
 // walk down the tree. Slots only ever hold stored records.
+// A slot repeats its record's number, so that a miss is told without
+// fetching the record.
 constexpr std::uint32_t kRecentSlots = std::uint32_t{1} << 16;
+
+struct RecentSlot {
+  std::int32_t id;
+  Gate* gate;
+};
+
+// What lookAhead keeps of the inputs of a line it has seen.
+constexpr int kInputsAhead = 4;
+struct InputsAhead {
+  std::int32_t number[kInputsAhead];
+  int count;
+};
+constexpr int kLinesAhead = 24;
 
 // ---------------------------------------------------------------------------
 // Building the circuit.
@@ -171,9 +204,23 @@ struct Reader {
   AVLTree& index;
   std::FILE* messages;
   GateLink** inputTail;  // the null link at the end of the input list
-  Gate** recent;         // kRecentSlots slots, or null when they could not be had
+  RecentSlot* recent;    // kRecentSlots slots, or null when they could not be had
   std::array<AddedEdge, kPieceMax> added{};  // one piece holds fewer numbers than characters
   std::size_t addedCount = 0;
+  // Looking ahead (lookAhead): walks under way, lines seen and not yet read,
+  // the largest number stored (unsigned), and how many gate lines were seen
+  // and how many of them had a number below it.
+  PathPrefetch ahead{};
+  int linesAhead = 0;
+  std::uint32_t largest = 0;
+  bool stored = false;
+  std::size_t lines = 0;
+  std::size_t behind = 0;
+  // The inputs of the lines seen ahead, by line: all lines seen, and those
+  // whose inputs were checked.
+  InputsAhead inputs[kLinesAhead]{};
+  std::size_t seen = 0;
+  std::size_t checked = 0;
 };
 
 void printOutOfMemory(std::FILE* messages) {
@@ -184,18 +231,21 @@ void printOutOfMemory(std::FILE* messages) {
 Gate* lookUp(Reader& reader, std::int32_t number) {
   const auto key = static_cast<std::uint32_t>(number);
   if (reader.recent == nullptr) return reader.index.find(key);
-  Gate*& slot = reader.recent[key & (kRecentSlots - 1)];
-  if (slot != nullptr && slot->id == number) return slot;
+  RecentSlot& slot = reader.recent[key & (kRecentSlots - 1)];
+  if (slot.gate != nullptr && slot.id == number) return slot.gate;
   Gate* gate = reader.index.find(key);
-  if (gate != nullptr) slot = gate;
+  if (gate != nullptr) slot = {number, gate};
   return gate;
 }
 
 // Stores `gate` in the index, remembering it when the index took it.
 bool store(Reader& reader, Gate* gate) {
   if (!reader.index.insert(gate, reader.messages)) return false;
+  const auto key = static_cast<std::uint32_t>(gate->id);
+  if (!reader.stored || key > reader.largest) reader.largest = key;
+  reader.stored = true;
   if (reader.recent != nullptr)
-    reader.recent[static_cast<std::uint32_t>(gate->id) & (kRecentSlots - 1)] = gate;
+    reader.recent[static_cast<std::uint32_t>(gate->id) & (kRecentSlots - 1)] = {gate->id, gate};
   return true;
 }
 
@@ -436,6 +486,66 @@ LineResult readLine(Reader& reader, const char* p, const char* end) {
   return readKeywordLine(reader, keyword, p, end);
 }
 
+// Numbers a gate file hands out in no particular order make every insert a
+// walk through memory the cache does not hold. The lines buffered ahead of
+// the one being read tell which numbers come next: for each gate line's
+// number a walk towards it is started kLinesAhead lines early (the walks
+// have more slots than that, for those of inputs). A number above every
+// stored one needs none: its path is the hot right edge. Such a line's
+// inputs are mostly among the recent records: their slots are fetched when
+// the line is seen, and half-way to it the records they hold, or a walk is
+// started for a number they do not hold. Nothing here changes what is read.
+
+void noteInputs(Reader& reader, InputsAhead& inputs, const char* p, const char* end) {
+  for (p = skipItem(skipItem(p, end), end); p != end && isDigit(*p) && inputs.count < kInputsAhead;
+       p = skipItem(p, end)) {
+    const std::int32_t number = readNumber(p, end);
+    inputs.number[inputs.count++] = number;
+    __builtin_prefetch(&reader.recent[static_cast<std::uint32_t>(number) & (kRecentSlots - 1)]);
+  }
+}
+
+void checkInputs(Reader& reader, const InputsAhead& inputs) {
+  for (int i = 0; i < inputs.count; ++i) {
+    const auto key = static_cast<std::uint32_t>(inputs.number[i]);
+    const RecentSlot& slot = reader.recent[key & (kRecentSlots - 1)];
+    if (slot.gate != nullptr && slot.id == inputs.number[i]) {
+      __builtin_prefetch(slot.gate);
+    } else {
+      reader.index.prefetchPath(key, reader.ahead);
+    }
+  }
+}
+
+void lookAhead(Reader& reader, PieceSource& source) {
+  if (reader.linesAhead > 0) reader.linesAhead -= 1;
+  if (source.ahead < source.begin) source.ahead = source.begin;
+  while (reader.linesAhead < kLinesAhead) {
+    const char* line = source.text + source.ahead;
+    const auto* end = static_cast<const char*>(
+        std::memchr(line, '\n', static_cast<std::size_t>(source.end - source.ahead)));
+    if (end == nullptr) return;
+    const char* p = line;
+    while (isBlank(*p)) ++p;
+    InputsAhead& inputs = reader.inputs[reader.seen % kLinesAhead];
+    inputs.count = 0;
+    if (isDigit(*p)) {
+      const auto key = static_cast<std::uint32_t>(readNumber(p, end));
+      reader.lines += 1;
+      if (reader.stored && key <= reader.largest) {
+        reader.behind += 1;
+        reader.index.prefetchPath(key, reader.ahead);
+        if (reader.recent != nullptr) noteInputs(reader, inputs, p, end);
+      }
+    }
+    source.ahead = static_cast<std::size_t>(end - source.text) + 1;
+    reader.linesAhead += 1;
+    reader.seen += 1;
+  }
+  for (; reader.checked + kLinesAhead / 2 < reader.seen; ++reader.checked)
+    checkInputs(reader, reader.inputs[reader.checked % kLinesAhead]);
+}
+
 }  // namespace
 
 bool loadGateFile(std::FILE* file, GateLink*& inputList, AVLTree& index, std::FILE* messages,
@@ -454,13 +564,17 @@ bool loadGateFile(std::FILE* file, GateLink*& inputList, AVLTree& index, std::FI
 
   GateLink** inputTail = &inputList;
   while (*inputTail != nullptr) inputTail = &(*inputTail)->next;
-  Reader reader{index, messages, inputTail, new (std::nothrow) Gate* [kRecentSlots](), {}, 0};
+  // From calloc the slots cost nothing until first used (pages of zeros).
+  Reader reader{index,     messages,
+                inputTail, static_cast<RecentSlot*>(std::calloc(kRecentSlots, sizeof(RecentSlot))),
+                {},        0};
   makeListsCircular(index);
 
   const char* text = nullptr;
   const char* textEnd;
   bool stoppedInPiece = false;
   while (ok && nextPiece(source, text, textEnd)) {
+    lookAhead(reader, source);
     const LineResult result = readLine(reader, text, textEnd);
     stoppedInPiece = result != LineResult::Next;
     if (result == LineResult::End) break;
@@ -478,9 +592,9 @@ bool loadGateFile(std::FILE* file, GateLink*& inputList, AVLTree& index, std::FI
     }
   }
 
-  straightenLists(index);
+  straightenLists(index, reader.behind > reader.lines / 8);
   delete[] source.droppedAt;
-  delete[] reader.recent;
+  std::free(reader.recent);
   delete[] source.raw;
   delete[] source.text;
   return ok;

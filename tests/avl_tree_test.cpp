@@ -1,6 +1,7 @@
 // The gate index: tree shapes and balance factors after insertion and
 // removal, a randomised check against std::set, the membership test, the
-// dump, and teardown of records with fan-out cells.
+// dump, teardown of records with fan-out cells, and the walks that fetch
+// ahead or visit a large tree in turn.
 #include "index/avl_tree.h"
 
 #include <gtest/gtest.h>
@@ -349,6 +350,10 @@ int checkedHeight(const AVLNode* node, std::vector<std::uint32_t>& keys, std::st
   keys.push_back(static_cast<std::uint32_t>(node->gate->id));
   const int right = checkedHeight(node->right, keys, fault);
   if (left < 0 || right < 0) return -1;
+  if (node->key != static_cast<std::uint32_t>(node->gate->id)) {
+    fault = "node " + std::to_string(node->gate->id) + " has key " + std::to_string(node->key);
+    return -1;
+  }
   if (node->bf != left - right || node->bf < -1 || node->bf > 1) {
     fault = "node " + std::to_string(node->gate->id) + " has bf " + std::to_string(node->bf) +
             " over heights " + std::to_string(left) + " and " + std::to_string(right);
@@ -545,6 +550,53 @@ TEST(AVLTreeTeardown, ReleasesRecordsAndFanoutCellsOnce) {
   link(3, 0);
   link(5, 1);
   link(4, 2);
+}
+
+// Far more nodes than the walks that tear a tree down or visit it in turn
+// take at once, numbered in no order, each linked to the next: walks towards
+// any key change nothing, the visit in turn meets each record once, and
+// teardown gives every record, node and cell back to its pool.
+TEST(AVLTreeTeardown, LargeTreeVisitedInTurnAndReleasedInFull) {
+  [[maybe_unused]] const std::size_t gatesBefore = gatePool.live;
+  [[maybe_unused]] const std::size_t cellsBefore = gateLinkPool.live;
+  [[maybe_unused]] const std::size_t nodesBefore = avlNodePool.live;
+  {
+    AVLTree tree;
+    std::mt19937 rng(5081u);
+    std::multiset<std::uint32_t> stored;
+    Gate* previous = nullptr;
+    while (stored.size() < 5000) {
+      const auto key = static_cast<std::uint32_t>(rng());
+      if (stored.count(key) != 0) continue;
+      stored.insert(key);
+      Gate* gate = newGate(static_cast<std::int32_t>(key));
+      ASSERT_TRUE(tree.insert(gate));
+      if (previous != nullptr) {
+        previous->fanoutList = new GateLink{gate, previous->fanoutList};
+        previous->fanouts += 1;
+      }
+      previous = gate;
+    }
+    const std::string shape = shapeOf(tree.rootNode());
+    PathPrefetch ahead;
+    for (std::uint32_t key : stored) tree.prefetchPath(key, ahead);
+    for (int i = 0; i < 100; ++i) tree.prefetchPath(static_cast<std::uint32_t>(rng()), ahead);
+    EXPECT_EQ(shapeOf(tree.rootNode()), shape);
+
+    std::multiset<std::uint32_t> visited;
+    tree.forEachInTurn([&](Gate& gate) { visited.insert(static_cast<std::uint32_t>(gate.id)); });
+    EXPECT_EQ(visited, stored);
+#ifndef PATHSPAN_PLAIN_ALLOCATION
+    EXPECT_EQ(gatePool.live, gatesBefore + 5000);
+    EXPECT_EQ(gateLinkPool.live, cellsBefore + 4999);
+    EXPECT_EQ(avlNodePool.live, nodesBefore + 5000);
+#endif
+  }
+#ifndef PATHSPAN_PLAIN_ALLOCATION
+  EXPECT_EQ(gatePool.live, gatesBefore);
+  EXPECT_EQ(gateLinkPool.live, cellsBefore);
+  EXPECT_EQ(avlNodePool.live, nodesBefore);
+#endif
 }
 
 }  // namespace

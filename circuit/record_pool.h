@@ -1,0 +1,98 @@
+// Pools that hand out the circuit's records and cells one object at a time,
+// carved from large slabs, so that a single object costs its own size and a
+// few instructions. Gate, GateLink and AVLNode route their class-level
+// operator new and delete here.
+//
+// Design. Each record type has one pool of objects of one size. A pool takes
+// slabs from std::malloc, 16 KiB first and twice the last one's size up to
+// 4 MiB, and links them through a header at their start; slabs of 2 MiB and
+// more are aligned to 2 MiB and offered to the kernel for huge pages, since a
+// large circuit's records are reached in an order that small pages make
+// expensive to translate. An object is taken from the list of released
+// objects if there is one (the list runs through the released objects' own
+// first bytes), else from the rest of the newest slab; only when both are
+// empty is a slab requested, and if it is refused the nothrow operator new
+// returns null as before, so every memory message stays where it was.
+// Release pushes the object on the list: memory is reused by the same record
+// type and returned to the system when the pool's count of live objects
+// falls to zero, which a complete teardown always reaches. That count keeps
+// leak checks working: when objects are still live as the program ends, the
+// pool forgets its slabs, which valgrind then reports as lost, and in builds
+// with AddressSanitizer the pools are bypassed (plain global new and delete)
+// so that LeakSanitizer and the use-after-free checks see every object (a
+// build for valgrind may ask for the same). One thread only, like the records.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <new>
+
+// Plain allocation under AddressSanitizer, or when the build asks for it
+// (-DPATHSPAN_PLAIN_ALLOCATION=ON, for valgrind's checks of every object).
+#if !defined(PATHSPAN_PLAIN_ALLOCATION)
+#if defined(__SANITIZE_ADDRESS__)
+#define PATHSPAN_PLAIN_ALLOCATION 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PATHSPAN_PLAIN_ALLOCATION 1
+#endif
+#endif
+#endif
+
+struct RecordPool {
+  std::size_t objectSize;    // a multiple of the pointer size
+  void* released = nullptr;  // released objects, each holding the next
+  char* rest = nullptr;      // unused part of the newest slab
+  char* restEnd = nullptr;
+  void* slabs = nullptr;  // newest first, each starting with a link to the one before
+  std::size_t nextSlabBytes = 0;
+  std::size_t live = 0;  // objects handed out and not yet released
+};
+
+/// Takes an object from a new slab; null when no slab could be had.
+void* takeFromNewSlab(RecordPool& pool) noexcept;
+/// Returns every slab to the system; only when no object is live.
+void releaseSlabs(RecordPool& pool) noexcept;
+/// At the end of the program: forgets the slabs if objects are still live.
+void forgetSlabsIfLive(RecordPool& pool) noexcept;
+/// Plain operator new's failure: without exceptions the program ends.
+[[noreturn]] void recordAllocationFailed() noexcept;
+
+/// An uninitialised object of the pool's size, or null.
+inline void* takeRecord(RecordPool& pool) noexcept {
+#ifdef PATHSPAN_PLAIN_ALLOCATION
+  return ::operator new(pool.objectSize, std::nothrow);
+#else
+  void* object = pool.released;
+  if (object != nullptr) {
+    std::memcpy(&pool.released, object, sizeof(void*));
+  } else if (pool.rest != pool.restEnd) {
+    object = pool.rest;
+    pool.rest += pool.objectSize;
+  } else {
+    return takeFromNewSlab(pool);
+  }
+  ++pool.live;
+  return object;
+#endif
+}
+
+/// Gives back an object that takeRecord handed out (null is ignored).
+inline void giveRecord(RecordPool& pool, void* object) noexcept {
+#ifdef PATHSPAN_PLAIN_ALLOCATION
+  (void)pool;
+  ::operator delete(object);
+#else
+  if (object == nullptr) return;
+  std::memcpy(object, &pool.released, sizeof(void*));
+  pool.released = object;
+  if (--pool.live == 0) releaseSlabs(pool);
+#endif
+}
+
+/// For plain operator new, which has no null to return.
+inline void* takeRecordOrEnd(RecordPool& pool) noexcept {
+  void* object = takeRecord(pool);
+  if (object == nullptr) recordAllocationFailed();
+  return object;
+}
