@@ -340,7 +340,7 @@ std::string randomGateFile(unsigned rngState) {
     for (int k = 0; k < fanin; ++k) {
       // Favour recent nodes, so that paths get long.
       const std::size_t back = 1 + rng() % std::min<std::size_t>(nodes.size(), 24);
-      file += " " + std::to_string(nodes[nodes.size() - back]);
+      file.append(" ").append(std::to_string(nodes[nodes.size() - back]));
     }
     file += "\n";
     nodes.push_back(id);

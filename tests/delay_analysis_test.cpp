@@ -262,7 +262,7 @@ std::string randomCircuit(Rng& rng) {
   auto outLine = [&]() {
     text += "OUT";
     const int count = 1 + static_cast<int>(rng.below(3));
-    for (int i = 0; i < count; ++i) text += " " + std::to_string(pick());
+    for (int i = 0; i < count; ++i) text.append(" ").append(std::to_string(pick()));
     if (outZero && rng.chance(50)) text += " 0";  // after the first name, 0 exists
     text += "\n";
     haveZero = true;

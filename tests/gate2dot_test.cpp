@@ -267,7 +267,7 @@ std::string b18Sized() {
   }
   for (int id = last - 3299; id <= last; id += 10) {
     file += "OUT";
-    for (int o = id; o < id + 10; ++o) file += " " + std::to_string(o);
+    for (int o = id; o < id + 10; ++o) file.append(" ").append(std::to_string(o));
     file += "\n";
   }
   return file;

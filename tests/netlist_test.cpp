@@ -31,7 +31,7 @@ std::string describe(const Netlist& n) {
               (signal.kind == SignalKind::FlipFlop ? "DFF" : gateTypeWord(signal.gateType)) + "(";
       const char* comma = "";
       for (SignalId source : netlist::faninOf(n, id)) {
-        text += comma + std::string(netlist::signalName(n, source));
+        text.append(comma).append(netlist::signalName(n, source));
         comma = ",";
       }
       text += ")" + at + "\n";
@@ -144,7 +144,8 @@ TEST(GateFileWriter, NumbersOrdersAndNamesSignals) {
 TEST(GateFileWriter, SplitsWideGatesIntoParts) {
   Builder b;
   std::vector<SignalId> inputs;
-  for (int i = 0; i < 80; ++i) inputs.push_back(b.in(("i" + std::to_string(i)).c_str()));
+  for (int i = 0; i < 80; ++i)
+    inputs.push_back(b.in(std::string("i").append(std::to_string(i)).c_str()));
   netlist::addOutput(b.n, b.gate("w", GateType::Xnor, inputs), ++b.line, b.diagnostics);
   const std::string file = b.write();
   EXPECT_NE(file.find("; 2 parts of wide gates\n"), std::string::npos) << file;

@@ -174,7 +174,7 @@ std::string randomCircuit(std::mt19937& random, int inputs, int gates, bool zero
   std::string file = "IN";
   std::vector<int> nodes;
   for (int i = 1; i <= inputs; ++i) {
-    file += " " + std::to_string(i);
+    file.append(" ").append(std::to_string(i));
     nodes.push_back(i);
   }
   file += "\n";
@@ -184,7 +184,7 @@ std::string randomCircuit(std::mt19937& random, int inputs, int gates, bool zero
     const int fanin = 1 + pick(3);
     file += std::to_string(id) + " " + (fanin == 1 ? "INV" : kTypes[pick(6)]);
     for (int f = 0; f < fanin; ++f)
-      file += " " + std::to_string(nodes[pick(static_cast<int>(nodes.size()))]);
+      file.append(" ").append(std::to_string(nodes[pick(static_cast<int>(nodes.size()))]));
     file += "\n";
     nodes.push_back(id);
   }
@@ -192,7 +192,7 @@ std::string randomCircuit(std::mt19937& random, int inputs, int gates, bool zero
   file += "OUT";
   const int outputs = 1 + pick(4);
   for (int o = 0; o < outputs; ++o)
-    file += " " + std::to_string(nodes[pick(static_cast<int>(nodes.size()))]);
+    file.append(" ").append(std::to_string(nodes[pick(static_cast<int>(nodes.size()))]));
   return file + "\n";
 }
 

@@ -13,7 +13,7 @@ namespace tools {
 namespace {
 
 std::string inQuotes(std::string_view text) {
-  return "'" + std::string(text) + "'";
+  return std::string("'").append(text).append("'");
 }
 
 std::string cannot(const char* what, const std::string& path, int error) {

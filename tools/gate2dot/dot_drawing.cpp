@@ -54,7 +54,7 @@ std::string escaped(std::string_view text) {
 }
 
 std::string nodeId(const Gate& gate) {
-  return "\"" + std::to_string(gate.id) + "\"";
+  return std::string("\"").append(std::to_string(gate.id)).append("\"");
 }
 
 struct Paths {
