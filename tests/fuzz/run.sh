@@ -3,7 +3,8 @@
 # and runs the gate file target for a while on a corpus gathered from the
 # fixtures, the examples and slices of the shared benchmark circuits; every
 # other target in fuzzers.txt runs for OTHER_SECONDS on its seeds under
-# tests/fuzz/corpus/NAME.
+# tests/fuzz/corpus/NAME (and a netlist front end's also on its fixtures under
+# tests/data/FORMAT).
 #
 # usage: tests/fuzz/run.sh [SECONDS [WORKERS [OTHER_SECONDS]]]
 #   PATHSPAN_FUZZ_BUILD  build folder (default build-fuzz under the repository)
@@ -101,6 +102,10 @@ while read -r fuzzer; do
   seeds=$root/tests/fuzz/corpus/$fuzzer
   mkdir -p "$build/corpus-$fuzzer"
   [ -d "$seeds" ] && cp -r "$seeds"/. "$build/corpus-$fuzzer/"
+  # A front end's test fixtures (tests/data/FORMAT) seed it too.
+  fixtures=$root/tests/data/${fuzzer%_netlist_fuzzer}
+  [ "$fixtures" != "$root/tests/data/$fuzzer" ] && [ -d "$fixtures" ] &&
+    find "$fixtures" -maxdepth 1 -type f -exec cp {} "$build/corpus-$fuzzer/" \;
   echo "== $fuzzer for $other_seconds s"
   (cd "$build" && ./"$fuzzer" -max_total_time="$other_seconds" -timeout=10 -rss_limit_mb=2048 \
     -max_len=8192 -artifact_prefix="$build/findings/" -print_final_stats=1 \
