@@ -142,27 +142,34 @@ std::string pathsText(const char* measure, std::int32_t delay, Report::Paths& pa
   return out;
 }
 
-// Bulk JSON: numbers and fixed words written directly, names escaped by nlohmann.
+// Bulk JSON into one buffer that goes out in large blocks: numbers and fixed
+// words written directly, names escaped by nlohmann.
 class JsonWriter {
  public:
-  explicit JsonWriter(std::FILE* file) : file_(file) {}
+  explicit JsonWriter(std::FILE* file) : file_(file), buffer_(new char[kCapacity]) {}
   ~JsonWriter() { flush(); }
   JsonWriter(const JsonWriter&) = delete;
   JsonWriter& operator=(const JsonWriter&) = delete;
 
   void raw(std::string_view text) {
-    out_ += text;
-    if (out_.size() >= kChunk) flush();
+    if (text.size() > kCapacity - used_) flush();
+    if (text.size() >= kCapacity) {
+      // A long stretch of a path goes out from where it is kept.
+      ok_ = ok_ && std::fwrite(text.data(), 1, text.size(), file_) == text.size();
+      return;
+    }
+    std::memcpy(buffer_.get() + used_, text.data(), text.size());
+    used_ += text.size();
   }
   bool flush() {
-    ok_ = ok_ && std::fwrite(out_.data(), 1, out_.size(), file_) == out_.size();
-    out_.clear();
+    ok_ = ok_ && std::fwrite(buffer_.get(), 1, used_, file_) == used_;
+    used_ = 0;
     return ok_;
   }
   void number(std::int64_t value) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    raw(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+    if (kDigits > kCapacity - used_) flush();
+    char* at = buffer_.get() + used_;
+    used_ += static_cast<std::size_t>(std::to_chars(at, at + kDigits, value).ptr - at);
   }
   void string(const std::string* text) {
     if (text == nullptr) {
@@ -177,62 +184,151 @@ class JsonWriter {
     raw(",\"name\":");
     string(node.name);
   }
+  /// Node objects whose heads (each up to its arrival's digits) are
+  /// `text[from[i], to[i])`, each with the arrival `arrivals[i] + shift`
+  /// (modulo 2^32, as the arrivals add up), after a comma if `comma`.
+  void shiftedNodes(std::string_view text, const std::size_t* from, const std::size_t* to,
+                    const std::int32_t* arrivals, std::uint32_t shift, std::size_t count,
+                    bool comma) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t length = to[i] - from[i];
+      if (length + kDigits + 2 > kCapacity - used_) flush();
+      if (length + kDigits + 2 > kCapacity) {  // a name too long for the buffer
+        if (comma) raw(",");
+        raw(text.substr(from[i], length));
+        number(static_cast<std::int32_t>(static_cast<std::uint32_t>(arrivals[i]) + shift));
+        raw("}");
+        comma = true;
+        continue;
+      }
+      char* at = buffer_.get() + used_;
+      if (comma) *at++ = ',';
+      comma = true;
+      std::memcpy(at, text.data() + from[i], length);
+      at += length;
+      at = std::to_chars(at, at + kDigits,
+                         static_cast<std::int32_t>(static_cast<std::uint32_t>(arrivals[i]) + shift))
+               .ptr;
+      *at++ = '}';
+      used_ = static_cast<std::size_t>(at - buffer_.get());
+    }
+  }
 
  private:
-  static constexpr std::size_t kChunk = 1 << 20;  // a whole document may be gigabytes
+  // Small enough to stay in the cache; a whole document may be gigabytes.
+  static constexpr std::size_t kCapacity = 1 << 18;
+  static constexpr std::size_t kDigits = 24;
   std::FILE* file_;
-  std::string out_;
+  std::unique_ptr<char[]> buffer_;  // kCapacity bytes, released with the writer
+  std::size_t used_ = 0;
   bool ok_ = true;
 };
+
+// A node object up to its arrival's digits, appended to `out`. Should its
+// name not be valid UTF-8, nlohmann throws and `out` ends after "name":.
+void appendHead(std::string& out, const Gate& gate, const std::string* name,
+                const std::unordered_set<std::int32_t>& cutInputs) {
+  char digits[16];
+  out += "{\"id\":";
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, gate.id).ptr);
+  out += ",\"name\":";
+  if (name == nullptr) {
+    out += "null";
+  } else {
+    out += nlohmann::json(*name).dump();
+  }
+  out += ",\"type\":\"";
+  out += typeName(gate);
+  // Only an input node can be a cut flip-flop output: others leave "cut" out.
+  out += !isInputNode(gate)            ? "\""
+         : isCutInput(gate, cutInputs) ? "\",\"cut\":true"
+                                       : "\",\"cut\":false";
+  out += ",\"arrival\":";
+}
+
+// appendHead, and on its failure the document up to there still written.
+void appendHead(std::string& out, JsonWriter& json, const Gate& gate, const std::string* name,
+                const std::unordered_set<std::int32_t>& cutInputs) {
+  try {
+    appendHead(out, gate, name, cutInputs);
+  } catch (...) {
+    json.raw(out);
+    throw;
+  }
+}
+
+// Path 1's node objects, made once: the other paths run along stretches of
+// it, copied whole where their arrivals agree with path 1's and head by head
+// where they are shifted.
+struct FirstPathJson {
+  std::string text;                 // the objects, comma separated
+  std::vector<std::size_t> heads;   // per node: where its object starts
+  std::vector<std::size_t> digits;  // per node: where its arrival's digits start
+  std::vector<std::size_t> ends;    // per node: one past its object
+};
+
+FirstPathJson firstPathJson(JsonWriter& json, const PathSearch& search, const Report& report,
+                            const std::unordered_set<std::int32_t>& cutInputs) {
+  FirstPathJson first;
+  const std::vector<std::uint32_t>& nodes = search.firstPath();
+  const std::vector<std::int32_t>& arrivals = search.firstArrivals();
+  for (std::size_t n = 0; n < nodes.size(); ++n) {
+    if (n > 0) first.text += ',';
+    const Gate& gate = search.graph().gate(nodes[n]);
+    first.heads.push_back(first.text.size());
+    appendHead(first.text, json, gate, report.notes->nameOf(gate.id), cutInputs);
+    first.digits.push_back(first.text.size());
+    char digits[16];
+    first.text.append(digits, std::to_chars(digits, digits + sizeof digits, arrivals[n]).ptr);
+    first.text += '}';
+    first.ends.push_back(first.text.size());
+  }
+  return first;
+}
 
 void pathsJson(JsonWriter& json, std::int32_t delay, Report::Paths& paths, const Report& report) {
   const std::unordered_set<std::int32_t> cutInputs(report.notes->cutInputs.begin(),
                                                    report.notes->cutInputs.end());
+  PathSearch& search = *paths.search;
+  const std::vector<std::int32_t>& arrivals = search.firstArrivals();
+  FirstPathJson first;
+  std::string head;  // of a node off path 1
   json.raw("{\"delay\":");
   json.number(delay);
   json.raw(",\"paths\":[");
   for (std::size_t i = 0; i < paths.found.size(); ++i) {
-    if (i > 0) json.raw(",");
-    const Path path = paths.search->expand(paths.found[i]);
-    json.raw("{\"delay\":");
-    json.number(path.delay);
+    json.raw(i > 0 ? ",{\"delay\":" : "{\"delay\":");
+    json.number(paths.found[i].delay);
     json.raw(",\"nodes\":[");
-    for (std::size_t n = 0; n < path.nodes.size(); ++n) {
-      const Gate& gate = *path.nodes[n];
-      const std::string* name = report.notes->nameOf(gate.id);
-      // Only an input node can be a cut flip-flop output: others leave "cut" out.
-      const char* cut = !isInputNode(gate)            ? "\""
-                        : isCutInput(gate, cutInputs) ? "\",\"cut\":true"
-                                                      : "\",\"cut\":false";
-      if (name != nullptr) {
-        // Named nodes are rare enough for the general path.
-        if (n > 0) json.raw(",");
-        json.node({gate.id, name, false});
-        json.raw(",\"type\":\"");
-        json.raw(typeName(gate));
-        json.raw(cut);
-        json.raw(",\"arrival\":");
-        json.number(path.arrivals[n]);
+    if (i == 0) first = firstPathJson(json, search, report, cutInputs);
+    bool comma = false;
+    std::int32_t arrival = 0;
+    for (const Piece& piece : search.pieces(paths.found[i])) {
+      if (!piece.stretch) {
+        const Gate& gate = search.graph().gate(piece.node);
+        head.clear();
+        if (comma) head += ',';
+        appendHead(head, json, gate, report.notes->nameOf(gate.id), cutInputs);
+        json.raw(head);
+        json.number(piece.arrival);
         json.raw("}");
-        continue;
+      } else {
+        const std::uint32_t shift = piece.first == 0
+                                        ? 0u
+                                        : static_cast<std::uint32_t>(arrival) -
+                                              static_cast<std::uint32_t>(arrivals[piece.first - 1]);
+        if (shift == 0) {
+          if (comma) json.raw(",");
+          const std::size_t from = first.heads[piece.first];
+          json.raw(std::string_view(first.text).substr(from, first.ends[piece.last] - from));
+        } else {
+          json.shiftedNodes(first.text, first.heads.data() + piece.first,
+                            first.digits.data() + piece.first, arrivals.data() + piece.first, shift,
+                            piece.last - piece.first + 1, comma);
+        }
       }
-      // One append per node: millions of them on deep circuits.
-      char entry[160];
-      char* at = entry;
-      auto put = [&at](const char* text) {
-        const std::size_t length = std::strlen(text);
-        std::memcpy(at, text, length);
-        at += length;
-      };
-      put(n > 0 ? ",{\"id\":" : "{\"id\":");
-      at = std::to_chars(at, entry + sizeof entry, gate.id).ptr;
-      put(",\"name\":null,\"type\":\"");
-      put(typeName(gate));
-      put(cut);
-      put(",\"arrival\":");
-      at = std::to_chars(at, entry + sizeof entry, path.arrivals[n]).ptr;
-      *at++ = '}';
-      json.raw(std::string_view(entry, static_cast<std::size_t>(at - entry)));
+      comma = true;
+      arrival = piece.arrival;
     }
     json.raw("]}");
   }
