@@ -3,6 +3,7 @@
 #include "tools/gatepaths/report.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -142,6 +143,20 @@ std::string pathsText(const char* measure, std::int32_t delay, Report::Paths& pa
   return out;
 }
 
+// Path 1's node objects, made once: the other paths run along stretches of
+// it, copied whole where their arrivals agree with path 1's and head by head
+// where they are shifted.
+struct FirstPathJson {
+  static constexpr std::size_t kHead = 64;  // heads up to this long are copied as one block
+  std::string text;                 // the objects, comma separated, then kHead bytes of padding
+  std::vector<std::size_t> heads;   // per node: where its object starts
+  std::vector<std::size_t> digits;  // per node: where its arrival's digits start
+  std::vector<std::size_t> ends;    // per node: one past its object
+  /// An arrival's digits and the closing brace; the last byte is their length.
+  using Arrival = std::array<char, 8>;
+  std::vector<Arrival> arrivalText;  // for arrivals from 0 up
+};
+
 // Bulk JSON into one buffer that goes out in large blocks: numbers and fixed
 // words written directly, names escaped by nlohmann.
 class JsonWriter {
@@ -184,32 +199,33 @@ class JsonWriter {
     raw(",\"name\":");
     string(node.name);
   }
-  /// Node objects whose heads (each up to its arrival's digits) are
-  /// `text[from[i], to[i])`, each with the arrival `arrivals[i] + shift`
+  /// Nodes `first` to `last` of path 1, each with its arrival plus `shift`
   /// (modulo 2^32, as the arrivals add up), after a comma if `comma`.
-  void shiftedNodes(std::string_view text, const std::size_t* from, const std::size_t* to,
-                    const std::int32_t* arrivals, std::uint32_t shift, std::size_t count,
-                    bool comma) {
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::size_t length = to[i] - from[i];
-      if (length + kDigits + 2 > kCapacity - used_) flush();
-      if (length + kDigits + 2 > kCapacity) {  // a name too long for the buffer
+  void shiftedStretch(const FirstPathJson& path, const std::int32_t* arrivals, std::uint32_t first,
+                      std::uint32_t last, std::uint32_t shift, bool comma) {
+    const char* text = path.text.data();
+    for (std::uint32_t i = first; i <= last; ++i) {
+      const std::size_t length = path.digits[i] - path.heads[i];
+      const auto arrival = static_cast<std::uint32_t>(arrivals[i]) + shift;
+      if (length > FirstPathJson::kHead || arrival >= path.arrivalText.size()) {
         if (comma) raw(",");
-        raw(text.substr(from[i], length));
-        number(static_cast<std::int32_t>(static_cast<std::uint32_t>(arrivals[i]) + shift));
+        raw(std::string_view(text + path.heads[i], length));
+        number(static_cast<std::int32_t>(arrival));
         raw("}");
         comma = true;
         continue;
       }
+      // Whole blocks of fixed size: the bytes past the object are overwritten.
+      if (kBlock > kCapacity - used_) flush();
       char* at = buffer_.get() + used_;
-      if (comma) *at++ = ',';
+      *at = ',';
+      at += comma ? 1 : 0;
       comma = true;
-      std::memcpy(at, text.data() + from[i], length);
+      std::memcpy(at, text + path.heads[i], FirstPathJson::kHead);
       at += length;
-      at = std::to_chars(at, at + kDigits,
-                         static_cast<std::int32_t>(static_cast<std::uint32_t>(arrivals[i]) + shift))
-               .ptr;
-      *at++ = '}';
+      const FirstPathJson::Arrival& digits = path.arrivalText[arrival];
+      std::memcpy(at, digits.data(), digits.size());
+      at += static_cast<unsigned char>(digits.back());
       used_ = static_cast<std::size_t>(at - buffer_.get());
     }
   }
@@ -218,6 +234,7 @@ class JsonWriter {
   // Small enough to stay in the cache; a whole document may be gigabytes.
   static constexpr std::size_t kCapacity = 1 << 18;
   static constexpr std::size_t kDigits = 24;
+  static constexpr std::size_t kBlock = 1 + FirstPathJson::kHead + sizeof(FirstPathJson::Arrival);
   std::FILE* file_;
   std::unique_ptr<char[]> buffer_;  // kCapacity bytes, released with the writer
   std::size_t used_ = 0;
@@ -257,16 +274,6 @@ void appendHead(std::string& out, JsonWriter& json, const Gate& gate, const std:
   }
 }
 
-// Path 1's node objects, made once: the other paths run along stretches of
-// it, copied whole where their arrivals agree with path 1's and head by head
-// where they are shifted.
-struct FirstPathJson {
-  std::string text;                 // the objects, comma separated
-  std::vector<std::size_t> heads;   // per node: where its object starts
-  std::vector<std::size_t> digits;  // per node: where its arrival's digits start
-  std::vector<std::size_t> ends;    // per node: one past its object
-};
-
 FirstPathJson firstPathJson(JsonWriter& json, const PathSearch& search, const Report& report,
                             const std::unordered_set<std::int32_t>& cutInputs) {
   FirstPathJson first;
@@ -282,6 +289,19 @@ FirstPathJson firstPathJson(JsonWriter& json, const PathSearch& search, const Re
     first.text.append(digits, std::to_chars(digits, digits + sizeof digits, arrivals[n]).ptr);
     first.text += '}';
     first.ends.push_back(first.text.size());
+  }
+  first.text.append(FirstPathJson::kHead, ' ');
+  // The arrivals of the paths that run along path 1 are mostly below its delay.
+  const std::int32_t most =
+      arrivals.empty() ? 0 : *std::max_element(arrivals.begin(), arrivals.end());
+  const auto count =
+      static_cast<std::size_t>(std::min<std::int64_t>(std::max(most, 0) + 1, 999999));
+  first.arrivalText.resize(count);
+  for (std::size_t value = 0; value < count; ++value) {
+    FirstPathJson::Arrival& text = first.arrivalText[value];
+    char* end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
+    *end++ = '}';
+    text.back() = static_cast<char>(end - text.data());
   }
   return first;
 }
@@ -322,9 +342,7 @@ void pathsJson(JsonWriter& json, std::int32_t delay, Report::Paths& paths, const
           const std::size_t from = first.heads[piece.first];
           json.raw(std::string_view(first.text).substr(from, first.ends[piece.last] - from));
         } else {
-          json.shiftedNodes(first.text, first.heads.data() + piece.first,
-                            first.digits.data() + piece.first, arrivals.data() + piece.first, shift,
-                            piece.last - piece.first + 1, comma);
+          json.shiftedStretch(first, arrivals.data(), piece.first, piece.last, shift, comma);
         }
       }
       comma = true;
