@@ -42,7 +42,7 @@ struct PathPrefetch {
 /// fan-out lists; all are released when the tree is destroyed.
 class AVLTree {
  public:
-  AVLTree() = default;
+  AVLTree();
   ~AVLTree();
   AVLTree(const AVLTree&) = delete;
   AVLTree& operator=(const AVLTree&) = delete;
