@@ -43,6 +43,8 @@ struct PathPrefetch {
 class AVLTree {
  public:
   AVLTree();
+  /// Releases every node, stored record and fan-out cell; the only tree in
+  /// existence meets its nodes in the order they lie in memory.
   ~AVLTree();
   AVLTree(const AVLTree&) = delete;
   AVLTree& operator=(const AVLTree&) = delete;
