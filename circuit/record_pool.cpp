@@ -17,8 +17,6 @@ constexpr std::size_t kLargestSlabBytes = std::size_t{4} << 20;
 // pages: records are reached in no order the cache can follow, and with
 // small pages nearly every such access also waits for an address translation.
 constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
-// The link to the previous slab, padded so that objects stay aligned.
-constexpr std::size_t kSlabHeader = alignof(std::max_align_t);
 
 }  // namespace
 
@@ -31,6 +29,7 @@ void* takeFromNewSlab(RecordPool& pool) noexcept {
   if (bytes >= kHugePageBytes) madvise(slab, bytes, MADV_HUGEPAGE);
 #endif
   std::memcpy(slab, &pool.slabs, sizeof(void*));
+  std::memcpy(slab + sizeof(void*), &bytes, sizeof bytes);
   pool.slabs = slab;
   pool.nextSlabBytes = bytes < kLargestSlabBytes ? 2 * bytes : kLargestSlabBytes;
   const std::size_t objects = (bytes - kSlabHeader) / pool.objectSize;

@@ -20,7 +20,11 @@
 // pool forgets its slabs, which valgrind then reports as lost, and in builds
 // with AddressSanitizer the pools are bypassed (plain global new and delete)
 // so that LeakSanitizer and the use-after-free checks see every object (a
-// build for valgrind may ask for the same). One thread only, like the records.
+// build for valgrind may ask for the same). Every slab records its size, so
+// that an owner of all of a pool's live objects can visit them in memory
+// order (forEachSlot) instead of through its own links: the released ones
+// are found on the list and marked by the owner first (forEachReleased).
+// One thread only, like the records.
 #pragma once
 
 #include <cstddef>
@@ -55,6 +59,10 @@ void* takeFromNewSlab(RecordPool& pool) noexcept;
 void releaseSlabs(RecordPool& pool) noexcept;
 /// At the end of the program: forgets the slabs if objects are still live.
 void forgetSlabsIfLive(RecordPool& pool) noexcept;
+/// Slab header: the link to the slab before, then the slab's size in bytes;
+/// padded so that objects stay aligned.
+inline constexpr std::size_t kSlabHeader = alignof(std::max_align_t);
+static_assert(kSlabHeader >= 2 * sizeof(void*), "a slab header holds a link and a size");
 /// Plain operator new's failure: without exceptions the program ends.
 [[noreturn]] void recordAllocationFailed() noexcept;
 
@@ -88,6 +96,40 @@ inline void giveRecord(RecordPool& pool, void* object) noexcept {
   pool.released = object;
   if (--pool.live == 0) releaseSlabs(pool);
 #endif
+}
+
+/// Calls `visit(object)` on every released object of the pool.
+template <typename Visit>
+void forEachReleased(const RecordPool& pool, Visit visit) {
+  for (void* object = pool.released; object != nullptr;) {
+    void* next;
+    std::memcpy(&next, object, sizeof(void*));
+    visit(object);
+    object = next;
+  }
+}
+
+/// Calls `visit(slot)` on every slot handed out so far, live or released,
+/// slab by slab and in memory order within a slab, until `visit` returns
+/// false. A visit may release objects of the pool, and the last of them
+/// only when it then returns false: that release returns the slabs.
+template <typename Visit>
+void forEachSlot(const RecordPool& pool, Visit visit) {
+  for (char* slab = static_cast<char*>(pool.slabs); slab != nullptr;) {
+    char* previous;
+    std::size_t bytes;
+    std::memcpy(&previous, slab, sizeof(void*));
+    std::memcpy(&bytes, slab + sizeof(void*), sizeof bytes);
+    char* slot = slab + kSlabHeader;
+    // The newest slab is carved up to `rest`, every other one in full.
+    char* end = slab == pool.slabs
+                    ? pool.rest
+                    : slot + (bytes - kSlabHeader) / pool.objectSize * pool.objectSize;
+    for (; slot != end; slot += pool.objectSize) {
+      if (!visit(static_cast<void*>(slot))) return;
+    }
+    slab = previous;
+  }
 }
 
 /// For plain operator new, which has no null to return.

@@ -2,7 +2,9 @@
 // membership test, the dump, and teardown.
 #include "index/avl_tree.h"
 
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 RecordPool avlNodePool{sizeof(AVLNode)};
@@ -29,11 +31,114 @@ Node* childTowards(Node* node, std::uint32_t key, std::uint32_t nodeKey) {
   return reinterpret_cast<Node*>((left & takeLeft) | (right & ~takeLeft));
 }
 
+// Trees in existence. While there is one, every live node is its own.
+std::size_t treesAlive = 0;
+
+#ifndef PATHSPAN_PLAIN_ALLOCATION
+// Released nodes are marked by a `left` link to the pool itself, which no
+// live node's link can hold; their first bytes keep the pool's list.
+void* releasedMark() {
+  return &avlNodePool;
+}
+
+bool isReleased(const void* slot) {
+  void* left;
+  std::memcpy(&left, static_cast<const char*>(slot) + offsetof(AVLNode, left), sizeof left);
+  return left == releasedMark();
+}
+
+// Records and cells on their way to release during teardown. A record is
+// fetched as its node is met and its first fan-out cell some nodes later;
+// then the record is released and the cell joins a queue. Cells leave the
+// queue in turn, each fetching the next cell of its list, which joins the
+// queue's end: the cells of many lists are fetched at once instead of one
+// list's cells one after another.
+struct ReleaseLine {
+  static constexpr unsigned kRecords = 16;
+  static constexpr unsigned kFetchCell = 8;  // records ahead of release
+  static constexpr unsigned kCells = 64;
+  static constexpr unsigned kCellsWaiting = 32;
+  Gate* gate[kRecords] = {};
+  unsigned at = 0;
+  GateLink* cell[kCells] = {};
+  unsigned first = 0;  // the queue's first cell
+  unsigned count = 0;
+
+  void push(GateLink* entering) {
+    cell[(first + count) & (kCells - 1)] = entering;
+    ++count;
+  }
+  void releaseCell() {
+    GateLink* leaving = cell[first];
+    first = (first + 1) & (kCells - 1);
+    --count;
+    GateLink* next = leaving->next;
+    delete leaving;
+    if (next != nullptr) {
+      __builtin_prefetch(next);
+      push(next);
+    }
+  }
+  void step(Gate* entering) {
+    const unsigned mask = kRecords - 1;
+    if (const Gate* fetched = gate[(at + kFetchCell) & mask]) {
+      if (fetched->fanoutList != nullptr) __builtin_prefetch(fetched->fanoutList);
+    }
+    if (Gate* leaving = gate[at & mask]) {
+      GateLink* list = leaving->fanoutList;
+      delete leaving;
+      if (list != nullptr) push(list);
+      while (count > kCellsWaiting) releaseCell();
+    }
+    gate[at & mask] = entering;
+    ++at;
+  }
+  void finish() {
+    for (unsigned i = 0; i < kRecords; ++i) step(nullptr);
+    while (count > 0) releaseCell();
+  }
+};
+
+// Teardown of the only tree: its nodes are all the pool's live nodes, so
+// they are met in the pool's memory order rather than down the tree's links
+// (the tree goes away, its order does not matter), each released with its
+// record and the record's fan-out cells.
+void releaseLiveNodesInMemoryOrder() {
+  forEachReleased(avlNodePool, [](void* slot) {
+    void* mark = releasedMark();
+    std::memcpy(static_cast<char*>(slot) + offsetof(AVLNode, left), &mark, sizeof mark);
+  });
+  std::size_t remaining = avlNodePool.live;
+  ReleaseLine line;
+  forEachSlot(avlNodePool, [&](void* slot) {
+    if (isReleased(slot)) return true;
+    auto* node = static_cast<AVLNode*>(slot);
+    Gate* gate = node->gate;
+    __builtin_prefetch(gate);
+    line.step(gate);
+    delete node;
+    return --remaining != 0;
+  });
+  line.finish();
+}
+#endif
+
 }  // namespace
 
+AVLTree::AVLTree() {
+  ++treesAlive;
+}
+
 AVLTree::~AVLTree() {
+#ifndef PATHSPAN_PLAIN_ALLOCATION
+  if (root != nullptr && treesAlive == 1) {
+    releaseLiveNodesInMemoryOrder();
+    root = nullptr;
+  }
+#endif
   if (root != nullptr) freeSubtree(root);
   root = nullptr;
+  --treesAlive;
 }
 
 Gate* AVLTree::find(std::uint32_t key) const {

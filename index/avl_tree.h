@@ -42,7 +42,9 @@ struct PathPrefetch {
 /// fan-out lists; all are released when the tree is destroyed.
 class AVLTree {
  public:
-  AVLTree() = default;
+  AVLTree();
+  /// Releases every node, stored record and fan-out cell; the only tree in
+  /// existence meets its nodes in the order they lie in memory.
   ~AVLTree();
   AVLTree(const AVLTree&) = delete;
   AVLTree& operator=(const AVLTree&) = delete;

@@ -599,4 +599,65 @@ TEST(AVLTreeTeardown, LargeTreeVisitedInTurnAndReleasedInFull) {
 #endif
 }
 
+// Teardown after removals, whose nodes wait in the pool for reuse, with
+// fan-out lists of 0 to 5 cells, alone or beside another tree that must
+// keep every node, record and cell: each case gives back exactly what the
+// torn-down tree owned.
+TEST(AVLTreeTeardown, AfterRemovalsAndBesideAnotherTree) {
+  struct Case {
+    int removeEvery;  // 0: no removals
+    bool besideAnother;
+  };
+  for (const Case& c : {Case{0, false}, Case{7, false}, Case{2, false}, Case{7, true}}) {
+    SCOPED_TRACE(testing::Message() << "every " << c.removeEvery << ", beside " << c.besideAnother);
+    [[maybe_unused]] const std::size_t gatesBefore = gatePool.live;
+    [[maybe_unused]] const std::size_t cellsBefore = gateLinkPool.live;
+    [[maybe_unused]] const std::size_t nodesBefore = avlNodePool.live;
+    AVLTree* other = nullptr;
+    if (c.besideAnother) {
+      other = new AVLTree;
+      ASSERT_TRUE(load("IN 1 2\n3 AND 1 2\n4 OR 3 1\nOUT 4 3\n", *other));
+    }
+    const std::string otherDump = other != nullptr ? dumpOf(*other) : "";
+    {
+      AVLTree tree;
+      std::mt19937 rng(77u);
+      std::vector<Gate*> gates;
+      std::set<std::uint32_t> keys;
+      while (gates.size() < 6000) {
+        const auto key = static_cast<std::uint32_t>(rng());
+        if (!keys.insert(key).second) continue;
+        Gate* gate = newGate(static_cast<std::int32_t>(key));
+        ASSERT_TRUE(tree.insert(gate));
+        for (std::uint32_t n = rng() % 6; n > 0 && !gates.empty(); --n) {
+          gate->fanoutList = new GateLink{gates[rng() % gates.size()], gate->fanoutList};
+          gate->fanouts += 1;
+        }
+        gates.push_back(gate);
+      }
+      if (c.removeEvery > 0) {
+        for (std::size_t i = 0; i < gates.size(); i += static_cast<std::size_t>(c.removeEvery)) {
+          Gate* gate = gates[i];
+          ASSERT_TRUE(tree.remove(static_cast<std::uint32_t>(gate->id)));
+          releaseRecord(gate);
+        }
+      }
+    }
+#ifndef PATHSPAN_PLAIN_ALLOCATION
+    EXPECT_EQ(gatePool.live, gatesBefore + (other != nullptr ? 5 : 0));
+    EXPECT_EQ(gateLinkPool.live, cellsBefore + (other != nullptr ? 6 : 0));
+    EXPECT_EQ(avlNodePool.live, nodesBefore + (other != nullptr ? 5 : 0));
+#endif
+    if (other != nullptr) {
+      EXPECT_EQ(dumpOf(*other), otherDump);
+      delete other;
+    }
+#ifndef PATHSPAN_PLAIN_ALLOCATION
+    EXPECT_EQ(gatePool.live, gatesBefore);
+    EXPECT_EQ(gateLinkPool.live, cellsBefore);
+    EXPECT_EQ(avlNodePool.live, nodesBefore);
+#endif
+  }
+}
+
 }  // namespace
