@@ -2,7 +2,7 @@
 # Builds the fuzz targets with clang (the fuzz preset: libFuzzer, ASan, UBSan)
 # and runs the gate file target for a while on a corpus gathered from the
 # fixtures, the examples and slices of the shared benchmark circuits; every
-# other target in fuzzers.txt runs for OTHER_SECONDS on its seeds under
+# other target in fuzzers.txt runs for OTHER_SECONDS on its corpus under
 # tests/fuzz/corpus/NAME (and a netlist front end's also on its fixtures under
 # tests/data/FORMAT).
 #
@@ -99,10 +99,10 @@ fi
 
 while read -r fuzzer; do
   [ "$fuzzer" = gate_file_fuzzer ] && continue
-  seeds=$root/tests/fuzz/corpus/$fuzzer
+  starts=$root/tests/fuzz/corpus/$fuzzer
   mkdir -p "$build/corpus-$fuzzer"
-  [ -d "$seeds" ] && cp -r "$seeds"/. "$build/corpus-$fuzzer/"
-  # A front end's test fixtures (tests/data/FORMAT) seed it too.
+  [ -d "$starts" ] && cp -r "$starts"/. "$build/corpus-$fuzzer/"
+  # A front end's test fixtures (tests/data/FORMAT) join its corpus.
   fixtures=$root/tests/data/${fuzzer%_netlist_fuzzer}
   [ "$fixtures" != "$root/tests/data/$fuzzer" ] && [ -d "$fixtures" ] &&
     find "$fixtures" -maxdepth 1 -type f -exec cp {} "$build/corpus-$fuzzer/" \;
