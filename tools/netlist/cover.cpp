@@ -95,14 +95,7 @@ CoverGate recogniseCover(std::size_t width, std::span<const std::string> rows, b
 bool CoverSet::add(Netlist& netlist, SignalId target, std::span<const SignalId> inputs,
                    std::span<const std::string> rows, bool onSet, std::int64_t position,
                    Diagnostics& diagnostics) {
-  Signal& signal = netlist.signals[target];
-  if (signal.definedOn != 0) {
-    diagnostics.error(position, "signal " + quoted(signalName(netlist, target)) +
-                                    " defined twice (first on line " +
-                                    std::to_string(signal.definedOn) + ")");
-    return false;
-  }
-  signal.definedOn = position;
+  if (!claimDefinition(netlist, target, position, diagnostics)) return false;
   Cover cover{target,
               static_cast<std::uint32_t>(inputs_.size()),
               static_cast<std::uint32_t>(inputs.size()),

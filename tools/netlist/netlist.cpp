@@ -40,15 +40,8 @@ namespace {
 
 bool define(Netlist& netlist, SignalId id, SignalKind kind, std::int64_t position,
             Diagnostics& diagnostics) {
-  Signal& signal = netlist.signals[id];
-  if (signal.definedOn != 0) {
-    diagnostics.error(position, "signal " + quoted(signalName(netlist, id)) +
-                                    " defined twice (first on line " +
-                                    std::to_string(signal.definedOn) + ")");
-    return false;
-  }
-  signal.definedOn = storedPosition(position);
-  signal.kind = kind;
+  if (!claimDefinition(netlist, id, position, diagnostics)) return false;
+  netlist.signals[id].kind = kind;
   return true;
 }
 
@@ -63,6 +56,19 @@ void setFanin(Netlist& netlist, SignalId id, std::span<const SignalId> fanin,
 }
 
 }  // namespace
+
+bool claimDefinition(Netlist& netlist, SignalId id, std::int64_t position,
+                     Diagnostics& diagnostics) {
+  Signal& signal = netlist.signals[id];
+  if (signal.definedOn != 0) {
+    diagnostics.error(position, "signal " + quoted(signalName(netlist, id)) +
+                                    " defined twice (first on line " +
+                                    std::to_string(signal.definedOn) + ")");
+    return false;
+  }
+  signal.definedOn = storedPosition(position);
+  return true;
+}
 
 bool defineInput(Netlist& netlist, SignalId id, std::int64_t position, Diagnostics& diagnostics) {
   if (!define(netlist, id, SignalKind::PrimaryInput, position, diagnostics)) return false;

@@ -91,6 +91,13 @@ SignalId anonymousSignal(Netlist& netlist);
 /// Records a mention of `id` as a source at `position` (the first one counts).
 void noteUse(Netlist& netlist, SignalId id, std::int64_t position);
 
+/// Marks `id` defined at `position`, its kind still to be set; false after
+/// "signal 'x' defined twice (first on line N)". The define functions below
+/// claim through it; a front end that defines a signal in steps (a cover)
+/// claims it first.
+[[nodiscard]] bool claimDefinition(Netlist& netlist, SignalId id, std::int64_t position,
+                                   Diagnostics& diagnostics);
+
 /// Definitions; false after "signal 'x' defined twice (first on line N)".
 [[nodiscard]] bool defineInput(Netlist& netlist, SignalId id, std::int64_t position,
                                Diagnostics& diagnostics);
