@@ -168,16 +168,9 @@ TEST(Bench2gate, AcceptsCommentsCarriageReturnsAndEmptyFiles) {
 }
 
 TEST(Bench2gate, CommandLine) {
-  const RunResult help = runBench2gate({"--help"});
-  EXPECT_EQ(help.out.rfind("Usage: bench2gate IN.bench [OUT.gate]\n", 0), 0u);
-  EXPECT_EQ(help.err, "");
-  EXPECT_EQ(help.status, 0);
-
-  const RunResult version = runBench2gate({"--version"});
-  EXPECT_EQ(version.out.rfind("bench2gate (pathspan) ", 0), 0u);
-  EXPECT_EQ(version.status, 0);
-
   const std::string usage = "Usage: bench2gate IN.bench [OUT.gate]\n";
+  expectHelpAndVersion(runBench2gate, "bench2gate", usage);
+
   const std::vector<std::vector<std::string>> wrong = {{}, {"a", "b", "c"}};
   for (const auto& args : wrong) {
     const RunResult run = runBench2gate(args);

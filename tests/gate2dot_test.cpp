@@ -195,12 +195,7 @@ TEST(Gate2dot, ErrorsReadAsPathspanPrintsThem) {
   std::remove(badType.c_str());
   std::remove(noOutput.c_str());
 
-  const RunResult help = runGate2dot({"--help"});
-  EXPECT_EQ(help.out.rfind("Usage: gate2dot Gate_file [Dot_file]\n", 0), 0u);
-  EXPECT_EQ(help.status, 0);
-  const RunResult version = runGate2dot({"--version"});
-  EXPECT_EQ(version.out.rfind("gate2dot (pathspan) ", 0), 0u);
-  EXPECT_EQ(version.status, 0);
+  expectHelpAndVersion(runGate2dot, "gate2dot", usage);
 }
 
 // Cycles through number 0 end the propagation early; the chains walked from

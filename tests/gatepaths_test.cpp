@@ -239,12 +239,7 @@ TEST(Gatepaths, BadCommandLinesAndFiles) {
   }
   std::remove(badType.c_str());
   std::remove(noOutput.c_str());
-  const RunResult help = runGatepaths({"--help"});
-  EXPECT_EQ(help.out.rfind(usage, 0), 0u);
-  EXPECT_EQ(help.status, 0);
-  const RunResult version = runGatepaths({"--version"});
-  EXPECT_EQ(version.out.rfind("gatepaths (pathspan) ", 0), 0u);
-  EXPECT_EQ(version.status, 0);
+  expectHelpAndVersion(runGatepaths, "gatepaths", usage);
 }
 
 }  // namespace

@@ -97,14 +97,10 @@ TEST(Netlist2gate, NamesTheFormatItCannotRead) {
 }
 
 TEST(Netlist2gate, CommandLine) {
-  const RunResult help = runNetlist2gate({"--help"});
-  EXPECT_EQ(help.out.rfind("Usage: netlist2gate IN [OUT.gate]\n", 0), 0u);
-  EXPECT_NE(help.out.find("  --format NAME  read IN as NAME: bench, blif, aag, aig, verilog\n"),
+  expectHelpAndVersion(runNetlist2gate, "netlist2gate", "Usage: netlist2gate IN [OUT.gate]\n");
+  EXPECT_NE(runNetlist2gate({"--help"})
+                .out.find("  --format NAME  read IN as NAME: bench, blif, aag, aig, verilog\n"),
             std::string::npos);
-  EXPECT_EQ(help.status, 0);
-  const RunResult version = runNetlist2gate({"--version"});
-  EXPECT_EQ(version.out.rfind("netlist2gate (pathspan) ", 0), 0u);
-  EXPECT_EQ(version.status, 0);
 }
 
 }  // namespace

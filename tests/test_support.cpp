@@ -125,6 +125,18 @@ void expectRun(const RunResult& run, const std::string& out, int status) {
   EXPECT_EQ(run.status, status);
 }
 
+void expectHelpAndVersion(const std::function<RunResult(const std::vector<std::string>&)>& run,
+                          const std::string& name, const std::string& usage) {
+  const RunResult help = run({"--help"});
+  EXPECT_EQ(help.out.rfind(usage, 0), 0u) << help.out;
+  EXPECT_EQ(help.err, "");
+  EXPECT_EQ(help.status, 0);
+  const RunResult version = run({"--version"});
+  EXPECT_EQ(version.out.rfind(name + " (pathspan) ", 0), 0u) << version.out;
+  EXPECT_EQ(version.err, "");
+  EXPECT_EQ(version.status, 0);
+}
+
 std::string report(int longest, const std::vector<std::string>& longestPath, int shortest,
                    const std::vector<std::string>& shortestPath) {
   return report_text::report(longest, longestPath, shortest, shortestPath);

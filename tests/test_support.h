@@ -49,6 +49,12 @@ RunResult runPathspan(const std::vector<std::string>& args, const RunOptions& op
 /// Checks a whole run: stdout byte for byte, nothing on stderr, the status.
 void expectRun(const RunResult& run, const std::string& out, int status);
 
+/// A companion's --help starts with `usage` and its --version with
+/// "NAME (pathspan) ", both with status 0 and nothing on stderr; `run` starts
+/// the program with the given arguments.
+void expectHelpAndVersion(const std::function<RunResult(const std::vector<std::string>&)>& run,
+                          const std::string& name, const std::string& usage);
+
 /// pathspan's report for the given delays and path lines (without their
 /// three leading spaces), input node first; see report_text.h.
 std::string report(int longest, const std::vector<std::string>& longestPath, int shortest,

@@ -79,12 +79,8 @@ TEST(Verilog2gate, CommandLineAndMessages) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(readFile(target), "") << "an output file was written";
   }
-  const RunResult help = runScript({"--help"});
-  EXPECT_EQ(help.out.rfind(usage, 0), 0u);
-  EXPECT_EQ(help.status, 0);
-  const RunResult version = runScript({"--version"});
-  EXPECT_EQ(version.out.rfind("verilog2gate (pathspan) ", 0), 0u);
-  EXPECT_EQ(version.status, 0);
+  expectHelpAndVersion([](const std::vector<std::string>& args) { return runScript(args); },
+                       "verilog2gate", usage);
 }
 
 TEST(Verilog2gate, YosysFaultsStopWithNothingWritten) {
