@@ -214,6 +214,43 @@ bool AVLTree::insert(Gate* gate, std::FILE* messages) {
   return true;
 }
 
+bool AVLTree::insert(Gate* gate, std::FILE* messages, RightEdge& edge) {
+  const auto key = static_cast<std::uint32_t>(gate->id);
+  if (edge.depth < 0) {
+    edge.depth = 0;
+    for (AVLNode* node = root; node != nullptr; node = node->right) edge.node[edge.depth++] = node;
+  }
+  if (edge.depth == 0 || key <= keyOf(edge.node[edge.depth - 1])) {
+    // Rotations below the edge may change it: it is taken again next time.
+    const bool stored = insert(gate, messages);
+    edge.depth = -1;
+    return stored;
+  }
+
+  // The walk down would go right at every node of the edge: A is the deepest
+  // of them with a nonzero bf (else the root), F the node above it, and the
+  // new leaf hangs below the last.
+  AVLNode* Y = new (std::nothrow) AVLNode{0, key, nullptr, nullptr, gate};
+  if (Y == nullptr) {
+    std::fputs("Memory Error in AVLTree!!\n", messages);
+    return false;
+  }
+  int a = edge.depth - 1;
+  while (a > 0 && edge.node[a]->bf == 0) --a;
+  AVLNode* A = edge.node[a];
+  edge.node[edge.depth - 1]->right = Y;
+  A->bf -= 1;
+  for (int i = a + 1; i < edge.depth; ++i) edge.node[i]->bf = -1;
+  edge.node[edge.depth++] = Y;
+  if (A->bf < -1) {
+    // A single rotation: A's right child takes its place and A leaves the edge.
+    rebalance(A, a > 0 ? edge.node[a - 1] : nullptr);
+    for (int i = a; i + 1 < edge.depth; ++i) edge.node[i] = edge.node[i + 1];
+    --edge.depth;
+  }
+  return true;
+}
+
 bool AVLTree::remove(std::uint32_t key) {
   bool found = false;
   if (root != nullptr) removeNode(found, key, root, nullptr);

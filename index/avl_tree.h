@@ -37,6 +37,17 @@ struct PathPrefetch {
   int next = 0;  // the slot the next walk takes
 };
 
+/// The nodes on the way from the root down the right links to the largest
+/// key, kept by a caller that stores numbers mostly in ascending order (see
+/// AVLTree::insert). Valid while the tree changes only through the insert
+/// that takes it; starts, and after any other change must be reset, with
+/// `depth` -1.
+struct RightEdge {
+  static constexpr int kMaxDepth = 64;  // above the height of any tree of 2^32 nodes
+  AVLNode* node[kMaxDepth];
+  int depth = -1;
+};
+
 /// Records keyed by their `id`, compared as unsigned 32-bit values.
 /// Owns every node, every stored Gate and every GateLink of those gates'
 /// fan-out lists; all are released when the tree is destroyed.
@@ -57,6 +68,9 @@ class AVLTree {
   /// (silently) or when no node could be allocated (after printing
   /// "Memory Error in AVLTree!!" to `messages`).
   [[nodiscard]] bool insert(Gate* gate, std::FILE* messages = stdout);
+  /// The same insert, leaving the same tree; a number above every stored one
+  /// goes straight to the bottom of `edge` instead of walking down to it.
+  [[nodiscard]] bool insert(Gate* gate, std::FILE* messages, RightEdge& edge);
 
   /// Takes the record numbered `key` out of the tree; returns whether it was
   /// stored. Only the tree node is released: the record and its fan-out list

@@ -211,6 +211,7 @@ struct Reader {
   // the largest number stored (unsigned), and how many gate lines were seen
   // and how many of them had a number below it.
   PathPrefetch ahead{};
+  RightEdge rightEdge{};
   int linesAhead = 0;
   std::uint32_t largest = 0;
   bool stored = false;
@@ -240,7 +241,7 @@ Gate* lookUp(Reader& reader, std::int32_t number) {
 
 // Stores `gate` in the index, remembering it when the index took it.
 bool store(Reader& reader, Gate* gate) {
-  if (!reader.index.insert(gate, reader.messages)) return false;
+  if (!reader.index.insert(gate, reader.messages, reader.rightEdge)) return false;
   const auto key = static_cast<std::uint32_t>(gate->id);
   if (!reader.stored || key > reader.largest) reader.largest = key;
   reader.stored = true;

@@ -155,6 +155,43 @@ TEST(AVLTreeInsert, DuplicateRefusedAndTreeUnchanged) {
   }
 }
 
+// The insert that keeps the right edge must build exactly the tree the
+// plain insert builds, on runs that rotate at every depth of the edge and
+// on orders that break the edge off and make it be taken again.
+TEST(AVLTreeInsert, RightEdgeInsertBuildsTheSameTree) {
+  struct Order {
+    const char* name;
+    std::vector<std::uint32_t> keys;
+  };
+  std::vector<Order> orders = {{"ascending", {}},
+                               {"ascending from the unsigned top", {}},
+                               {"descending", {}},
+                               {"ascending runs between smaller keys", {}},
+                               {"random", {}}};
+  for (std::uint32_t k = 0; k < 3000; ++k) orders[0].keys.push_back(k);
+  for (std::uint32_t k = 0; k < 300; ++k) orders[1].keys.push_back(0x7FFFFF00u + k);
+  for (std::uint32_t k = 300; k > 0; --k) orders[2].keys.push_back(k);
+  std::mt19937 rng(20261222u);  // fixed random start value: failures reproduce
+  for (std::uint32_t k = 1; orders[3].keys.size() < 3000; ++k) {
+    orders[3].keys.push_back(100000 + k);
+    if (rng() % 7 == 0) orders[3].keys.push_back(static_cast<std::uint32_t>(rng() % 100000));
+  }
+  for (int i = 0; i < 3000; ++i) orders[4].keys.push_back(static_cast<std::uint32_t>(rng()));
+  for (const Order& order : orders) {
+    SCOPED_TRACE(order.name);
+    AVLTree plain;
+    AVLTree edged;
+    RightEdge edge;
+    for (std::uint32_t key : order.keys) {
+      Gate* gate = newGate(static_cast<std::int32_t>(key));
+      if (!plain.insert(gate)) delete gate;
+      gate = newGate(static_cast<std::int32_t>(key));
+      if (!edged.insert(gate, stdout, edge)) delete gate;
+    }
+    ASSERT_EQ(shapeOf(edged), shapeOf(plain));
+  }
+}
+
 TEST(AVLTreeInsert, FindOnEmptyTreeAndAbsentKeys) {
   AVLTree tree;
   EXPECT_EQ(tree.find(0), nullptr);
