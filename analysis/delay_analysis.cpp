@@ -16,6 +16,8 @@
 // explains the design at more length.
 #include "analysis/delay_analysis.h"
 
+#include "circuit/page_prefault.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -89,6 +91,7 @@ struct Pass {
 };
 
 void releasePass(Pass& pass) {
+  finishPrefaults();
   if (pass.segments != nullptr) {
     for (std::uint32_t s = 0; s < kMaxSegments && pass.segments[s] != nullptr; ++s)
       std::free(pass.segments[s]);
@@ -113,7 +116,10 @@ bool reserveCell(Pass& pass, std::uint32_t cell) {
   Segment*& segment = pass.segments[cell >> kSegmentBits];
   if (segment != nullptr) return true;
   segment = static_cast<Segment*>(std::malloc(sizeof(Segment)));
-  return segment != nullptr;
+  if (segment == nullptr) return false;
+  // Only a circuit that needs more than one segment is worth the helper.
+  if (cell > 0) prefaultPages(segment, sizeof(Segment));
+  return true;
 }
 
 // Bounds from the order-maintenance scheme of Bender et al.: a range of 2^i

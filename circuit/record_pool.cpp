@@ -2,6 +2,8 @@
 // last object is released.
 #include "circuit/record_pool.h"
 
+#include "circuit/page_prefault.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -28,6 +30,7 @@ void* takeFromNewSlab(RecordPool& pool) noexcept {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
   if (bytes >= kHugePageBytes) madvise(slab, bytes, MADV_HUGEPAGE);
 #endif
+  if (bytes >= kHugePageBytes) prefaultPages(slab, bytes);
   std::memcpy(slab, &pool.slabs, sizeof(void*));
   std::memcpy(slab + sizeof(void*), &bytes, sizeof bytes);
   pool.slabs = slab;
@@ -41,6 +44,7 @@ void* takeFromNewSlab(RecordPool& pool) noexcept {
 }
 
 void releaseSlabs(RecordPool& pool) noexcept {
+  if (pool.nextSlabBytes > kHugePageBytes) finishPrefaults();
   void* slab = pool.slabs;
   while (slab != nullptr) {
     void* previous;
