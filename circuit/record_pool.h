@@ -9,11 +9,12 @@
 // more are aligned to 2 MiB and offered to the kernel for huge pages, since a
 // large circuit's records are reached in an order that small pages make
 // expensive to translate; their pages are mapped ahead by a helper thread
-// (circuit/page_prefault.h) while the first objects are written. An object is taken from the list of released
-// objects if there is one (the list runs through the released objects' own
-// first bytes), else from the rest of the newest slab; only when both are
-// empty is a slab requested, and if it is refused the nothrow operator new
-// returns null as before, so every memory message stays where it was.
+// (circuit/page_prefault.h) while the first objects are written. An object
+// is taken from the list of released objects if there is one (the list runs
+// through the released objects' own first bytes), else from the rest of the
+// newest slab; only when both are empty is a slab requested, and if it is
+// refused the nothrow operator new returns null as before, so every memory
+// message stays where it was.
 // Release pushes the object on the list: memory is reused by the same record
 // type and returned to the system when the pool's count of live objects
 // falls to zero, which a complete teardown always reaches. That count keeps
