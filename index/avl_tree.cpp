@@ -99,6 +99,42 @@ struct ReleaseLine {
   }
 };
 
+// Released cells are marked the same way, by a `next` link to their pool.
+bool isReleasedCell(const void* slot) {
+  void* next;
+  std::memcpy(&next, static_cast<const char*>(slot) + offsetof(GateLink, next), sizeof next);
+  return next == static_cast<void*>(&gateLinkPool);
+}
+
+// The cells of the records' fan-out lists, counted from the records.
+std::size_t fanoutCellsOfLiveNodes() {
+  std::size_t cells = 0;
+  std::size_t remaining = avlNodePool.live;
+  forEachSlot(avlNodePool, [&](void* slot) {
+    if (isReleased(slot)) return true;
+    cells += static_cast<std::size_t>(static_cast<AVLNode*>(slot)->gate->fanouts);
+    return --remaining != 0;
+  });
+  return cells;
+}
+
+// When the fan-out lists hold every live cell, the cells too are released
+// in memory order, after the nodes and records, instead of list by list
+// wherever each cell lies.
+void releaseLiveCellsInMemoryOrder() {
+  forEachReleased(gateLinkPool, [](void* slot) {
+    void* mark = &gateLinkPool;
+    std::memcpy(static_cast<char*>(slot) + offsetof(GateLink, next), &mark, sizeof mark);
+  });
+  std::size_t remaining = gateLinkPool.live;
+  if (remaining == 0) return;
+  forEachSlot(gateLinkPool, [&](void* slot) {
+    if (isReleasedCell(slot)) return true;
+    delete static_cast<GateLink*>(slot);
+    return --remaining != 0;
+  });
+}
+
 // Teardown of the only tree: its nodes are all the pool's live nodes, so
 // they are met in the pool's memory order rather than down the tree's links
 // (the tree goes away, its order does not matter), each released with its
@@ -109,6 +145,17 @@ void releaseLiveNodesInMemoryOrder() {
     std::memcpy(static_cast<char*>(slot) + offsetof(AVLNode, left), &mark, sizeof mark);
   });
   std::size_t remaining = avlNodePool.live;
+  if (fanoutCellsOfLiveNodes() == gateLinkPool.live) {
+    forEachSlot(avlNodePool, [&](void* slot) {
+      if (isReleased(slot)) return true;
+      auto* node = static_cast<AVLNode*>(slot);
+      delete node->gate;
+      delete node;
+      return --remaining != 0;
+    });
+    releaseLiveCellsInMemoryOrder();
+    return;
+  }
   ReleaseLine line;
   forEachSlot(avlNodePool, [&](void* slot) {
     if (isReleased(slot)) return true;

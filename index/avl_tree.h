@@ -55,7 +55,8 @@ class AVLTree {
  public:
   AVLTree();
   /// Releases every node, stored record and fan-out cell; the only tree in
-  /// existence meets its nodes in the order they lie in memory.
+  /// existence meets its nodes in the order they lie in memory, and the
+  /// cells too when its fan-out lists hold every live cell.
   ~AVLTree();
   AVLTree(const AVLTree&) = delete;
   AVLTree& operator=(const AVLTree&) = delete;

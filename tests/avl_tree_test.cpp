@@ -640,6 +640,39 @@ TEST(AVLTreeTeardown, LargeTreeVisitedInTurnAndReleasedInFull) {
 // fan-out lists of 0 to 5 cells, alone or beside another tree that must
 // keep every node, record and cell: each case gives back exactly what the
 // torn-down tree owned.
+// Cells that no record's list holds (an input list, say) are not the
+// tree's: teardown releases the fan-out cells and leaves those alone.
+TEST(AVLTreeTeardown, CellsOutsideTheListsOutliveTheTree) {
+  [[maybe_unused]] const std::size_t cellsBefore = gateLinkPool.live;
+  GateLink* held = nullptr;
+  Gate* outside = newGate(7);
+  for (int i = 0; i < 3; ++i) held = new GateLink{outside, held};
+  {
+    AVLTree tree;
+    Gate* previous = nullptr;
+    for (std::int32_t id = 1; id <= 2000; ++id) {
+      Gate* gate = newGate(id);
+      ASSERT_TRUE(tree.insert(gate));
+      if (previous != nullptr) {
+        previous->fanoutList = new GateLink{gate, previous->fanoutList};
+        previous->fanouts += 1;
+      }
+      previous = gate;
+    }
+  }
+#ifndef PATHSPAN_PLAIN_ALLOCATION
+  EXPECT_EQ(gateLinkPool.live, cellsBefore + 3);
+#endif
+  int count = 0;
+  for (GateLink* cell = held; cell != nullptr; cell = cell->next) {
+    EXPECT_EQ(cell->gate, outside);
+    ++count;
+  }
+  EXPECT_EQ(count, 3);
+  releaseList(held);
+  delete outside;
+}
+
 TEST(AVLTreeTeardown, AfterRemovalsAndBesideAnotherTree) {
   struct Case {
     int removeEvery;  // 0: no removals
