@@ -104,6 +104,12 @@ class AVLTree {
     visitSubtree<AVLNode, Gate>(root, visit);
   }
 
+  /// Calls `visit` on every stored record in descending key order.
+  template <typename Visit>
+  void forEachDescending(Visit visit) {
+    visitSubtreeDescending(root, visit);
+  }
+
   /// Calls `visit` on every stored record in no particular order, taking
   /// several parts of the tree in turn with nodes, records and their first
   /// fan-out cells fetched ahead: for a tree too large for the cache.
@@ -226,6 +232,14 @@ class AVLTree {
     visitSubtree<Node, Record>(N->left, visit);
     visit(static_cast<Record&>(*N->gate));
     visitSubtree<Node, Record>(N->right, visit);
+  }
+
+  template <typename Visit>
+  static void visitSubtreeDescending(AVLNode* N, Visit& visit) {
+    if (N == nullptr) return;
+    visitSubtreeDescending(N->right, visit);
+    visit(*N->gate);
+    visitSubtreeDescending(N->left, visit);
   }
 
   AVLNode* root = nullptr;

@@ -274,18 +274,33 @@ TEST(LightPass, StopsWhereTheReaderStops) {
 }
 
 TEST(DeadGates, OneBackwardLookFromTheOutput) {
-  // Gate 4 feeds only gate 5, which feeds nothing: both dead; gate 3 is live
-  // through gate 6. Input nodes are never named.
-  const std::string file = "IN 1 2\n3 AND 1 2\n4 INV 3\n5 INV 4\n6 OR 3 1\nOUT 6\n";
+  struct Case {
+    const char* name;
+    const char* file;
+    std::vector<std::int64_t> deadLines;
+  };
+  const Case cases[] = {
+      // Gate 4 feeds only gate 5, which feeds nothing: both dead; gate 3 is
+      // live through gate 6. Input nodes are never named.
+      {"numbered in order", "IN 1 2\n3 AND 1 2\n4 INV 3\n5 INV 4\n6 OR 3 1\nOUT 6\n", {3, 4}},
+      {"numbered downwards", "IN 9\n8 INV 9\n7 INV 8\n6 INV 9\nOUT 7\n", {4}},
+      // 0 -> 3 -> 4 -> 0 is a cycle; gate 5 hangs off it and feeds nothing.
+      {"cycle through the output node",
+       "IN 1\n2 INV 1\nOUT 2\n3 AND 0 1\n4 INV 3\nOUT 4\n5 INV 3\n",
+       {7}},
+  };
   std::array<bool, gatecheck::kWarningKinds> all;
   all.fill(true);
-  gatecheck::FileReport report = gatecheck::checkGateFile("f", file, all);
-  ASSERT_TRUE(report.read);
-  std::vector<std::int64_t> deadLines;
-  for (const gatecheck::Warning& warning : report.warnings) {
-    if (warning.kind == gatecheck::WarningKind::DeadLogic) deadLines.push_back(warning.line);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gatecheck::FileReport report = gatecheck::checkGateFile("f", c.file, all);
+    ASSERT_TRUE(report.read);
+    std::vector<std::int64_t> deadLines;
+    for (const gatecheck::Warning& warning : report.warnings) {
+      if (warning.kind == gatecheck::WarningKind::DeadLogic) deadLines.push_back(warning.line);
+    }
+    EXPECT_EQ(deadLines, c.deadLines);
   }
-  EXPECT_EQ(deadLines, (std::vector<std::int64_t>{3, 4}));
 }
 
 // The benchmark circuits read, and hold no warnings but those their sources

@@ -460,7 +460,7 @@ std::vector<std::int32_t> deadGates(AVLTree& index) {
     bool live;
   };
   std::vector<Frame> stack;
-  index.forEach([&](Gate& root) {
+  auto search = [&](Gate& root) {
     if (root.minArrival != kNew) return;
     root.minArrival = kOpen;
     stack.push_back({&root, root.fanoutList, false});
@@ -483,7 +483,14 @@ std::vector<std::int32_t> deadGates(AVLTree& index) {
       stack.pop_back();
       if (live && !stack.empty()) stack.back().live = true;
     }
-  });
+  };
+  // A gate names only nodes declared before it, so every cycle runs through
+  // the output node, which is live from the start: no search ever meets an
+  // open node, and the answer is the same whatever the order of the starts.
+  // From the highest number down, a file numbered in order meets each gate
+  // after the gates it drives, so every search is one step deep and stays
+  // among records just met.
+  index.forEachDescending(search);
   std::sort(dead.begin(), dead.end());
   return dead;
 }
