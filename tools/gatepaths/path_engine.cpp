@@ -28,42 +28,70 @@ bool isTimed(const Gate& gate) {
 
 }  // namespace
 
-ArrivalGraph::ArrivalGraph(AVLTree& index, const Gate* outputNode) {
-  index.forEach([&](Gate& gate) { gates_.push_back(&gate); });
+void ArrivalGraph::Numbers::build(const std::vector<const Gate*>& gates) {
+  const std::size_t n = gates.size();
+  if (n == 0) return;
+  // The index holds its keys in ascending order.
+  low_ = static_cast<std::uint32_t>(gates.front()->id);
+  const std::uint64_t span = std::uint64_t{static_cast<std::uint32_t>(gates.back()->id)} - low_ + 1;
+  if (span <= 4 * std::uint64_t{n} + 1024) {
+    direct_.assign(span, kNone);
+    for (std::size_t i = 0; i < n; ++i) {
+      direct_[static_cast<std::uint32_t>(gates[i]->id) - low_] = static_cast<std::uint32_t>(i);
+    }
+    return;
+  }
+  std::size_t capacity = 1024;
+  while (capacity < 2 * n) capacity *= 2;
+  slots_.assign(capacity, 0);
+  mask_ = static_cast<std::uint32_t>(capacity - 1);
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto key = static_cast<std::uint32_t>(gates[i]->id);
+    std::uint32_t slot = hash(key);
+    while (slots_[slot] != 0) slot = (slot + 1) & mask_;
+    slots_[slot] = std::uint64_t{key} << 32 | (static_cast<std::uint64_t>(i) + 1);
+  }
+}
+
+ArrivalGraph::ArrivalGraph(const AVLTree& index, const Gate* outputNode) {
+  buildStructure(index, outputNode);
+  readTiming();
+}
+
+void ArrivalGraph::buildStructure(const AVLTree& index, const Gate* outputNode) {
+  index.forEach([&](const Gate& gate) { gates_.push_back(&gate); });
+  numbers_.build(gates_);
   const std::size_t n = gates_.size();
-  std::vector<std::int32_t> arrived(n);
-  timed_.resize(n);
   inStart_.assign(n + 1, 0);
   std::uint64_t edges = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    Gate& gate = *gates_[i];
-    timed_[i] = isTimed(gate) ? 1 : 0;
-    untimed_ += timed_[i] == 0 ? 1 : 0;
-    arrived[i] = gate.arrived;
-    gate.arrived = static_cast<std::int32_t>(i);  // the dense number, until restored below
+    const Gate& gate = *gates_[i];
     if (&gate == outputNode) output_ = static_cast<std::uint32_t>(i);
+    inputs_ += isInputNode(gate) ? 1 : 0;
+    logicGates_ += gateTypeWord(gate.type) != nullptr ? 1 : 0;
+    fanouts_ += static_cast<std::uint32_t>(gate.fanouts);
     inStart_[i] = static_cast<std::uint32_t>(edges);
     edges += gate.inputs > 0 ? static_cast<std::uint64_t>(gate.inputs) : 0;
   }
   inStart_[n] = static_cast<std::uint32_t>(edges);
   inFrom_.resize(edges);
   std::vector<std::uint32_t> fill(inStart_.begin(), inStart_.end() - 1);
-  longestPred_.resize(n);
-  shortestPred_.resize(n);
-  auto number = [](const Gate* gate) {
-    return gate == nullptr ? kNone : static_cast<std::uint32_t>(gate->arrived);
-  };
   for (std::size_t i = 0; i < n; ++i) {
-    const Gate& gate = *gates_[i];
-    longestPred_[i] = number(gate.longestPred);
-    shortestPred_[i] = number(gate.shortestPred);
-    for (const GateLink* edge = gate.fanoutList; edge != nullptr; edge = edge->next) {
-      const auto target = static_cast<std::uint32_t>(edge->gate->arrived);
+    for (const GateLink* edge = gates_[i]->fanoutList; edge != nullptr; edge = edge->next) {
+      const std::uint32_t target = number(edge->gate);
       if (fill[target] < inStart_[target + 1])
         inFrom_[fill[target]++] = static_cast<std::uint32_t>(i);
     }
   }
-  for (std::size_t i = 0; i < n; ++i) gates_[i]->arrived = arrived[i];
+}
+
+void ArrivalGraph::readTiming() {
+  const std::size_t n = gates_.size();
+  timed_.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    timed_[i] = isTimed(*gates_[i]) ? 1 : 0;
+    untimed_ += timed_[i] == 0 ? 1 : 0;
+  }
 }
 
 std::uint32_t ArrivalGraph::pathStart(std::uint32_t node, Measure measure) {

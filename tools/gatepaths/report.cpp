@@ -5,14 +5,21 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <mutex>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
 #include <nlohmann/json.hpp>
+#ifdef __linux__
+#include <sched.h>
+#endif
 
 #include "analysis/delay_analysis.h"
 
@@ -157,33 +164,47 @@ struct FirstPathJson {
   std::vector<Arrival> arrivalText;  // for arrivals from 0 up
 };
 
-// Bulk JSON into one buffer that goes out in large blocks: numbers and fixed
-// words written directly, names escaped by nlohmann.
+// Bulk JSON into one buffer: numbers and fixed words written directly, names
+// escaped by nlohmann. Given a file, the buffer goes out in large blocks;
+// without one it grows and keeps the whole text, for a thread that renders a
+// part of the document which another writes out.
 class JsonWriter {
  public:
   explicit JsonWriter(std::FILE* file) : file_(file), buffer_(new char[kCapacity]) {}
-  ~JsonWriter() { flush(); }
+  JsonWriter() : JsonWriter(nullptr) {}
+  ~JsonWriter() {
+    if (file_ != nullptr) flush();
+  }
   JsonWriter(const JsonWriter&) = delete;
   JsonWriter& operator=(const JsonWriter&) = delete;
 
+  [[nodiscard]] std::string_view text() const { return {buffer_.get(), used_}; }
+  void clear() { used_ = 0; }
+
   void raw(std::string_view text) {
-    if (text.size() > kCapacity - used_) flush();
-    if (text.size() >= kCapacity) {
-      // A long stretch of a path goes out from where it is kept.
-      ok_ = ok_ && std::fwrite(text.data(), 1, text.size(), file_) == text.size();
-      return;
+    if (text.size() > capacity_ - used_) {
+      if (file_ == nullptr) {
+        grow(text.size());
+      } else {
+        flush();
+        if (text.size() >= capacity_) {
+          // A long stretch of a path goes out from where it is kept.
+          ok_ = ok_ && std::fwrite(text.data(), 1, text.size(), file_) == text.size();
+          return;
+        }
+      }
     }
     std::memcpy(buffer_.get() + used_, text.data(), text.size());
     used_ += text.size();
   }
   bool flush() {
+    if (file_ == nullptr) return true;
     ok_ = ok_ && std::fwrite(buffer_.get(), 1, used_, file_) == used_;
     used_ = 0;
     return ok_;
   }
   void number(std::int64_t value) {
-    if (kDigits > kCapacity - used_) flush();
-    char* at = buffer_.get() + used_;
+    char* at = room(kDigits);
     used_ += static_cast<std::size_t>(std::to_chars(at, at + kDigits, value).ptr - at);
   }
   void string(const std::string* text) {
@@ -216,8 +237,8 @@ class JsonWriter {
         continue;
       }
       // Whole blocks of fixed size: the bytes past the object are overwritten.
-      if (kBlock > kCapacity - used_) flush();
-      char* at = buffer_.get() + used_;
+      char* at = room(kBlock);
+      char* const start = at;
       *at = ',';
       at += comma ? 1 : 0;
       comma = true;
@@ -226,17 +247,37 @@ class JsonWriter {
       const FirstPathJson::Arrival& digits = path.arrivalText[arrival];
       std::memcpy(at, digits.data(), digits.size());
       at += static_cast<unsigned char>(digits.back());
-      used_ = static_cast<std::size_t>(at - buffer_.get());
+      used_ += static_cast<std::size_t>(at - start);
     }
   }
 
  private:
+  // Where `bytes` more may be written.
+  char* room(std::size_t bytes) {
+    if (bytes > capacity_ - used_) {
+      if (file_ == nullptr) {
+        grow(bytes);
+      } else {
+        flush();
+      }
+    }
+    return buffer_.get() + used_;
+  }
+  void grow(std::size_t bytes) {
+    const std::size_t capacity = std::max(2 * capacity_, used_ + bytes);
+    std::unique_ptr<char[]> grown(new char[capacity]);
+    std::memcpy(grown.get(), buffer_.get(), used_);
+    buffer_ = std::move(grown);
+    capacity_ = capacity;
+  }
+
   // Small enough to stay in the cache; a whole document may be gigabytes.
   static constexpr std::size_t kCapacity = 1 << 18;
   static constexpr std::size_t kDigits = 24;
   static constexpr std::size_t kBlock = 1 + FirstPathJson::kHead + sizeof(FirstPathJson::Arrival);
   std::FILE* file_;
-  std::unique_ptr<char[]> buffer_;  // kCapacity bytes, released with the writer
+  std::unique_ptr<char[]> buffer_;  // capacity_ bytes, released with the writer
+  std::size_t capacity_ = kCapacity;
   std::size_t used_ = 0;
   bool ok_ = true;
 };
@@ -306,49 +347,229 @@ FirstPathJson firstPathJson(JsonWriter& json, const PathSearch& search, const Re
   return first;
 }
 
-void pathsJson(JsonWriter& json, std::int32_t delay, Report::Paths& paths, const Report& report) {
-  const std::unordered_set<std::int32_t> cutInputs(report.notes->cutInputs.begin(),
-                                                   report.notes->cutInputs.end());
+// One write of a paths section: a path's opening with its delay, a node off
+// path 1, a stretch of path 1 (a long one in several parts) or a path's end.
+struct Step {
+  enum class Kind : std::uint8_t { Open, Node, Stretch, Close };
+  Kind kind = Kind::Open;
+  bool comma = false;
+  std::uint32_t first = 0;  // Node: the node; Stretch: from this node of path 1
+  std::uint32_t last = 0;   // Stretch: to this one
+  std::int32_t value = 0;   // Open: the delay; Node: the arrival; Stretch: the shift
+};
+
+// What the steps read, none of which changes while they are written.
+struct StepContext {
+  const ArrivalGraph& graph;
+  const tools::GateFileNotes& notes;
+  const std::unordered_set<std::int32_t>& cutInputs;
+  const FirstPathJson& first;
+  const std::int32_t* arrivals;  // along path 1
+};
+
+void writeStep(JsonWriter& json, const Step& step, const StepContext& context, std::string& head) {
+  switch (step.kind) {
+    case Step::Kind::Open:
+      json.raw(step.comma ? ",{\"delay\":" : "{\"delay\":");
+      json.number(step.value);
+      json.raw(",\"nodes\":[");
+      return;
+    case Step::Kind::Close:
+      json.raw("]}");
+      return;
+    case Step::Kind::Node: {
+      const Gate& gate = context.graph.gate(step.first);
+      head.clear();
+      if (step.comma) head += ',';
+      appendHead(head, json, gate, context.notes.nameOf(gate.id), context.cutInputs);
+      json.raw(head);
+      json.number(step.value);
+      json.raw("}");
+      return;
+    }
+    case Step::Kind::Stretch: {
+      const FirstPathJson& first = context.first;
+      if (step.value == 0) {
+        if (step.comma) json.raw(",");
+        const std::size_t from = first.heads[step.first];
+        json.raw(std::string_view(first.text).substr(from, first.ends[step.last] - from));
+      } else {
+        json.shiftedStretch(first, context.arrivals, step.first, step.last,
+                            static_cast<std::uint32_t>(step.value), step.comma);
+      }
+      return;
+    }
+  }
+}
+
+// The nodes a step writes, as a measure of its work.
+std::uint64_t weightOf(const Step& step) {
+  return step.kind == Step::Kind::Stretch ? std::uint64_t{step.last - step.first} + 1 : 1;
+}
+
+// Parts of a stretch and tasks of the threads hold about this many nodes:
+// some hundreds of kilobytes of text, so that a handful of buffers in turn
+// stay in the cache's reach and the hand-over costs little per node.
+constexpr std::uint32_t kTaskNodes = 8192;
+
+// Every step after the opening of path 1, in document order.
+std::vector<Step> pathSteps(Report::Paths& paths) {
   PathSearch& search = *paths.search;
   const std::vector<std::int32_t>& arrivals = search.firstArrivals();
-  FirstPathJson first;
-  std::string head;  // of a node off path 1
-  json.raw("{\"delay\":");
-  json.number(delay);
-  json.raw(",\"paths\":[");
+  std::vector<Step> steps;
   for (std::size_t i = 0; i < paths.found.size(); ++i) {
-    json.raw(i > 0 ? ",{\"delay\":" : "{\"delay\":");
-    json.number(paths.found[i].delay);
-    json.raw(",\"nodes\":[");
-    if (i == 0) first = firstPathJson(json, search, report, cutInputs);
+    if (i > 0) steps.push_back({Step::Kind::Open, true, 0, 0, paths.found[i].delay});
     bool comma = false;
     std::int32_t arrival = 0;
     for (const Piece& piece : search.pieces(paths.found[i])) {
       if (!piece.stretch) {
-        const Gate& gate = search.graph().gate(piece.node);
-        head.clear();
-        if (comma) head += ',';
-        appendHead(head, json, gate, report.notes->nameOf(gate.id), cutInputs);
-        json.raw(head);
-        json.number(piece.arrival);
-        json.raw("}");
+        steps.push_back({Step::Kind::Node, comma, piece.node, 0, piece.arrival});
       } else {
         const std::uint32_t shift = piece.first == 0
                                         ? 0u
                                         : static_cast<std::uint32_t>(arrival) -
                                               static_cast<std::uint32_t>(arrivals[piece.first - 1]);
-        if (shift == 0) {
-          if (comma) json.raw(",");
-          const std::size_t from = first.heads[piece.first];
-          json.raw(std::string_view(first.text).substr(from, first.ends[piece.last] - from));
-        } else {
-          json.shiftedStretch(first, arrivals.data(), piece.first, piece.last, shift, comma);
+        for (std::uint32_t from = piece.first;; from += kTaskNodes) {
+          const std::uint32_t to =
+              piece.last - from < kTaskNodes ? piece.last : from + kTaskNodes - 1;
+          steps.push_back({Step::Kind::Stretch, comma || from != piece.first, from, to,
+                           static_cast<std::int32_t>(shift)});
+          if (to == piece.last) break;
         }
       }
       comma = true;
       arrival = piece.arrival;
     }
-    json.raw("]}");
+    steps.push_back({Step::Kind::Close});
+  }
+  return steps;
+}
+
+// Processors this process may run on.
+unsigned usableProcessors() {
+#ifdef __linux__
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Writes the steps in order, rendered by `workers` threads into a ring of
+// buffers that this thread writes out in turn. A buffer is reused once
+// written, so the memory stays a few megabytes however long the document;
+// a failed step's text up to the failure is written, then its exception
+// rethrown, as if the steps had been written here one by one.
+void writeStepsInParallel(JsonWriter& json, const std::vector<Step>& steps,
+                          const StepContext& context, unsigned workers) {
+  std::vector<std::size_t> taskEnds;  // one past each task's last step
+  std::uint64_t weight = 0;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    weight += weightOf(steps[i]);
+    if (weight >= kTaskNodes || i + 1 == steps.size()) {
+      taskEnds.push_back(i + 1);
+      weight = 0;
+    }
+  }
+  struct Slot {
+    JsonWriter text;
+    std::size_t task = SIZE_MAX;  // the task whose text it holds
+    std::exception_ptr failed;
+  };
+  const std::size_t tasks = taskEnds.size();
+  const std::size_t ringSize = 2 * std::size_t{workers};
+  std::vector<Slot> ring(ringSize);
+  std::mutex mutex;
+  std::condition_variable done;   // a slot holds its task's text
+  std::condition_variable freed;  // a slot was written out, or the work stops
+  std::size_t next = 0;           // the next task to take
+  std::size_t written = 0;        // tasks written out
+  bool stop = false;
+  auto work = [&] {
+    std::string head;
+    for (;;) {
+      std::size_t task = 0;
+      {
+        std::unique_lock lock(mutex);
+        if (stop || next == tasks) return;
+        task = next++;
+        freed.wait(lock, [&] { return stop || task < written + ringSize; });
+        if (stop) return;
+      }
+      Slot& slot = ring[task % ringSize];
+      slot.text.clear();
+      std::exception_ptr failed;
+      try {
+        for (std::size_t i = task == 0 ? 0 : taskEnds[task - 1]; i < taskEnds[task]; ++i)
+          writeStep(slot.text, steps[i], context, head);
+      } catch (...) {
+        failed = std::current_exception();
+      }
+      {
+        const std::lock_guard lock(mutex);
+        slot.task = task;
+        slot.failed = failed;
+      }
+      done.notify_all();
+    }
+  };
+  std::vector<std::thread> threads;
+  // Stops and joins the workers however this function is left.
+  struct Joiner {
+    std::vector<std::thread>& threads;
+    std::mutex& mutex;
+    bool& stop;
+    std::condition_variable& freed;
+    ~Joiner() {
+      {
+        const std::lock_guard lock(mutex);
+        stop = true;
+      }
+      freed.notify_all();
+      for (std::thread& thread : threads) thread.join();
+    }
+  } joiner{threads, mutex, stop, freed};
+  for (unsigned i = 0; i < workers; ++i) threads.emplace_back(work);
+  for (std::size_t task = 0; task < tasks; ++task) {
+    Slot& slot = ring[task % ringSize];
+    {
+      std::unique_lock lock(mutex);
+      done.wait(lock, [&] { return slot.task == task; });
+    }
+    json.raw(slot.text.text());
+    if (slot.failed) std::rethrow_exception(slot.failed);
+    {
+      const std::lock_guard lock(mutex);
+      written = task + 1;
+    }
+    freed.notify_all();
+  }
+}
+
+void pathsJson(JsonWriter& json, std::int32_t delay, Report::Paths& paths, const Report& report) {
+  const std::unordered_set<std::int32_t> cutInputs(report.notes->cutInputs.begin(),
+                                                   report.notes->cutInputs.end());
+  PathSearch& search = *paths.search;
+  json.raw("{\"delay\":");
+  json.number(delay);
+  json.raw(",\"paths\":[");
+  if (!paths.found.empty()) {
+    json.raw("{\"delay\":");
+    json.number(paths.found[0].delay);
+    json.raw(",\"nodes\":[");
+    const FirstPathJson first = firstPathJson(json, search, report, cutInputs);
+    const std::vector<Step> steps = pathSteps(paths);
+    const StepContext context{search.graph(), *report.notes, cutInputs, first,
+                              search.firstArrivals().data()};
+    std::uint64_t weight = 0;
+    for (const Step& step : steps) weight += weightOf(step);
+    // Threads pay for themselves only on a large document.
+    const unsigned workers = std::min(usableProcessors(), 8u);
+    if (workers > 1 && weight >= 8 * std::uint64_t{kTaskNodes}) {
+      writeStepsInParallel(json, steps, context, workers);
+    } else {
+      std::string head;  // of a node off path 1
+      for (const Step& step : steps) writeStep(json, step, context, head);
+    }
   }
   json.raw("]}");
 }
@@ -362,23 +583,38 @@ Report buildReport(ArrivalGraph& graph, const tools::GateFileNotes& notes, const
   report.notes = &notes;
   report.options = options;
   Counts& counts = report.counts;
-  for (std::uint32_t node = 0; node < graph.size(); ++node) {
-    const Gate& gate = graph.gate(node);
-    counts.nodes++;
-    counts.inputs += isInputNode(gate) ? 1 : 0;
-    counts.gates += gateTypeWord(gate.type) != nullptr ? 1 : 0;
-    counts.edges += static_cast<std::uint32_t>(gate.fanouts);
-  }
+  counts.nodes = graph.size();
+  counts.inputs = graph.inputCount();
+  counts.gates = graph.gateCount();
+  counts.edges = graph.fanoutCount();
   counts.untimed = graph.untimedCount();
   const std::uint32_t output = graph.outputNode();
   const Gate& outputNode = graph.gate(output);
   counts.outputs = static_cast<std::uint64_t>(graph.inEnd(output) - graph.inBegin(output));
   report.longestDelay = outputNode.maxArrival;
   report.shortestDelay = outputNode.minArrival;
-  for (auto [measure, paths] : {std::pair{Measure::Longest, &report.longest},
-                                std::pair{Measure::Shortest, &report.shortest}}) {
-    paths->search = std::make_unique<PathSearch>(graph, measure);
-    paths->found = paths->search->find(options.top);
+  // The two searches share only the graph, which neither changes: the
+  // longest paths, the larger part of the work on deep circuits, are found
+  // beside the shortest ones.
+  report.longest.search = std::make_unique<PathSearch>(graph, Measure::Longest);
+  report.shortest.search = std::make_unique<PathSearch>(graph, Measure::Shortest);
+  {
+    std::exception_ptr failed;
+    std::thread longest([&] {
+      try {
+        report.longest.found = report.longest.search->find(options.top);
+      } catch (...) {
+        failed = std::current_exception();
+      }
+    });
+    try {
+      report.shortest.found = report.shortest.search->find(options.top);
+    } catch (...) {
+      longest.join();
+      throw;
+    }
+    longest.join();
+    if (failed) std::rethrow_exception(failed);
   }
   if (!options.endpoints && !options.histogram) return report;
 
