@@ -9,8 +9,9 @@
 #include "tools/gatepaths/path_engine.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 #include <queue>
-#include <unordered_map>
 #include <utility>
 
 #include "analysis/delay_analysis.h"
@@ -156,10 +157,43 @@ struct Later {
   }
 };
 
+// A per-node array that starts all zero and whose untouched parts cost
+// nothing: calloc hands out pages the kernel maps on their first write, so
+// a search that reaches a small part of a huge circuit pays for that part.
+template <typename T>
+class NodeArray {
+ public:
+  explicit NodeArray(std::size_t size)
+      : data_(static_cast<T*>(std::calloc(size == 0 ? 1 : size, sizeof(T)))) {
+    if (data_ == nullptr) throw std::bad_alloc();
+  }
+  T& operator[](std::size_t node) { return data_.get()[node]; }
+  const T& operator[](std::size_t node) const { return data_.get()[node]; }
+
+ private:
+  struct Free {
+    void operator()(T* data) const { std::free(data); }
+  };
+  std::unique_ptr<T, Free> data_;
+};
+
+// A node's sidetracks in Search::sides, begin + 1 (0: not made yet).
+struct SideRange {
+  std::uint32_t begin1;
+  std::uint32_t end;
+};
+
 }  // namespace
 
 struct PathSearch::State {
-  State(const ArrivalGraph& graph, Measure measure) : graph_(graph), measure_(measure) {}
+  State(const ArrivalGraph& graph, Measure measure)
+      : graph_(graph),
+        measure_(measure),
+        preds_(graph.size()),
+        ownSides_(graph.size()),
+        chainHeaps_(graph.size()),
+        depths_(graph.size()),
+        onFirst_(graph.size()) {}
 
   std::vector<FoundPath> find(std::size_t count);
   std::vector<Piece> pieces(const FoundPath& path);
@@ -172,7 +206,12 @@ struct PathSearch::State {
     const std::int64_t passed = passedArrival(graph_.gate(from), value(from));
     return measure_ == Measure::Longest ? value(at) - passed : passed - value(at);
   }
-  std::uint32_t pred(std::uint32_t node) const { return graph_.pred(node, measure_); }
+  // Memoised: the chains are walked again and again.
+  std::uint32_t pred(std::uint32_t node) {
+    std::uint32_t& known = preds_[node];  // the predecessor + 2, kNone as 1; 0: not yet
+    if (known == 0) known = graph_.pred(node, measure_) + 2;
+    return known - 2;
+  }
 
   // The node's sidetracks as [begin, end) in sides_, sorted best first.
   std::pair<std::uint32_t, std::uint32_t> ownSides(std::uint32_t node);
@@ -192,30 +231,33 @@ struct PathSearch::State {
 
   const ArrivalGraph& graph_;
   const Measure measure_;
+  NodeArray<std::uint32_t> preds_;
   std::vector<Sidetrack> sides_;
-  std::unordered_map<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>> ownSides_;
+  NodeArray<SideRange> ownSides_;
+  std::vector<std::uint32_t> sources_;  // scratch of ownSides
   std::vector<HeapNode> heaps_;
-  std::unordered_map<std::uint32_t, std::int32_t> chainHeaps_;
+  NodeArray<std::int32_t> chainHeaps_;  // the heap + 2 (-1 for none); 0: not made yet
   std::priority_queue<Candidate, std::vector<Candidate>, Later> queue_;
   std::uint64_t serial_ = 0;
   // Listed paths: their last sidetrack and the listed path they extend.
   std::vector<std::pair<std::uint32_t, std::int32_t>> listed_;
-  std::unordered_map<std::uint32_t, std::int64_t> depths_;
+  NodeArray<std::int64_t> depths_;  // the depth + 1; 0: not known yet
   bool marked_ = false;
-  std::vector<std::uint32_t> first_;                          // path 1, input first
-  std::vector<std::int32_t> firstArrivals_;                   // along path 1
-  std::unordered_map<std::uint32_t, std::uint32_t> onFirst_;  // node -> index in first_
+  std::vector<std::uint32_t> first_;         // path 1, input first
+  std::vector<std::int32_t> firstArrivals_;  // along path 1
+  NodeArray<std::uint32_t> onFirst_;         // node -> index in first_ + 1; 0: not on path 1
 };
 
 std::pair<std::uint32_t, std::uint32_t> PathSearch::State::ownSides(std::uint32_t node) {
-  const auto found = ownSides_.find(node);
-  if (found != ownSides_.end()) return found->second;
+  const SideRange known = ownSides_[node];
+  if (known.begin1 != 0) return {known.begin1 - 1, known.end};
   const auto begin = static_cast<std::uint32_t>(sides_.size());
   const std::uint32_t recorded = pred(node);
   if (recorded != kNone) {
-    // Two edges between one pair of nodes make one path: one sidetrack per source.
-    std::vector<std::uint32_t> sources(graph_.inBegin(node), graph_.inEnd(node));
-    std::sort(sources.begin(), sources.end());
+    // Two edges between one pair of nodes make one path: one sidetrack per
+    // source. The sources come grouped by source, in ascending order.
+    std::vector<std::uint32_t>& sources = sources_;
+    sources.assign(graph_.inBegin(node), graph_.inEnd(node));
     sources.erase(std::unique(sources.begin(), sources.end()), sources.end());
     for (std::uint32_t from : sources) {
       if (from == recorded || !graph_.timed(from)) continue;
@@ -224,7 +266,7 @@ std::pair<std::uint32_t, std::uint32_t> PathSearch::State::ownSides(std::uint32_
     std::sort(sides_.begin() + begin, sides_.end(), better);
   }
   const std::pair range{begin, static_cast<std::uint32_t>(sides_.size())};
-  ownSides_.emplace(node, range);
+  ownSides_[node] = {begin + 1, range.second};
   return range;
 }
 
@@ -251,9 +293,8 @@ std::int32_t PathSearch::State::chainHeap(std::uint32_t node) {
   std::vector<std::uint32_t> todo;
   std::int32_t heap = -1;
   for (std::uint32_t at = node; at != kNone; at = pred(at)) {
-    const auto found = chainHeaps_.find(at);
-    if (found != chainHeaps_.end()) {
-      heap = found->second;
+    if (chainHeaps_[at] != 0) {
+      heap = chainHeaps_[at] - 2;
       break;
     }
     todo.push_back(at);
@@ -266,7 +307,7 @@ std::int32_t PathSearch::State::chainHeap(std::uint32_t node) {
       heaps_.push_back({begin});
       heap = merge(heap, single);
     }
-    chainHeaps_.emplace(*at, heap);
+    chainHeaps_[*at] = heap + 2;
   }
   return heap;
 }
@@ -280,15 +321,14 @@ std::int64_t PathSearch::State::depth(std::uint32_t node) {
   std::vector<std::uint32_t> walk;
   std::int64_t known = -1;
   for (std::uint32_t at = node; at != kNone && walk.size() <= graph_.size(); at = pred(at)) {
-    const auto found = depths_.find(at);
-    if (found != depths_.end()) {
-      known = found->second;
+    if (depths_[at] != 0) {
+      known = depths_[at] - 1;
       break;
     }
     walk.push_back(at);
   }
-  for (auto at = walk.rbegin(); at != walk.rend(); ++at) depths_[*at] = ++known;
-  return depths_[node];
+  for (auto at = walk.rbegin(); at != walk.rend(); ++at) depths_[*at] = ++known + 1;
+  return depths_[node] - 1;
 }
 
 std::vector<std::uint32_t> PathSearch::State::turns(std::int32_t listed) const {
@@ -314,7 +354,8 @@ void PathSearch::State::markFirstPath() {
   for (std::size_t i = 0; i < first_.size(); ++i) {
     arrival = passedArrival(graph_.gate(first_[i]), arrival);
     firstArrivals_.push_back(arrival);
-    onFirst_.emplace(first_[i], static_cast<std::uint32_t>(i));
+    // A node appears once on a path: the first entry is the only one.
+    if (onFirst_[first_[i]] == 0) onFirst_[first_[i]] = static_cast<std::uint32_t>(i) + 1;
   }
 }
 
@@ -398,16 +439,16 @@ std::vector<Piece> PathSearch::State::pieces(const FoundPath& path) {
     std::uint32_t up = pred(at);
     if (next < turns.size() && sides_[turns[next]].at == at) up = sides_[turns[next++]].from;
     if (up == kNone) break;
-    const auto on = onFirst_.find(up);
-    if (on == onFirst_.end()) {
+    const std::uint32_t on = onFirst_[up];
+    if (on == 0) {
       pieces.push_back({up, false, 0, 0, 0});
       at = up;
       continue;
     }
     // On path 1 the recorded chain is path 1's: down to the next turn or the input.
     std::uint32_t low = 0;
-    if (next < turns.size()) low = onFirst_.at(sides_[turns[next]].at);
-    pieces.push_back({0, true, low, on->second, 0});
+    if (next < turns.size()) low = onFirst_[sides_[turns[next]].at] - 1;
+    pieces.push_back({0, true, low, on - 1, 0});
     if (next == turns.size()) break;
     at = first_[low];
   }
