@@ -371,6 +371,10 @@ std::vector<FoundPath> PathSearch::State::find(std::size_t count) {
   };
   paths.push_back({best, -1});
   if (count == 1) return paths;
+  // Path 1's heaps alone take some copies per node (a merge copies its
+  // right spine): room for them at once, rather than grown copy by copy.
+  heaps_.reserve(first_.size() * 24);
+  sides_.reserve(first_.size() * 2);
   const std::int32_t first = chainHeap(output);
   if (first >= 0) offer(0, first, heaps_[first].first, -1);
   while (paths.size() < count && !queue_.empty()) {
