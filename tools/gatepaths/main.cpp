@@ -93,6 +93,7 @@ int run(int argc, char** argv) {
   app.add_option("Gate_file", input)->required();
   if (const auto status = commandLine.parse(argc, argv)) return *status;
   if (histogram->count() > 0) options.histogram = bins.empty() ? 10 : std::stoi(bins);
+  options.json = format == "json";
 
   tools::NotedGateFile file;
   if (!file.open(kTool.name, input)) return 1;

@@ -150,6 +150,8 @@ std::string pathsText(const char* measure, std::int32_t delay, Report::Paths& pa
   return out;
 }
 
+}  // namespace
+
 // Path 1's node objects, made once: the other paths run along stretches of
 // it, copied whole where their arrivals agree with path 1's and head by head
 // where they are shifted.
@@ -162,7 +164,11 @@ struct FirstPathJson {
   /// An arrival's digits and the closing brace; the last byte is their length.
   using Arrival = std::array<char, 8>;
   std::vector<Arrival> arrivalText;  // for arrivals from 0 up
+  /// Set when a name could not be written: `text` then ends where it starts.
+  std::exception_ptr failed;
 };
+
+namespace {
 
 // Bulk JSON into one buffer: numbers and fixed words written directly, names
 // escaped by nlohmann. Given a file, the buffer goes out in large blocks;
@@ -304,6 +310,49 @@ void appendHead(std::string& out, const Gate& gate, const std::string* name,
   out += ",\"arrival\":";
 }
 
+// Made before the document is written, so a failure is kept for the moment
+// the document reaches it.
+std::shared_ptr<const FirstPathJson> firstPathJson(const PathSearch& search,
+                                                   const tools::GateFileNotes& notes) {
+  const std::unordered_set<std::int32_t> cutInputs(notes.cutInputs.begin(), notes.cutInputs.end());
+  auto first = std::make_shared<FirstPathJson>();
+  const std::vector<std::uint32_t>& nodes = search.firstPath();
+  const std::vector<std::int32_t>& arrivals = search.firstArrivals();
+  first->heads.reserve(nodes.size());
+  first->digits.reserve(nodes.size());
+  first->ends.reserve(nodes.size());
+  try {
+    for (std::size_t n = 0; n < nodes.size(); ++n) {
+      if (n > 0) first->text += ',';
+      const Gate& gate = search.graph().gate(nodes[n]);
+      first->heads.push_back(first->text.size());
+      appendHead(first->text, gate, notes.nameOf(gate.id), cutInputs);
+      first->digits.push_back(first->text.size());
+      char digits[16];
+      first->text.append(digits, std::to_chars(digits, digits + sizeof digits, arrivals[n]).ptr);
+      first->text += '}';
+      first->ends.push_back(first->text.size());
+    }
+  } catch (...) {
+    first->failed = std::current_exception();
+    return first;
+  }
+  first->text.append(FirstPathJson::kHead, ' ');
+  // The arrivals of the paths that run along path 1 are mostly below its delay.
+  const std::int32_t most =
+      arrivals.empty() ? 0 : *std::max_element(arrivals.begin(), arrivals.end());
+  const auto count =
+      static_cast<std::size_t>(std::min<std::int64_t>(std::max(most, 0) + 1, 999999));
+  first->arrivalText.resize(count);
+  for (std::size_t value = 0; value < count; ++value) {
+    FirstPathJson::Arrival& text = first->arrivalText[value];
+    char* end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
+    *end++ = '}';
+    text.back() = static_cast<char>(end - text.data());
+  }
+  return first;
+}
+
 // appendHead, and on its failure the document up to there still written.
 void appendHead(std::string& out, JsonWriter& json, const Gate& gate, const std::string* name,
                 const std::unordered_set<std::int32_t>& cutInputs) {
@@ -313,38 +362,6 @@ void appendHead(std::string& out, JsonWriter& json, const Gate& gate, const std:
     json.raw(out);
     throw;
   }
-}
-
-FirstPathJson firstPathJson(JsonWriter& json, const PathSearch& search, const Report& report,
-                            const std::unordered_set<std::int32_t>& cutInputs) {
-  FirstPathJson first;
-  const std::vector<std::uint32_t>& nodes = search.firstPath();
-  const std::vector<std::int32_t>& arrivals = search.firstArrivals();
-  for (std::size_t n = 0; n < nodes.size(); ++n) {
-    if (n > 0) first.text += ',';
-    const Gate& gate = search.graph().gate(nodes[n]);
-    first.heads.push_back(first.text.size());
-    appendHead(first.text, json, gate, report.notes->nameOf(gate.id), cutInputs);
-    first.digits.push_back(first.text.size());
-    char digits[16];
-    first.text.append(digits, std::to_chars(digits, digits + sizeof digits, arrivals[n]).ptr);
-    first.text += '}';
-    first.ends.push_back(first.text.size());
-  }
-  first.text.append(FirstPathJson::kHead, ' ');
-  // The arrivals of the paths that run along path 1 are mostly below its delay.
-  const std::int32_t most =
-      arrivals.empty() ? 0 : *std::max_element(arrivals.begin(), arrivals.end());
-  const auto count =
-      static_cast<std::size_t>(std::min<std::int64_t>(std::max(most, 0) + 1, 999999));
-  first.arrivalText.resize(count);
-  for (std::size_t value = 0; value < count; ++value) {
-    FirstPathJson::Arrival& text = first.arrivalText[value];
-    char* end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
-    *end++ = '}';
-    text.back() = static_cast<char>(end - text.data());
-  }
-  return first;
 }
 
 // One write of a paths section: a path's opening with its delay, a node off
@@ -556,7 +573,13 @@ void pathsJson(JsonWriter& json, std::int32_t delay, Report::Paths& paths, const
     json.raw("{\"delay\":");
     json.number(paths.found[0].delay);
     json.raw(",\"nodes\":[");
-    const FirstPathJson first = firstPathJson(json, search, report, cutInputs);
+    const std::shared_ptr<const FirstPathJson> made =
+        paths.json ? paths.json : firstPathJson(search, *report.notes);
+    const FirstPathJson& first = *made;
+    if (first.failed) {
+      json.raw(first.text);
+      std::rethrow_exception(first.failed);
+    }
     const std::vector<Step> steps = pathSteps(paths);
     const StepContext context{search.graph(), *report.notes, cutInputs, first,
                               search.firstArrivals().data()};
@@ -574,50 +597,11 @@ void pathsJson(JsonWriter& json, std::int32_t delay, Report::Paths& paths, const
   json.raw("]}");
 }
 
-}  // namespace
-
-Report buildReport(ArrivalGraph& graph, const tools::GateFileNotes& notes, const Options& options,
-                   std::string file) {
-  Report report;
-  report.file = std::move(file);
-  report.notes = &notes;
-  report.options = options;
-  Counts& counts = report.counts;
-  counts.nodes = graph.size();
-  counts.inputs = graph.inputCount();
-  counts.gates = graph.gateCount();
-  counts.edges = graph.fanoutCount();
-  counts.untimed = graph.untimedCount();
+// The endpoint rows and the histogram.
+void addEndpoints(Report& report, ArrivalGraph& graph) {
+  const tools::GateFileNotes& notes = *report.notes;
+  const Options& options = report.options;
   const std::uint32_t output = graph.outputNode();
-  const Gate& outputNode = graph.gate(output);
-  counts.outputs = static_cast<std::uint64_t>(graph.inEnd(output) - graph.inBegin(output));
-  report.longestDelay = outputNode.maxArrival;
-  report.shortestDelay = outputNode.minArrival;
-  // The two searches share only the graph, which neither changes: the
-  // longest paths, the larger part of the work on deep circuits, are found
-  // beside the shortest ones.
-  report.longest.search = std::make_unique<PathSearch>(graph, Measure::Longest);
-  report.shortest.search = std::make_unique<PathSearch>(graph, Measure::Shortest);
-  {
-    std::exception_ptr failed;
-    std::thread longest([&] {
-      try {
-        report.longest.found = report.longest.search->find(options.top);
-      } catch (...) {
-        failed = std::current_exception();
-      }
-    });
-    try {
-      report.shortest.found = report.shortest.search->find(options.top);
-    } catch (...) {
-      longest.join();
-      throw;
-    }
-    longest.join();
-    if (failed) std::rethrow_exception(failed);
-  }
-  if (!options.endpoints && !options.histogram) return report;
-
   const std::unordered_set<std::int32_t> cutInputs(notes.cutInputs.begin(), notes.cutInputs.end());
   std::unordered_map<std::int32_t, std::size_t> cutLeft;  // the file's last OUT entries
   for (std::int32_t id : notes.cutOutputs) cutLeft[id]++;
@@ -651,6 +635,56 @@ Report buildReport(ArrivalGraph& graph, const tools::GateFileNotes& notes, const
                    });
   if (options.histogram) report.histogram = histogramOf(report.endpoints, *options.histogram);
   if (!options.endpoints) report.endpoints.clear();
+}
+
+}  // namespace
+
+Report buildReport(ArrivalGraph& graph, const tools::GateFileNotes& notes, const Options& options,
+                   std::string file) {
+  Report report;
+  report.file = std::move(file);
+  report.notes = &notes;
+  report.options = options;
+  Counts& counts = report.counts;
+  counts.nodes = graph.size();
+  counts.inputs = graph.inputCount();
+  counts.gates = graph.gateCount();
+  counts.edges = graph.fanoutCount();
+  counts.untimed = graph.untimedCount();
+  const std::uint32_t output = graph.outputNode();
+  const Gate& outputNode = graph.gate(output);
+  counts.outputs = static_cast<std::uint64_t>(graph.inEnd(output) - graph.inBegin(output));
+  report.longestDelay = outputNode.maxArrival;
+  report.shortestDelay = outputNode.minArrival;
+  // The longest paths, the larger part of the work on deep circuits, are
+  // found on a thread of their own while this one finds the shortest, makes
+  // the JSON text of both paths 1 and the endpoint rows. They share the
+  // graph, which the search only reads (pathStart's memo is this thread's),
+  // and path 1 of the longest, marked here before the thread starts.
+  report.longest.search = std::make_unique<PathSearch>(graph, Measure::Longest);
+  report.shortest.search = std::make_unique<PathSearch>(graph, Measure::Shortest);
+  if (options.json) (void)report.longest.search->firstPath();
+  std::exception_ptr failed;
+  std::thread longest([&] {
+    try {
+      report.longest.found = report.longest.search->find(options.top);
+    } catch (...) {
+      failed = std::current_exception();
+    }
+  });
+  try {
+    report.shortest.found = report.shortest.search->find(options.top);
+    if (options.json) {
+      report.shortest.json = firstPathJson(*report.shortest.search, notes);
+      report.longest.json = firstPathJson(*report.longest.search, notes);
+    }
+    if (options.endpoints || options.histogram) addEndpoints(report, graph);
+  } catch (...) {
+    longest.join();
+    throw;
+  }
+  longest.join();
+  if (failed) std::rethrow_exception(failed);
   return report;
 }
 
