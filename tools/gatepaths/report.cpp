@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <condition_variable>
 #include <cstdio>
@@ -202,6 +203,15 @@ class JsonWriter {
     }
     std::memcpy(buffer_.get() + used_, text.data(), text.size());
     used_ += text.size();
+  }
+  /// Text kept elsewhere: a long one goes out from there, after the buffer.
+  void passOn(std::string_view text) {
+    if (file_ == nullptr || text.size() < kCapacity / 16) {
+      raw(text);
+      return;
+    }
+    flush();
+    ok_ = ok_ && std::fwrite(text.data(), 1, text.size(), file_) == text.size();
   }
   bool flush() {
     if (file_ == nullptr) return true;
@@ -428,6 +438,8 @@ std::uint64_t weightOf(const Step& step) {
 // some hundreds of kilobytes of text, so that a handful of buffers in turn
 // stay in the cache's reach and the hand-over costs little per node.
 constexpr std::uint32_t kTaskNodes = 8192;
+// Below this many nodes a document is written by one thread.
+constexpr std::uint64_t kParallelNodes = 65536;
 
 // Every step after the opening of path 1, in document order.
 std::vector<Step> pathSteps(Report::Paths& paths) {
@@ -475,7 +487,9 @@ unsigned usableProcessors() {
 // buffers that this thread writes out in turn. A buffer is reused once
 // written, so the memory stays a few megabytes however long the document;
 // a failed step's text up to the failure is written, then its exception
-// rethrown, as if the steps had been written here one by one.
+// rethrown, as if the steps had been written here one by one. Each slot of
+// the ring has its own signals, so that a hand-over wakes only the thread
+// that waits for that slot.
 void writeStepsInParallel(JsonWriter& json, const std::vector<Step>& steps,
                           const StepContext& context, unsigned workers) {
   std::vector<std::size_t> taskEnds;  // one past each task's last step
@@ -490,29 +504,28 @@ void writeStepsInParallel(JsonWriter& json, const std::vector<Step>& steps,
   struct Slot {
     JsonWriter text;
     std::size_t task = SIZE_MAX;  // the task whose text it holds
+    std::size_t free = 0;         // the first task that may use it
     std::exception_ptr failed;
+    std::condition_variable filled;
+    std::condition_variable emptied;
   };
   const std::size_t tasks = taskEnds.size();
   const std::size_t ringSize = 2 * std::size_t{workers};
-  std::vector<Slot> ring(ringSize);
+  const std::unique_ptr<Slot[]> ring(new Slot[ringSize]);
   std::mutex mutex;
-  std::condition_variable done;   // a slot holds its task's text
-  std::condition_variable freed;  // a slot was written out, or the work stops
-  std::size_t next = 0;           // the next task to take
-  std::size_t written = 0;        // tasks written out
+  std::atomic<std::size_t> next = 0;  // the next task to take
   bool stop = false;
   auto work = [&] {
     std::string head;
     for (;;) {
-      std::size_t task = 0;
+      const std::size_t task = next++;
+      if (task >= tasks) return;
+      Slot& slot = ring[task % ringSize];
       {
         std::unique_lock lock(mutex);
-        if (stop || next == tasks) return;
-        task = next++;
-        freed.wait(lock, [&] { return stop || task < written + ringSize; });
+        slot.emptied.wait(lock, [&] { return stop || slot.free == task; });
         if (stop) return;
       }
-      Slot& slot = ring[task % ringSize];
       slot.text.clear();
       std::exception_ptr failed;
       try {
@@ -526,39 +539,41 @@ void writeStepsInParallel(JsonWriter& json, const std::vector<Step>& steps,
         slot.task = task;
         slot.failed = failed;
       }
-      done.notify_all();
+      slot.filled.notify_one();
     }
   };
+  for (std::size_t i = 0; i < ringSize; ++i) ring[i].free = i;
   std::vector<std::thread> threads;
   // Stops and joins the workers however this function is left.
   struct Joiner {
     std::vector<std::thread>& threads;
     std::mutex& mutex;
     bool& stop;
-    std::condition_variable& freed;
+    Slot* ring;
+    std::size_t ringSize;
     ~Joiner() {
       {
         const std::lock_guard lock(mutex);
         stop = true;
       }
-      freed.notify_all();
+      for (std::size_t i = 0; i < ringSize; ++i) ring[i].emptied.notify_all();
       for (std::thread& thread : threads) thread.join();
     }
-  } joiner{threads, mutex, stop, freed};
+  } joiner{threads, mutex, stop, ring.get(), ringSize};
   for (unsigned i = 0; i < workers; ++i) threads.emplace_back(work);
   for (std::size_t task = 0; task < tasks; ++task) {
     Slot& slot = ring[task % ringSize];
     {
       std::unique_lock lock(mutex);
-      done.wait(lock, [&] { return slot.task == task; });
+      slot.filled.wait(lock, [&] { return slot.task == task; });
     }
-    json.raw(slot.text.text());
+    json.passOn(slot.text.text());
     if (slot.failed) std::rethrow_exception(slot.failed);
     {
       const std::lock_guard lock(mutex);
-      written = task + 1;
+      slot.free = task + ringSize;
     }
-    freed.notify_all();
+    slot.emptied.notify_all();
   }
 }
 
@@ -587,7 +602,7 @@ void pathsJson(JsonWriter& json, std::int32_t delay, Report::Paths& paths, const
     for (const Step& step : steps) weight += weightOf(step);
     // Threads pay for themselves only on a large document.
     const unsigned workers = std::min(usableProcessors(), 8u);
-    if (workers > 1 && weight >= 8 * std::uint64_t{kTaskNodes}) {
+    if (workers > 1 && weight >= kParallelNodes) {
       writeStepsInParallel(json, steps, context, workers);
     } else {
       std::string head;  // of a node off path 1
