@@ -234,7 +234,6 @@ struct PathSearch::State {
   NodeArray<std::uint32_t> preds_;
   std::vector<Sidetrack> sides_;
   NodeArray<SideRange> ownSides_;
-  std::vector<std::uint32_t> sources_;  // scratch of ownSides
   std::vector<HeapNode> heaps_;
   NodeArray<std::int32_t> chainHeaps_;  // the heap + 2 (-1 for none); 0: not made yet
   std::priority_queue<Candidate, std::vector<Candidate>, Later> queue_;
@@ -256,11 +255,11 @@ std::pair<std::uint32_t, std::uint32_t> PathSearch::State::ownSides(std::uint32_
   if (recorded != kNone) {
     // Two edges between one pair of nodes make one path: one sidetrack per
     // source. The sources come grouped by source, in ascending order.
-    std::vector<std::uint32_t>& sources = sources_;
-    sources.assign(graph_.inBegin(node), graph_.inEnd(node));
-    sources.erase(std::unique(sources.begin(), sources.end()), sources.end());
-    for (std::uint32_t from : sources) {
-      if (from == recorded || !graph_.timed(from)) continue;
+    const std::uint32_t* const first = graph_.inBegin(node);
+    for (const std::uint32_t* source = first; source != graph_.inEnd(node); ++source) {
+      const std::uint32_t from = *source;
+      if ((source != first && from == source[-1]) || from == recorded || !graph_.timed(from))
+        continue;
       sides_.push_back({loss(from, node), from, node});
     }
     std::sort(sides_.begin() + begin, sides_.end(), better);

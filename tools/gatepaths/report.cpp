@@ -322,8 +322,9 @@ void appendHead(std::string& out, const Gate& gate, const std::string* name,
 
 // Made before the document is written, so a failure is kept for the moment
 // the document reaches it.
+// `alone`: no other path will be written, so no arrival texts are needed.
 std::shared_ptr<const FirstPathJson> firstPathJson(const PathSearch& search,
-                                                   const tools::GateFileNotes& notes) {
+                                                   const tools::GateFileNotes& notes, bool alone) {
   const std::unordered_set<std::int32_t> cutInputs(notes.cutInputs.begin(), notes.cutInputs.end());
   auto first = std::make_shared<FirstPathJson>();
   const std::vector<std::uint32_t>& nodes = search.firstPath();
@@ -331,6 +332,7 @@ std::shared_ptr<const FirstPathJson> firstPathJson(const PathSearch& search,
   first->heads.reserve(nodes.size());
   first->digits.reserve(nodes.size());
   first->ends.reserve(nodes.size());
+  first->text.reserve(nodes.size() * 48 + FirstPathJson::kHead);
   try {
     for (std::size_t n = 0; n < nodes.size(); ++n) {
       if (n > 0) first->text += ',';
@@ -348,6 +350,7 @@ std::shared_ptr<const FirstPathJson> firstPathJson(const PathSearch& search,
     return first;
   }
   first->text.append(FirstPathJson::kHead, ' ');
+  if (alone) return first;
   // The arrivals of the paths that run along path 1 are mostly below its delay.
   const std::int32_t most =
       arrivals.empty() ? 0 : *std::max_element(arrivals.begin(), arrivals.end());
@@ -589,7 +592,7 @@ void pathsJson(JsonWriter& json, std::int32_t delay, Report::Paths& paths, const
     json.number(paths.found[0].delay);
     json.raw(",\"nodes\":[");
     const std::shared_ptr<const FirstPathJson> made =
-        paths.json ? paths.json : firstPathJson(search, *report.notes);
+        paths.json ? paths.json : firstPathJson(search, *report.notes, paths.found.size() == 1);
     const FirstPathJson& first = *made;
     if (first.failed) {
       json.raw(first.text);
@@ -690,8 +693,8 @@ Report buildReport(ArrivalGraph& graph, const tools::GateFileNotes& notes, const
   try {
     report.shortest.found = report.shortest.search->find(options.top);
     if (options.json) {
-      report.shortest.json = firstPathJson(*report.shortest.search, notes);
-      report.longest.json = firstPathJson(*report.longest.search, notes);
+      report.shortest.json = firstPathJson(*report.shortest.search, notes, options.top == 1);
+      report.longest.json = firstPathJson(*report.longest.search, notes, options.top == 1);
     }
     if (options.endpoints || options.histogram) addEndpoints(report, graph);
   } catch (...) {
