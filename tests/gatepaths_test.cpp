@@ -43,6 +43,10 @@ TEST(Gatepaths, ReportsMatchTheGoldenFiles) {
        "cut.txt"},
       {{"--top=2", "--endpoints", "--histogram=3", "--format", "json", examplePath("waiting.gate")},
        "waiting.json"},
+      // node numbers too far apart for a table indexed by them
+      {{"--top", "3", "--endpoints", "--histogram", "2", "--format", "json",
+        dataPath("gatepaths/sparse.gate")},
+       "sparse.json"},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.golden);
