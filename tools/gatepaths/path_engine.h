@@ -82,10 +82,10 @@ class ArrivalGraph {
       if (!direct_.empty()) return key - low_ < direct_.size() ? direct_[key - low_] : kNone;
       for (std::uint32_t slot = hash(key);; slot = (slot + 1) & mask_) {
         const std::uint64_t entry = slots_[slot];
+        if (entry == 0) return kNone;
         if (static_cast<std::uint32_t>(entry >> 32) == key) {
           return static_cast<std::uint32_t>(entry) - 1;
         }
-        if (entry == 0) return kNone;
       }
     }
 

@@ -321,8 +321,8 @@ void appendHead(std::string& out, const Gate& gate, const std::string* name,
 }
 
 // Made before the document is written, so a failure is kept for the moment
-// the document reaches it.
-// `alone`: no other path will be written, so no arrival texts are needed.
+// the document reaches it. `alone`: no other path will be written, so no
+// arrival texts are needed.
 std::shared_ptr<const FirstPathJson> firstPathJson(const PathSearch& search,
                                                    const tools::GateFileNotes& notes, bool alone) {
   const std::unordered_set<std::int32_t> cutInputs(notes.cutInputs.begin(), notes.cutInputs.end());
