@@ -43,6 +43,10 @@ TEST(Gatepaths, ReportsMatchTheGoldenFiles) {
        "cut.txt"},
       {{"--top=2", "--endpoints", "--histogram=3", "--format", "json", examplePath("waiting.gate")},
        "waiting.json"},
+      // node numbers too far apart for a table indexed by them
+      {{"--top", "3", "--endpoints", "--histogram", "2", "--format", "json",
+        dataPath("gatepaths/sparse.gate")},
+       "sparse.json"},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.golden);
@@ -97,6 +101,70 @@ TEST(Gatepaths, JsonReadsBackAsTheSameReport) {
   EXPECT_FALSE(plain.contains("endpoints"));
   EXPECT_FALSE(plain.contains("histogram"));
   EXPECT_EQ(plain["longest"]["paths"][0]["nodes"][0]["name"], nullptr);
+}
+
+// A ladder of `rungs` AND gates, each fed by the one before and by input 2;
+// input 1 reaches the first through an INV. Every path is known: from 1
+// through all the rungs (delay 2 + 3 * rungs), and from 2 into rung k on
+// (3 per rung). Long enough, its document is written in parallel parts.
+std::string ladderJson(const std::string& file, int rungs, int top, const char* name2) {
+  const auto node = [](int id, const char* name, const char* type, long arrival) {
+    return std::string("{\"id\":") + std::to_string(id) + ",\"name\":" + name + ",\"type\":\"" +
+           type + (std::string(type) == "Input" ? "\",\"cut\":false" : "\"") +
+           ",\"arrival\":" + std::to_string(arrival) + "}";
+  };
+  // Input 2, then rungs `from` to the last.
+  const auto fromTwo = [&](int from) {
+    std::string path = "{\"delay\":" + std::to_string(3 * (rungs - from + 1)) + ",\"nodes\":[" +
+                       node(2, name2, "Input", 0);
+    for (int k = from; k <= rungs; ++k)
+      path += "," + node(3 + k, "null", "AND", 3 * (k - from + 1));
+    return path + "]}";
+  };
+  std::string longest = "{\"delay\":" + std::to_string(2 + 3 * rungs) + ",\"nodes\":[" +
+                        node(1, "\"a\"", "Input", 0) + "," + node(3, "null", "INV", 2);
+  for (int k = 1; k <= rungs; ++k) longest += "," + node(3 + k, "null", "AND", 2 + 3 * k);
+  longest += "]}";
+  std::string shortest;
+  for (int i = 0; i < top; ++i) {
+    longest += i + 1 < top ? "," + fromTwo(i + 1) : "";
+    shortest += (i > 0 ? "," : "") + fromTwo(rungs - i);
+  }
+  return "{\"format\":\"gatepaths\",\"version\":1,\"file\":\"" + file +
+         "\",\"counts\":{\"nodes\":" + std::to_string(rungs + 4) +
+         ",\"inputs\":2,\"gates\":" + std::to_string(rungs + 1) +
+         ",\"outputs\":1,\"edges\":" + std::to_string(2 * rungs + 2) +
+         ",\"untimed\":0},\"longest\":{\"delay\":" + std::to_string(2 + 3 * rungs) +
+         ",\"paths\":[" + longest + "]},\"shortest\":{\"delay\":3,\"paths\":[" + shortest + "]}}\n";
+}
+
+TEST(Gatepaths, LongJsonIsWrittenWholeAndInOrder) {
+  const int rungs = 40000;
+  const int top = 4;
+  for (const char* name2 : {"b", "b\xff"}) {
+    SCOPED_TRACE(name2);
+    std::string gate = std::string("! names: a=1 ") + name2 + "=2\nIN 1 2\n3 INV 1\n4 AND 3 2\n";
+    for (int k = 2; k <= rungs; ++k) {
+      gate += std::to_string(3 + k) + " AND " + std::to_string(2 + k) + " 2\n";
+    }
+    gate += "OUT " + std::to_string(3 + rungs) + "\n";
+    const std::string path = temporaryFile(gate);
+    const std::string file = std::filesystem::path(path).filename().string();
+    const RunResult run = runGatepaths({"--top", std::to_string(top), "--format", "json", path});
+    if (std::string(name2) == "b") {
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(run.err, "");
+      EXPECT_TRUE(run.out == ladderJson(file, rungs, top, "\"b\"")) << "the document differs";
+      continue;
+    }
+    // A name that is not UTF-8: the document up to it, then the message.
+    const std::string whole = ladderJson(file, rungs, top, "\"?\"");
+    const std::string prefix = whole.substr(0, whole.find("\"?\""));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "gatepaths: [json.exception.type_error.316] invalid UTF-8 byte at index 1: 0xFF\n");
+    EXPECT_TRUE(run.out == prefix) << "the document up to the name differs";
+  }
 }
 
 TEST(GateFileNotes, ReadsTheCommentBlocks) {

@@ -3,7 +3,9 @@
 // or JSON, with names from the file's names block. It reads and times the
 // circuit with pathspan's reader and analysis, so path 1 is pathspan's.
 #include <cstdio>
+#include <exception>
 #include <string>
+#include <thread>
 
 #include "tools/common/command_line.h"
 #include "tools/common/gate_file_notes.h"
@@ -38,6 +40,36 @@ CLI::Validator countOf(const char* what, unsigned long most, bool optional) {
       "", "");
 }
 
+// Reads and times the circuit as LoadedCircuit::readAndTime does, with the
+// graph's structure built while the analysis runs: the structure reads only
+// what the reader wrote and the analysis writes only the timing fields, so
+// the two share no field, and on a large circuit they take similar times.
+bool readAndTime(tools::LoadedCircuit& circuit, gatepaths::ArrivalGraph& graph, std::FILE* file,
+                 const std::string& input) {
+  if (!circuit.read(file, input, stderr)) {
+    std::fputs("Error on reading file !!\n", stderr);
+    return false;
+  }
+  if (circuit.outputNode() == nullptr) {
+    std::fputs("No output node!!\n", stderr);
+    return false;
+  }
+  std::exception_ptr failed;
+  std::thread structure([&] {
+    try {
+      graph.buildStructure(circuit.index(), circuit.outputNode());
+    } catch (...) {
+      failed = std::current_exception();
+    }
+  });
+  const bool timed = circuit.propagate(stderr);
+  structure.join();
+  if (failed) std::rethrow_exception(failed);
+  if (!timed) return false;
+  graph.readTiming();
+  return true;
+}
+
 int run(int argc, char** argv) {
   tools::CommandLine commandLine(kTool);
   CLI::App& app = commandLine.app();
@@ -61,12 +93,13 @@ int run(int argc, char** argv) {
   app.add_option("Gate_file", input)->required();
   if (const auto status = commandLine.parse(argc, argv)) return *status;
   if (histogram->count() > 0) options.histogram = bins.empty() ? 10 : std::stoi(bins);
+  options.json = format == "json";
 
   tools::NotedGateFile file;
   if (!file.open(kTool.name, input)) return 1;
   tools::LoadedCircuit circuit;
-  if (!circuit.readAndTime(file.stream(), input, stderr)) return 1;
-  gatepaths::ArrivalGraph graph(circuit.index(), circuit.outputNode());
+  gatepaths::ArrivalGraph graph;
+  if (!readAndTime(circuit, graph, file.stream(), input)) return 1;
   if (graph.untimedCount() > 0) {
     std::fprintf(stderr, "gatepaths: warning: %u node%s never timed (a cycle through node 0)\n",
                  graph.untimedCount(), graph.untimedCount() == 1 ? "" : "s");

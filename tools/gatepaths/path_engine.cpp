@@ -9,8 +9,9 @@
 #include "tools/gatepaths/path_engine.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 #include <queue>
-#include <unordered_map>
 #include <utility>
 
 #include "analysis/delay_analysis.h"
@@ -28,42 +29,70 @@ bool isTimed(const Gate& gate) {
 
 }  // namespace
 
-ArrivalGraph::ArrivalGraph(AVLTree& index, const Gate* outputNode) {
-  index.forEach([&](Gate& gate) { gates_.push_back(&gate); });
+void ArrivalGraph::Numbers::build(const std::vector<const Gate*>& gates) {
+  const std::size_t n = gates.size();
+  if (n == 0) return;
+  // The index holds its keys in ascending order.
+  low_ = static_cast<std::uint32_t>(gates.front()->id);
+  const std::uint64_t span = std::uint64_t{static_cast<std::uint32_t>(gates.back()->id)} - low_ + 1;
+  if (span <= 4 * std::uint64_t{n} + 1024) {
+    direct_.assign(span, kNone);
+    for (std::size_t i = 0; i < n; ++i) {
+      direct_[static_cast<std::uint32_t>(gates[i]->id) - low_] = static_cast<std::uint32_t>(i);
+    }
+    return;
+  }
+  std::size_t capacity = 1024;
+  while (capacity < 2 * n) capacity *= 2;
+  slots_.assign(capacity, 0);
+  mask_ = static_cast<std::uint32_t>(capacity - 1);
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto key = static_cast<std::uint32_t>(gates[i]->id);
+    std::uint32_t slot = hash(key);
+    while (slots_[slot] != 0) slot = (slot + 1) & mask_;
+    slots_[slot] = std::uint64_t{key} << 32 | (static_cast<std::uint64_t>(i) + 1);
+  }
+}
+
+ArrivalGraph::ArrivalGraph(const AVLTree& index, const Gate* outputNode) {
+  buildStructure(index, outputNode);
+  readTiming();
+}
+
+void ArrivalGraph::buildStructure(const AVLTree& index, const Gate* outputNode) {
+  index.forEach([&](const Gate& gate) { gates_.push_back(&gate); });
+  numbers_.build(gates_);
   const std::size_t n = gates_.size();
-  std::vector<std::int32_t> arrived(n);
-  timed_.resize(n);
   inStart_.assign(n + 1, 0);
   std::uint64_t edges = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    Gate& gate = *gates_[i];
-    timed_[i] = isTimed(gate) ? 1 : 0;
-    untimed_ += timed_[i] == 0 ? 1 : 0;
-    arrived[i] = gate.arrived;
-    gate.arrived = static_cast<std::int32_t>(i);  // the dense number, until restored below
+    const Gate& gate = *gates_[i];
     if (&gate == outputNode) output_ = static_cast<std::uint32_t>(i);
+    inputs_ += isInputNode(gate) ? 1 : 0;
+    logicGates_ += gateTypeWord(gate.type) != nullptr ? 1 : 0;
+    fanouts_ += static_cast<std::uint32_t>(gate.fanouts);
     inStart_[i] = static_cast<std::uint32_t>(edges);
     edges += gate.inputs > 0 ? static_cast<std::uint64_t>(gate.inputs) : 0;
   }
   inStart_[n] = static_cast<std::uint32_t>(edges);
   inFrom_.resize(edges);
   std::vector<std::uint32_t> fill(inStart_.begin(), inStart_.end() - 1);
-  longestPred_.resize(n);
-  shortestPred_.resize(n);
-  auto number = [](const Gate* gate) {
-    return gate == nullptr ? kNone : static_cast<std::uint32_t>(gate->arrived);
-  };
   for (std::size_t i = 0; i < n; ++i) {
-    const Gate& gate = *gates_[i];
-    longestPred_[i] = number(gate.longestPred);
-    shortestPred_[i] = number(gate.shortestPred);
-    for (const GateLink* edge = gate.fanoutList; edge != nullptr; edge = edge->next) {
-      const auto target = static_cast<std::uint32_t>(edge->gate->arrived);
+    for (const GateLink* edge = gates_[i]->fanoutList; edge != nullptr; edge = edge->next) {
+      const std::uint32_t target = number(edge->gate);
       if (fill[target] < inStart_[target + 1])
         inFrom_[fill[target]++] = static_cast<std::uint32_t>(i);
     }
   }
-  for (std::size_t i = 0; i < n; ++i) gates_[i]->arrived = arrived[i];
+}
+
+void ArrivalGraph::readTiming() {
+  const std::size_t n = gates_.size();
+  timed_.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    timed_[i] = isTimed(*gates_[i]) ? 1 : 0;
+    untimed_ += timed_[i] == 0 ? 1 : 0;
+  }
 }
 
 std::uint32_t ArrivalGraph::pathStart(std::uint32_t node, Measure measure) {
@@ -128,10 +157,43 @@ struct Later {
   }
 };
 
+// A per-node array that starts all zero and whose untouched parts cost
+// nothing: calloc hands out pages the kernel maps on their first write, so
+// a search that reaches a small part of a huge circuit pays for that part.
+template <typename T>
+class NodeArray {
+ public:
+  explicit NodeArray(std::size_t size)
+      : data_(static_cast<T*>(std::calloc(size == 0 ? 1 : size, sizeof(T)))) {
+    if (data_ == nullptr) throw std::bad_alloc();
+  }
+  T& operator[](std::size_t node) { return data_.get()[node]; }
+  const T& operator[](std::size_t node) const { return data_.get()[node]; }
+
+ private:
+  struct Free {
+    void operator()(T* data) const { std::free(data); }
+  };
+  std::unique_ptr<T, Free> data_;
+};
+
+// A node's sidetracks in Search::sides, begin + 1 (0: not made yet).
+struct SideRange {
+  std::uint32_t begin1;
+  std::uint32_t end;
+};
+
 }  // namespace
 
 struct PathSearch::State {
-  State(const ArrivalGraph& graph, Measure measure) : graph_(graph), measure_(measure) {}
+  State(const ArrivalGraph& graph, Measure measure)
+      : graph_(graph),
+        measure_(measure),
+        preds_(graph.size()),
+        ownSides_(graph.size()),
+        chainHeaps_(graph.size()),
+        depths_(graph.size()),
+        onFirst_(graph.size()) {}
 
   std::vector<FoundPath> find(std::size_t count);
   std::vector<Piece> pieces(const FoundPath& path);
@@ -144,7 +206,12 @@ struct PathSearch::State {
     const std::int64_t passed = passedArrival(graph_.gate(from), value(from));
     return measure_ == Measure::Longest ? value(at) - passed : passed - value(at);
   }
-  std::uint32_t pred(std::uint32_t node) const { return graph_.pred(node, measure_); }
+  // Memoised: the chains are walked again and again.
+  std::uint32_t pred(std::uint32_t node) {
+    std::uint32_t& known = preds_[node];  // the predecessor + 2, kNone as 1; 0: not yet
+    if (known == 0) known = graph_.pred(node, measure_) + 2;
+    return known - 2;
+  }
 
   // The node's sidetracks as [begin, end) in sides_, sorted best first.
   std::pair<std::uint32_t, std::uint32_t> ownSides(std::uint32_t node);
@@ -164,39 +231,41 @@ struct PathSearch::State {
 
   const ArrivalGraph& graph_;
   const Measure measure_;
+  NodeArray<std::uint32_t> preds_;
   std::vector<Sidetrack> sides_;
-  std::unordered_map<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>> ownSides_;
+  NodeArray<SideRange> ownSides_;
   std::vector<HeapNode> heaps_;
-  std::unordered_map<std::uint32_t, std::int32_t> chainHeaps_;
+  NodeArray<std::int32_t> chainHeaps_;  // the heap + 2 (-1 for none); 0: not made yet
   std::priority_queue<Candidate, std::vector<Candidate>, Later> queue_;
   std::uint64_t serial_ = 0;
   // Listed paths: their last sidetrack and the listed path they extend.
   std::vector<std::pair<std::uint32_t, std::int32_t>> listed_;
-  std::unordered_map<std::uint32_t, std::int64_t> depths_;
+  NodeArray<std::int64_t> depths_;  // the depth + 1; 0: not known yet
   bool marked_ = false;
-  std::vector<std::uint32_t> first_;                          // path 1, input first
-  std::vector<std::int32_t> firstArrivals_;                   // along path 1
-  std::unordered_map<std::uint32_t, std::uint32_t> onFirst_;  // node -> index in first_
+  std::vector<std::uint32_t> first_;         // path 1, input first
+  std::vector<std::int32_t> firstArrivals_;  // along path 1
+  NodeArray<std::uint32_t> onFirst_;         // node -> index in first_ + 1; 0: not on path 1
 };
 
 std::pair<std::uint32_t, std::uint32_t> PathSearch::State::ownSides(std::uint32_t node) {
-  const auto found = ownSides_.find(node);
-  if (found != ownSides_.end()) return found->second;
+  const SideRange known = ownSides_[node];
+  if (known.begin1 != 0) return {known.begin1 - 1, known.end};
   const auto begin = static_cast<std::uint32_t>(sides_.size());
   const std::uint32_t recorded = pred(node);
   if (recorded != kNone) {
-    // Two edges between one pair of nodes make one path: one sidetrack per source.
-    std::vector<std::uint32_t> sources(graph_.inBegin(node), graph_.inEnd(node));
-    std::sort(sources.begin(), sources.end());
-    sources.erase(std::unique(sources.begin(), sources.end()), sources.end());
-    for (std::uint32_t from : sources) {
-      if (from == recorded || !graph_.timed(from)) continue;
+    // Two edges between one pair of nodes make one path: one sidetrack per
+    // source. The sources come grouped by source, in ascending order.
+    const std::uint32_t* const first = graph_.inBegin(node);
+    for (const std::uint32_t* source = first; source != graph_.inEnd(node); ++source) {
+      const std::uint32_t from = *source;
+      if ((source != first && from == source[-1]) || from == recorded || !graph_.timed(from))
+        continue;
       sides_.push_back({loss(from, node), from, node});
     }
     std::sort(sides_.begin() + begin, sides_.end(), better);
   }
   const std::pair range{begin, static_cast<std::uint32_t>(sides_.size())};
-  ownSides_.emplace(node, range);
+  ownSides_[node] = {begin + 1, range.second};
   return range;
 }
 
@@ -223,9 +292,8 @@ std::int32_t PathSearch::State::chainHeap(std::uint32_t node) {
   std::vector<std::uint32_t> todo;
   std::int32_t heap = -1;
   for (std::uint32_t at = node; at != kNone; at = pred(at)) {
-    const auto found = chainHeaps_.find(at);
-    if (found != chainHeaps_.end()) {
-      heap = found->second;
+    if (chainHeaps_[at] != 0) {
+      heap = chainHeaps_[at] - 2;
       break;
     }
     todo.push_back(at);
@@ -238,7 +306,7 @@ std::int32_t PathSearch::State::chainHeap(std::uint32_t node) {
       heaps_.push_back({begin});
       heap = merge(heap, single);
     }
-    chainHeaps_.emplace(*at, heap);
+    chainHeaps_[*at] = heap + 2;
   }
   return heap;
 }
@@ -252,15 +320,14 @@ std::int64_t PathSearch::State::depth(std::uint32_t node) {
   std::vector<std::uint32_t> walk;
   std::int64_t known = -1;
   for (std::uint32_t at = node; at != kNone && walk.size() <= graph_.size(); at = pred(at)) {
-    const auto found = depths_.find(at);
-    if (found != depths_.end()) {
-      known = found->second;
+    if (depths_[at] != 0) {
+      known = depths_[at] - 1;
       break;
     }
     walk.push_back(at);
   }
-  for (auto at = walk.rbegin(); at != walk.rend(); ++at) depths_[*at] = ++known;
-  return depths_[node];
+  for (auto at = walk.rbegin(); at != walk.rend(); ++at) depths_[*at] = ++known + 1;
+  return depths_[node] - 1;
 }
 
 std::vector<std::uint32_t> PathSearch::State::turns(std::int32_t listed) const {
@@ -286,7 +353,8 @@ void PathSearch::State::markFirstPath() {
   for (std::size_t i = 0; i < first_.size(); ++i) {
     arrival = passedArrival(graph_.gate(first_[i]), arrival);
     firstArrivals_.push_back(arrival);
-    onFirst_.emplace(first_[i], static_cast<std::uint32_t>(i));
+    // A node appears once on a path: the first entry is the only one.
+    if (onFirst_[first_[i]] == 0) onFirst_[first_[i]] = static_cast<std::uint32_t>(i) + 1;
   }
 }
 
@@ -302,6 +370,10 @@ std::vector<FoundPath> PathSearch::State::find(std::size_t count) {
   };
   paths.push_back({best, -1});
   if (count == 1) return paths;
+  // Path 1's heaps alone take some copies per node (a merge copies its
+  // right spine): room for them at once, rather than grown copy by copy.
+  heaps_.reserve(first_.size() * 24);
+  sides_.reserve(first_.size() * 2);
   const std::int32_t first = chainHeap(output);
   if (first >= 0) offer(0, first, heaps_[first].first, -1);
   while (paths.size() < count && !queue_.empty()) {
@@ -370,16 +442,16 @@ std::vector<Piece> PathSearch::State::pieces(const FoundPath& path) {
     std::uint32_t up = pred(at);
     if (next < turns.size() && sides_[turns[next]].at == at) up = sides_[turns[next++]].from;
     if (up == kNone) break;
-    const auto on = onFirst_.find(up);
-    if (on == onFirst_.end()) {
+    const std::uint32_t on = onFirst_[up];
+    if (on == 0) {
       pieces.push_back({up, false, 0, 0, 0});
       at = up;
       continue;
     }
     // On path 1 the recorded chain is path 1's: down to the next turn or the input.
     std::uint32_t low = 0;
-    if (next < turns.size()) low = onFirst_.at(sides_[turns[next]].at);
-    pieces.push_back({0, true, low, on->second, 0});
+    if (next < turns.size()) low = onFirst_[sides_[turns[next]].at] - 1;
+    pieces.push_back({0, true, low, on - 1, 0});
     if (next == turns.size()) break;
     at = first_[low];
   }

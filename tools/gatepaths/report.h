@@ -22,6 +22,7 @@ struct Options {
   std::size_t top = 1;           ///< paths of each measure
   bool endpoints = false;        ///< one row per OUT entry
   std::optional<int> histogram;  ///< bins of the endpoint histogram
+  bool json = false;             ///< the report is for jsonReport
 };
 
 struct Counts {
@@ -57,6 +58,9 @@ struct Bin {
   std::uint64_t count = 0;
 };
 
+/// Path 1's text in the JSON document (report.cpp).
+struct FirstPathJson;
+
 struct Report {
   std::string file;
   Counts counts;
@@ -66,6 +70,7 @@ struct Report {
   struct Paths {
     std::unique_ptr<PathSearch> search;
     std::vector<FoundPath> found;
+    std::shared_ptr<const FirstPathJson> json;  ///< with Options::json, made beside the search
   };
   Paths longest;
   Paths shortest;
