@@ -108,34 +108,47 @@ TEST(Gatepaths, JsonReadsBackAsTheSameReport) {
 // through all the rungs (delay 2 + 3 * rungs), and from 2 into rung k on
 // (3 per rung). Long enough, its document is written in parallel parts.
 std::string ladderJson(const std::string& file, int rungs, int top, const char* name2) {
-  const auto node = [](int id, const char* name, const char* type, long arrival) {
-    return std::string("{\"id\":") + std::to_string(id) + ",\"name\":" + name + ",\"type\":\"" +
-           type + (std::string(type) == "Input" ? "\",\"cut\":false" : "\"") +
-           ",\"arrival\":" + std::to_string(arrival) + "}";
+  const auto node = [](std::ostringstream& out, int id, const char* name, const char* type,
+                       long arrival) {
+    out << "{\"id\":" << id << ",\"name\":" << name << ",\"type\":\"" << type
+        << (std::string(type) == "Input" ? "\",\"cut\":false" : "\"") << ",\"arrival\":" << arrival
+        << "}";
   };
   // Input 2, then rungs `from` to the last.
-  const auto fromTwo = [&](int from) {
-    std::string path = "{\"delay\":" + std::to_string(3 * (rungs - from + 1)) + ",\"nodes\":[" +
-                       node(2, name2, "Input", 0);
-    for (int k = from; k <= rungs; ++k)
-      path += "," + node(3 + k, "null", "AND", 3 * (k - from + 1));
-    return path + "]}";
+  const auto fromTwo = [&](std::ostringstream& out, int from) {
+    out << "{\"delay\":" << 3 * (rungs - from + 1) << ",\"nodes\":[";
+    node(out, 2, name2, "Input", 0);
+    for (int k = from; k <= rungs; ++k) {
+      out << ",";
+      node(out, 3 + k, "null", "AND", 3 * (k - from + 1));
+    }
+    out << "]}";
   };
-  std::string longest = "{\"delay\":" + std::to_string(2 + 3 * rungs) + ",\"nodes\":[" +
-                        node(1, "\"a\"", "Input", 0) + "," + node(3, "null", "INV", 2);
-  for (int k = 1; k <= rungs; ++k) longest += "," + node(3 + k, "null", "AND", 2 + 3 * k);
-  longest += "]}";
-  std::string shortest;
-  for (int i = 0; i < top; ++i) {
-    longest += i + 1 < top ? "," + fromTwo(i + 1) : "";
-    shortest += (i > 0 ? "," : "") + fromTwo(rungs - i);
+  std::ostringstream out;
+  out << "{\"format\":\"gatepaths\",\"version\":1,\"file\":\"" << file
+      << "\",\"counts\":{\"nodes\":" << rungs + 4 << ",\"inputs\":2,\"gates\":" << rungs + 1
+      << ",\"outputs\":1,\"edges\":" << 2 * rungs + 2
+      << ",\"untimed\":0},\"longest\":{\"delay\":" << 2 + 3 * rungs << ",\"paths\":[";
+  out << "{\"delay\":" << 2 + 3 * rungs << ",\"nodes\":[";
+  node(out, 1, "\"a\"", "Input", 0);
+  out << ",";
+  node(out, 3, "null", "INV", 2);
+  for (int k = 1; k <= rungs; ++k) {
+    out << ",";
+    node(out, 3 + k, "null", "AND", 2 + 3 * k);
   }
-  return "{\"format\":\"gatepaths\",\"version\":1,\"file\":\"" + file +
-         "\",\"counts\":{\"nodes\":" + std::to_string(rungs + 4) +
-         ",\"inputs\":2,\"gates\":" + std::to_string(rungs + 1) +
-         ",\"outputs\":1,\"edges\":" + std::to_string(2 * rungs + 2) +
-         ",\"untimed\":0},\"longest\":{\"delay\":" + std::to_string(2 + 3 * rungs) +
-         ",\"paths\":[" + longest + "]},\"shortest\":{\"delay\":3,\"paths\":[" + shortest + "]}}\n";
+  out << "]}";
+  for (int i = 1; i < top; ++i) {
+    out << ",";
+    fromTwo(out, i);
+  }
+  out << "]},\"shortest\":{\"delay\":3,\"paths\":[";
+  for (int i = 0; i < top; ++i) {
+    if (i > 0) out << ",";
+    fromTwo(out, rungs - i);
+  }
+  out << "]}}\n";
+  return out.str();
 }
 
 TEST(Gatepaths, LongJsonIsWrittenWholeAndInOrder) {
