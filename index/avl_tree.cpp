@@ -35,16 +35,11 @@ Node* childTowards(Node* node, std::uint32_t key, std::uint32_t nodeKey) {
 std::size_t treesAlive = 0;
 
 #ifndef PATHSPAN_PLAIN_ALLOCATION
-// Released nodes are marked by a `left` link to the pool itself, which no
-// live node's link can hold; their first bytes keep the pool's list.
-void* releasedMark() {
-  return &avlNodePool;
-}
-
-bool isReleased(const void* slot) {
-  void* left;
-  std::memcpy(&left, static_cast<const char*>(slot) + offsetof(AVLNode, left), sizeof left);
-  return left == releasedMark();
+void markReleasedNodes() {
+  forEachReleased(avlNodePool, [](void* slot) {
+    void* mark = &avlNodePool;
+    std::memcpy(static_cast<char*>(slot) + offsetof(AVLNode, left), &mark, sizeof mark);
+  });
 }
 
 // Records and cells on their way to release during teardown. A record is
@@ -111,7 +106,7 @@ std::size_t fanoutCellsOfLiveNodes() {
   std::size_t cells = 0;
   std::size_t remaining = avlNodePool.live;
   forEachSlot(avlNodePool, [&](void* slot) {
-    if (isReleased(slot)) return true;
+    if (isReleasedNode(slot)) return true;
     cells += static_cast<std::size_t>(static_cast<AVLNode*>(slot)->gate->fanouts);
     return --remaining != 0;
   });
@@ -140,14 +135,10 @@ void releaseLiveCellsInMemoryOrder() {
 // (the tree goes away, its order does not matter), each released with its
 // record and the record's fan-out cells.
 void releaseLiveNodesInMemoryOrder() {
-  forEachReleased(avlNodePool, [](void* slot) {
-    void* mark = releasedMark();
-    std::memcpy(static_cast<char*>(slot) + offsetof(AVLNode, left), &mark, sizeof mark);
-  });
   std::size_t remaining = avlNodePool.live;
   if (fanoutCellsOfLiveNodes() == gateLinkPool.live) {
     forEachSlot(avlNodePool, [&](void* slot) {
-      if (isReleased(slot)) return true;
+      if (isReleasedNode(slot)) return true;
       auto* node = static_cast<AVLNode*>(slot);
       delete node->gate;
       delete node;
@@ -158,7 +149,7 @@ void releaseLiveNodesInMemoryOrder() {
   }
   ReleaseLine line;
   forEachSlot(avlNodePool, [&](void* slot) {
-    if (isReleased(slot)) return true;
+    if (isReleasedNode(slot)) return true;
     auto* node = static_cast<AVLNode*>(slot);
     Gate* gate = node->gate;
     __builtin_prefetch(gate);
@@ -176,9 +167,19 @@ AVLTree::AVLTree() {
   ++treesAlive;
 }
 
+bool AVLTree::holdsEveryLiveNode() const {
+#ifdef PATHSPAN_PLAIN_ALLOCATION
+  return false;
+#else
+  if (treesAlive != 1) return false;
+  markReleasedNodes();
+  return true;
+#endif
+}
+
 AVLTree::~AVLTree() {
 #ifndef PATHSPAN_PLAIN_ALLOCATION
-  if (root != nullptr && treesAlive == 1) {
+  if (root != nullptr && holdsEveryLiveNode()) {
     releaseLiveNodesInMemoryOrder();
     root = nullptr;
   }
@@ -263,15 +264,24 @@ bool AVLTree::insert(Gate* gate, std::FILE* messages) {
 
 bool AVLTree::insert(Gate* gate, std::FILE* messages, RightEdge& edge) {
   const auto key = static_cast<std::uint32_t>(gate->id);
+  // Numbers in no order mostly fall below the largest: they need no edge.
+  if (edge.largest != nullptr && key <= keyOf(edge.largest)) {
+    // Rotations below the edge may change it: it is taken again when needed.
+    edge.depth = -1;
+    return insert(gate, messages);
+  }
   if (edge.depth < 0) {
     edge.depth = 0;
     for (AVLNode* node = root; node != nullptr; node = node->right) edge.node[edge.depth++] = node;
   }
-  if (edge.depth == 0 || key <= keyOf(edge.node[edge.depth - 1])) {
-    // Rotations below the edge may change it: it is taken again next time.
-    const bool stored = insert(gate, messages);
+  if (edge.depth == 0) {
     edge.depth = -1;
-    return stored;
+    return insert(gate, messages);
+  }
+  edge.largest = edge.node[edge.depth - 1];
+  if (key <= keyOf(edge.largest)) {
+    edge.depth = -1;
+    return insert(gate, messages);
   }
 
   // The walk down would go right at every node of the edge: A is the deepest
@@ -289,6 +299,7 @@ bool AVLTree::insert(Gate* gate, std::FILE* messages, RightEdge& edge) {
   A->bf -= 1;
   for (int i = a + 1; i < edge.depth; ++i) edge.node[i]->bf = -1;
   edge.node[edge.depth++] = Y;
+  edge.largest = Y;
   if (A->bf < -1) {
     // A single rotation: A's right child takes its place and A leaves the edge.
     rebalance(A, a > 0 ? edge.node[a - 1] : nullptr);

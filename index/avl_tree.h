@@ -4,8 +4,10 @@
 
 #include "circuit/gate.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 /// Where AVLNode objects come from (circuit/record_pool.h).
 extern RecordPool avlNodePool;
@@ -28,6 +30,16 @@ struct AVLNode {
 };
 static_assert(sizeof(AVLNode) == 8 + 3 * sizeof(void*), "the key copy lives in padding");
 
+/// Whether a slot of the node pool is a released node, once the tree that
+/// owns every live node has marked them: a released node carries a `left`
+/// link to the pool itself, which no live node's link can hold (its first
+/// bytes keep the pool's list).
+inline bool isReleasedNode(const void* slot) {
+  const void* left;
+  std::memcpy(&left, static_cast<const char*>(slot) + offsetof(AVLNode, left), sizeof left);
+  return left == &avlNodePool;
+}
+
 /// Walks under way towards keys that will be inserted or looked up soon (see
 /// AVLTree::prefetchPath); starts empty.
 struct PathPrefetch {
@@ -40,12 +52,15 @@ struct PathPrefetch {
 /// The nodes on the way from the root down the right links to the largest
 /// key, kept by a caller that stores numbers mostly in ascending order (see
 /// AVLTree::insert). Valid while the tree changes only through the insert
-/// that takes it; starts, and after any other change must be reset, with
-/// `depth` -1.
+/// that takes it; starts, and after any other change must be reset, empty
+/// (`RightEdge{}`).
 struct RightEdge {
   static constexpr int kMaxDepth = 64;  // above the height of any tree of 2^32 nodes
   AVLNode* node[kMaxDepth];
-  int depth = -1;
+  int depth = -1;  // -1: the way down must be taken again
+  // The node of the largest key, once known. Inserts of smaller keys rotate
+  // the way to it but never move it, so it stays known while they do.
+  const AVLNode* largest = nullptr;
 };
 
 /// Records keyed by their `id`, compared as unsigned 32-bit values.
@@ -110,12 +125,19 @@ class AVLTree {
     visitSubtreeDescending(root, visit);
   }
 
-  /// Calls `visit` on every stored record in no particular order, taking
-  /// several parts of the tree in turn with nodes, records and their first
-  /// fan-out cells fetched ahead: for a tree too large for the cache.
+  /// Calls `visit` on every stored record in no particular order, with
+  /// records and their first fan-out cells fetched ahead: for a tree too
+  /// large for the cache. The only tree in existence meets its nodes in the
+  /// order they lie in memory; otherwise several parts of the tree are taken
+  /// in turn. `visit` must not change the tree.
   template <typename Visit>
   void forEachInTurn(Visit visit) {
-    if (root != nullptr) walkInTurn(root, visit, [](AVLNode*) {});
+    if (root == nullptr) return;
+    if (holdsEveryLiveNode()) {
+      visitInMemoryOrder(visit);
+    } else {
+      walkInTurn(root, visit, [](AVLNode*) {});
+    }
   }
 
   /// The top of the tree, for tests of its shape; null when empty.
@@ -225,6 +247,37 @@ class AVLTree {
     }
   }
   static void freeSubtree(AVLNode* N);
+
+  /// Whether every live node of the pool is this tree's (never with plain
+  /// allocation); if so, its released slots are marked (isReleasedNode).
+  bool holdsEveryLiveNode() const;
+
+  // The pool's slots in memory order; a record is fetched when its node is
+  // met, its first fan-out cell half-way along a short line, and it is
+  // visited at the line's end.
+  template <typename Visit>
+  static void visitInMemoryOrder(Visit& visit) {
+    constexpr unsigned kLine = 16;
+    Gate* line[kLine] = {};
+    unsigned at = 0;
+    auto step = [&](Gate* entering) {
+      if (const Gate* fetched = line[(at + kLine / 2) & (kLine - 1)]) {
+        if (fetched->fanoutList != nullptr) __builtin_prefetch(fetched->fanoutList);
+      }
+      if (Gate* leaving = line[at & (kLine - 1)]) visit(*leaving);
+      line[at & (kLine - 1)] = entering;
+      ++at;
+    };
+    std::size_t remaining = avlNodePool.live;
+    forEachSlot(avlNodePool, [&](void* slot) {
+      if (isReleasedNode(slot)) return true;
+      Gate* gate = static_cast<AVLNode*>(slot)->gate;
+      __builtin_prefetch(gate);
+      step(gate);
+      return --remaining != 0;
+    });
+    for (unsigned i = 0; i < kLine; ++i) step(nullptr);
+  }
   // The tree's height bounds the recursion.
   template <typename Node, typename Record, typename Visit>
   static void visitSubtree(Node* N, Visit& visit) {

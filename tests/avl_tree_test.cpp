@@ -620,14 +620,33 @@ TEST(AVLTreeTeardown, LargeTreeVisitedInTurnAndReleasedInFull) {
     for (int i = 0; i < 100; ++i) tree.prefetchPath(static_cast<std::uint32_t>(rng()), ahead);
     EXPECT_EQ(shapeOf(tree.rootNode()), shape);
 
-    std::multiset<std::uint32_t> visited;
-    tree.forEachInTurn([&](Gate& gate) { visited.insert(static_cast<std::uint32_t>(gate.id)); });
-    EXPECT_EQ(visited, stored);
+    // Removed nodes wait in the pool for reuse: the visit passes over them.
+    std::size_t cells = 4999;
+    for (int i = 0; i < 500; ++i) {
+      const std::uint32_t key =
+          *std::next(stored.begin(), static_cast<long>(rng() % stored.size()));
+      Gate* gate = tree.find(key);
+      ASSERT_TRUE(tree.remove(key));
+      stored.erase(key);
+      cells -= static_cast<std::size_t>(gate->fanouts);
+      releaseList(gate->fanoutList);
+      delete gate;
+    }
+    const auto visitAll = [&] {
+      std::multiset<std::uint32_t> visited;
+      tree.forEachInTurn([&](Gate& gate) { visited.insert(static_cast<std::uint32_t>(gate.id)); });
+      return visited;
+    };
+    EXPECT_EQ(visitAll(), stored);
 #ifndef PATHSPAN_PLAIN_ALLOCATION
-    EXPECT_EQ(gatePool.live, gatesBefore + 5000);
-    EXPECT_EQ(gateLinkPool.live, cellsBefore + 4999);
-    EXPECT_EQ(avlNodePool.live, nodesBefore + 5000);
+    EXPECT_EQ(gatePool.live, gatesBefore + 4500);
+    EXPECT_EQ(gateLinkPool.live, cellsBefore + cells);
+    EXPECT_EQ(avlNodePool.live, nodesBefore + 4500);
 #endif
+    // Beside another tree the pool's nodes are not all this one's.
+    AVLTree other;
+    ASSERT_TRUE(other.insert(newGate(7)));
+    EXPECT_EQ(visitAll(), stored);
   }
 #ifndef PATHSPAN_PLAIN_ALLOCATION
   EXPECT_EQ(gatePool.live, gatesBefore);
