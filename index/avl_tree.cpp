@@ -200,6 +200,10 @@ Gate* AVLTree::find(std::uint32_t key) const {
 }
 
 bool AVLTree::insert(Gate* gate, std::FILE* messages) {
+  return insertAlong(gate, messages, nullptr, 0);
+}
+
+bool AVLTree::insertAlong(Gate* gate, std::FILE* messages, AVLNode* const* likely, int count) {
   const auto key = static_cast<std::uint32_t>(gate->id);
   if (root == nullptr) {
     root = new (std::nothrow) AVLNode{0, key, nullptr, nullptr, gate};
@@ -216,6 +220,8 @@ bool AVLTree::insert(Gate* gate, std::FILE* messages) {
   AVLNode* F = nullptr;
   AVLNode* Q = nullptr;
   AVLNode* parent = nullptr;
+  if (count == 0 || likely[0] != root) count = 0;
+  int level = 0;
   for (AVLNode* P = root; P != nullptr;) {
     if (P->bf != 0) {
       A = P;
@@ -226,6 +232,19 @@ bool AVLTree::insert(Gate* gate, std::FILE* messages) {
     if (key == nodeKey) return false;
     parent = P;
     P = childTowards(P, key, nodeKey);
+    // While the guess holds, the next node comes from it rather than from
+    // the link just read, so that its fields are read without waiting for
+    // this node's: the branch is foreseen and the check trails behind.
+    if (++level < count) {
+      AVLNode* guess = likely[level];
+      AVLNode* taken = guess;
+      asm("" : "+r"(taken));  // the same value, which the compiler cannot know is P
+      if (guess == P) {
+        P = taken;
+      } else {
+        count = 0;
+      }
+    }
   }
 
   AVLNode* Y = new (std::nothrow) AVLNode{0, key, nullptr, nullptr, gate};
@@ -262,12 +281,18 @@ bool AVLTree::insert(Gate* gate, std::FILE* messages) {
   return true;
 }
 
-bool AVLTree::insert(Gate* gate, std::FILE* messages, RightEdge& edge) {
+bool AVLTree::insert(Gate* gate, std::FILE* messages, RightEdge& edge, const PathPrefetch* ahead) {
   const auto key = static_cast<std::uint32_t>(gate->id);
   // Numbers in no order mostly fall below the largest: they need no edge.
   if (edge.largest != nullptr && key <= keyOf(edge.largest)) {
     // Rotations below the edge may change it: it is taken again when needed.
     edge.depth = -1;
+    if (ahead != nullptr) {
+      for (int i = 0; i < PathPrefetch::kWalks; ++i) {
+        if (ahead->key[i] == key && ahead->depth[i] > 0)
+          return insertAlong(gate, messages, ahead->met[i], ahead->depth[i]);
+      }
+    }
     return insert(gate, messages);
   }
   if (edge.depth < 0) {
@@ -408,10 +433,13 @@ bool AVLTree::removeExtreme(Gate*& replacement, AVLNode* N, AVLNode* parent, int
 void AVLTree::prefetchPath(std::uint32_t key, PathPrefetch& ahead) const {
   ahead.node[ahead.next] = root;
   ahead.key[ahead.next] = key;
+  ahead.depth[ahead.next] = 0;
   ahead.next = ahead.next + 1 == PathPrefetch::kWalks ? 0 : ahead.next + 1;
   for (int i = 0; i < PathPrefetch::kWalks; ++i) {
     const AVLNode* node = ahead.node[i];
     if (node == nullptr) continue;
+    if (ahead.depth[i] < PathPrefetch::kKept)
+      ahead.met[i][ahead.depth[i]++] = const_cast<AVLNode*>(node);
     const std::uint32_t nodeKey = node->key;
     node = nodeKey == ahead.key[i] ? nullptr : childTowards(node, ahead.key[i], nodeKey);
     if (node != nullptr) __builtin_prefetch(node);

@@ -44,9 +44,12 @@ inline bool isReleasedNode(const void* slot) {
 /// AVLTree::prefetchPath); starts empty.
 struct PathPrefetch {
   static constexpr int kWalks = 32;
+  static constexpr int kKept = 48;  // above the height of any tree of 2^32 nodes
   const AVLNode* node[kWalks] = {};
   std::uint32_t key[kWalks] = {};
-  int next = 0;  // the slot the next walk takes
+  int depth[kWalks] = {};            // how many nodes of `met` each walk has filled
+  AVLNode* met[kWalks][kKept] = {};  // the nodes each walk has met, from the root
+  int next = 0;                      // the slot the next walk takes
 };
 
 /// The nodes on the way from the root down the right links to the largest
@@ -86,7 +89,11 @@ class AVLTree {
   [[nodiscard]] bool insert(Gate* gate, std::FILE* messages = stdout);
   /// The same insert, leaving the same tree; a number above every stored one
   /// goes straight to the bottom of `edge` instead of walking down to it.
-  [[nodiscard]] bool insert(Gate* gate, std::FILE* messages, RightEdge& edge);
+  /// The nodes that a walk of `ahead` met on its way to the number, if
+  /// any, are taken as the likely way down: each is read before the link
+  /// to it, and checked against that link.
+  [[nodiscard]] bool insert(Gate* gate, std::FILE* messages, RightEdge& edge,
+                            const PathPrefetch* ahead = nullptr);
 
   /// Takes the record numbered `key` out of the tree; returns whether it was
   /// stored. Only the tree node is released: the record and its fan-out list
@@ -247,6 +254,8 @@ class AVLTree {
     }
   }
   static void freeSubtree(AVLNode* N);
+  /// insert, guessing that the way down passes `likely[0..count)`.
+  bool insertAlong(Gate* gate, std::FILE* messages, AVLNode* const* likely, int count);
 
   /// Whether every live node of the pool is this tree's (never with plain
   /// allocation); if so, its released slots are marked (isReleasedNode).

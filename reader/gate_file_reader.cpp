@@ -241,7 +241,7 @@ Gate* lookUp(Reader& reader, std::int32_t number) {
 
 // Stores `gate` in the index, remembering it when the index took it.
 bool store(Reader& reader, Gate* gate) {
-  if (!reader.index.insert(gate, reader.messages, reader.rightEdge)) return false;
+  if (!reader.index.insert(gate, reader.messages, reader.rightEdge, &reader.ahead)) return false;
   const auto key = static_cast<std::uint32_t>(gate->id);
   if (!reader.stored || key > reader.largest) reader.largest = key;
   reader.stored = true;

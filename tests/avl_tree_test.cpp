@@ -192,6 +192,46 @@ TEST(AVLTreeInsert, RightEdgeInsertBuildsTheSameTree) {
   }
 }
 
+// An insert that takes a look-ahead walk's nodes as the likely way down
+// must build exactly the plain insert's tree when the walk is fresh, when
+// the tree has rotated since it was taken, when it stopped short, and when
+// its nodes are plainly wrong.
+TEST(AVLTreeInsert, InsertAlongALookAheadWalkBuildsTheSameTree) {
+  struct Order {
+    const char* name;
+    int ahead;   // inserts between a walk's start and its number's insert
+    bool spoil;  // overwrite some of the nodes the walks met
+  };
+  const Order orders[] = {{"walks one insert ahead", 1, false},
+                          {"walks many inserts ahead", 24, false},
+                          {"walks that outlive their slots", 60, false},
+                          {"walks with wrong nodes", 12, true}};
+  std::mt19937 rng(20261223u);  // fixed random start value: failures reproduce
+  for (const Order& order : orders) {
+    SCOPED_TRACE(order.name);
+    std::vector<std::uint32_t> keys;
+    for (int i = 0; i < 4000; ++i) keys.push_back(static_cast<std::uint32_t>(rng() % 6000));
+    AVLTree plain;
+    AVLTree guided;
+    RightEdge edge;
+    PathPrefetch ahead;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (i + static_cast<std::size_t>(order.ahead) < keys.size())
+        guided.prefetchPath(keys[i + static_cast<std::size_t>(order.ahead)], ahead);
+      if (order.spoil && i % 3 == 0 && guided.rootNode() != nullptr) {
+        const int walk = static_cast<int>(rng() % PathPrefetch::kWalks);
+        const int at = static_cast<int>(rng() % PathPrefetch::kKept);
+        ahead.met[walk][at] = const_cast<AVLNode*>(guided.rootNode()->left);
+      }
+      Gate* gate = newGate(static_cast<std::int32_t>(keys[i]));
+      if (!plain.insert(gate)) delete gate;
+      gate = newGate(static_cast<std::int32_t>(keys[i]));
+      if (!guided.insert(gate, stdout, edge, &ahead)) delete gate;
+    }
+    ASSERT_EQ(shapeOf(guided), shapeOf(plain));
+  }
+}
+
 TEST(AVLTreeInsert, FindOnEmptyTreeAndAbsentKeys) {
   AVLTree tree;
   EXPECT_EQ(tree.find(0), nullptr);
