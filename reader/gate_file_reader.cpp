@@ -491,7 +491,8 @@ LineResult readLine(Reader& reader, const char* p, const char* end) {
 // walk through memory the cache does not hold. The lines buffered ahead of
 // the one being read tell which numbers come next: for each gate line's
 // number a walk towards it is started kLinesAhead lines early (the walks
-// have more slots than that, for those of inputs). A number above every
+// have more slots than that, for those of inputs), and the insert then
+// takes the nodes that walk met as its likely way down. A number above every
 // stored one needs none: its path is the hot right edge. Such a line's
 // inputs are mostly among the recent records: their slots are fetched when
 // the line is seen, and half-way to it the records they hold, or a walk is
