@@ -189,13 +189,9 @@ bool before(const Pass& pass, std::uint32_t a, std::uint32_t b) {
   return pass.label(a) < pass.label(b);
 }
 
-bool push(Pass& pass, CellHeap& heap, std::uint32_t cell) {
-  if (heap.size == heap.capacity) {
-    const std::uint64_t capacity = heap.capacity < 256 ? 256 : std::uint64_t{heap.capacity} * 2;
-    if (capacity > kMaxCells || !resize(heap.items, capacity)) return false;
-    heap.capacity = static_cast<std::uint32_t>(capacity);
-  }
-  std::uint32_t at = heap.size++;
+// Puts `cell` at the hole `at` or, while it comes before the hole's parent,
+// moves the parent down and takes its place.
+void siftUp(const Pass& pass, CellHeap& heap, std::uint32_t at, std::uint32_t cell) {
   while (at > 0) {
     const std::uint32_t parent = (at - 1) / 2;
     if (!before(pass, cell, heap.items[parent])) break;
@@ -203,6 +199,15 @@ bool push(Pass& pass, CellHeap& heap, std::uint32_t cell) {
     at = parent;
   }
   heap.items[at] = cell;
+}
+
+bool push(Pass& pass, CellHeap& heap, std::uint32_t cell) {
+  if (heap.size == heap.capacity) {
+    const std::uint64_t capacity = heap.capacity < 256 ? 256 : std::uint64_t{heap.capacity} * 2;
+    if (capacity > kMaxCells || !resize(heap.items, capacity)) return false;
+    heap.capacity = static_cast<std::uint32_t>(capacity);
+  }
+  siftUp(pass, heap, heap.size++, cell);
   return true;
 }
 
@@ -221,13 +226,7 @@ std::uint32_t pop(const Pass& pass, CellHeap& heap) {
     heap.items[at] = heap.items[child];
     at = child;
   }
-  while (at > 0) {
-    const std::uint32_t parent = (at - 1) / 2;
-    if (!before(pass, cell, heap.items[parent])) break;
-    heap.items[at] = heap.items[parent];
-    at = parent;
-  }
-  heap.items[at] = cell;
+  siftUp(pass, heap, at, cell);
   return top;
 }
 
