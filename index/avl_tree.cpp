@@ -199,19 +199,27 @@ Gate* AVLTree::find(std::uint32_t key) const {
   return nullptr;
 }
 
-bool AVLTree::insert(Gate* gate, std::FILE* messages) {
-  return insertAlong(gate, messages, nullptr, 0);
+AVLNode* AVLTree::makeNode(Gate* gate, std::FILE* messages) {
+  auto* node =
+      new (std::nothrow) AVLNode{0, static_cast<std::uint32_t>(gate->id), nullptr, nullptr, gate};
+  if (node == nullptr) std::fputs("Memory Error in AVLTree!!\n", messages);
+  return node;
 }
 
-bool AVLTree::insertAlong(Gate* gate, std::FILE* messages, AVLNode* const* likely, int count) {
+bool AVLTree::insert(Gate* gate, std::FILE* messages) {
+  return insertAlong(gate, nullptr, messages, nullptr, 0);
+}
+
+void AVLTree::insert(AVLNode* node, RightEdge& edge, const PathPrefetch* ahead) {
+  [[maybe_unused]] const bool linked = insertOnEdge(node->gate, node, stdout, edge, ahead);
+}
+
+bool AVLTree::insertAlong(Gate* gate, AVLNode* made, std::FILE* messages, AVLNode* const* likely,
+                          int count) {
   const auto key = static_cast<std::uint32_t>(gate->id);
   if (root == nullptr) {
-    root = new (std::nothrow) AVLNode{0, key, nullptr, nullptr, gate};
-    if (root == nullptr) {
-      std::fputs("Memory Error in AVLTree!!\n", messages);
-      return false;
-    }
-    return true;
+    root = made != nullptr ? made : makeNode(gate, messages);
+    return root != nullptr;
   }
 
   // A: deepest node with a nonzero bf on the way down (where a rotation may
@@ -247,11 +255,8 @@ bool AVLTree::insertAlong(Gate* gate, std::FILE* messages, AVLNode* const* likel
     }
   }
 
-  AVLNode* Y = new (std::nothrow) AVLNode{0, key, nullptr, nullptr, gate};
-  if (Y == nullptr) {
-    std::fputs("Memory Error in AVLTree!!\n", messages);
-    return false;
-  }
+  AVLNode* Y = made != nullptr ? made : makeNode(gate, messages);
+  if (Y == nullptr) return false;
   if (key < keyOf(Q)) {
     Q->left = Y;
   } else {
@@ -282,6 +287,11 @@ bool AVLTree::insertAlong(Gate* gate, std::FILE* messages, AVLNode* const* likel
 }
 
 bool AVLTree::insert(Gate* gate, std::FILE* messages, RightEdge& edge, const PathPrefetch* ahead) {
+  return insertOnEdge(gate, nullptr, messages, edge, ahead);
+}
+
+bool AVLTree::insertOnEdge(Gate* gate, AVLNode* made, std::FILE* messages, RightEdge& edge,
+                           const PathPrefetch* ahead) {
   const auto key = static_cast<std::uint32_t>(gate->id);
   // Numbers in no order mostly fall below the largest: they need no edge.
   if (edge.largest != nullptr && key <= keyOf(edge.largest)) {
@@ -290,10 +300,10 @@ bool AVLTree::insert(Gate* gate, std::FILE* messages, RightEdge& edge, const Pat
     if (ahead != nullptr) {
       for (int i = 0; i < PathPrefetch::kWalks; ++i) {
         if (ahead->key[i] == key && ahead->depth[i] > 0)
-          return insertAlong(gate, messages, ahead->met[i], ahead->depth[i]);
+          return insertAlong(gate, made, messages, ahead->met[i], ahead->depth[i]);
       }
     }
-    return insert(gate, messages);
+    return insertAlong(gate, made, messages, nullptr, 0);
   }
   if (edge.depth < 0) {
     edge.depth = 0;
@@ -301,22 +311,19 @@ bool AVLTree::insert(Gate* gate, std::FILE* messages, RightEdge& edge, const Pat
   }
   if (edge.depth == 0) {
     edge.depth = -1;
-    return insert(gate, messages);
+    return insertAlong(gate, made, messages, nullptr, 0);
   }
   edge.largest = edge.node[edge.depth - 1];
   if (key <= keyOf(edge.largest)) {
     edge.depth = -1;
-    return insert(gate, messages);
+    return insertAlong(gate, made, messages, nullptr, 0);
   }
 
   // The walk down would go right at every node of the edge: A is the deepest
   // of them with a nonzero bf (else the root), F the node above it, and the
   // new leaf hangs below the last.
-  AVLNode* Y = new (std::nothrow) AVLNode{0, key, nullptr, nullptr, gate};
-  if (Y == nullptr) {
-    std::fputs("Memory Error in AVLTree!!\n", messages);
-    return false;
-  }
+  AVLNode* Y = made != nullptr ? made : makeNode(gate, messages);
+  if (Y == nullptr) return false;
   int a = edge.depth - 1;
   while (a > 0 && edge.node[a]->bf == 0) --a;
   AVLNode* A = edge.node[a];
