@@ -7,6 +7,9 @@
 #include "reader/index_builder.h"
 
 #include <pthread.h>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include <atomic>
 #include <cstdlib>
@@ -63,9 +66,20 @@ bool roomFor(std::size_t bits, std::size_t numbers) {
   return numbers <= (std::size_t{3} << bits) / 4;
 }
 
+// Slots are reached in no order: on huge pages, where the kernel has them,
+// a look-up does not also wait for its address to be translated. Fresh
+// pages from calloc are not touched before the advice.
 unsigned char* allocateSlots(std::size_t bits) {
-  return static_cast<unsigned char*>(
-      std::calloc(std::size_t{1} << bits, StoredNumbers::kSlotBytes));
+  const std::size_t bytes = (std::size_t{1} << bits) * StoredNumbers::kSlotBytes;
+  auto* slots = static_cast<unsigned char*>(std::calloc(1, bytes));
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+  const auto begin = (reinterpret_cast<std::uintptr_t>(slots) + kHugePage - 1) & ~(kHugePage - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(slots) + bytes) & ~(kHugePage - 1);
+  if (slots != nullptr && end > begin)
+    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+  return slots;
 }
 
 // Twice the slots, each number moved over; false, with the table as it was,
