@@ -211,7 +211,9 @@ bool AVLTree::insert(Gate* gate, std::FILE* messages) {
 }
 
 void AVLTree::insert(AVLNode* node, RightEdge& edge, const PathPrefetch* ahead) {
-  [[maybe_unused]] const bool linked = insertOnEdge(node->gate, node, stdout, edge, ahead);
+  // With the node made and its number new, the insert neither allocates nor
+  // refuses, so it has nothing to say.
+  [[maybe_unused]] const bool linked = insertOnEdge(node->gate, node, nullptr, edge, ahead);
 }
 
 bool AVLTree::insertAlong(Gate* gate, AVLNode* made, std::FILE* messages, AVLNode* const* likely,

@@ -121,7 +121,7 @@ bool reached(std::uint32_t count, std::uint32_t mark) {
   return static_cast<std::int32_t>(count - mark) >= 0;
 }
 
-void pause() {
+void spinPause() {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_ia32_pause();
 #endif
@@ -151,7 +151,7 @@ std::uint32_t awaitCount(Counter& counter, std::uint32_t mark) {
   for (int spin = 0; spin < kSpins; ++spin) {
     const std::uint32_t count = counter.count.load(std::memory_order_acquire);
     if (reached(count, mark) || counter.final.load(std::memory_order_acquire)) return count;
-    pause();
+    spinPause();
   }
   counter.wakeAt.store(mark, std::memory_order_relaxed);
   counter.waiting.store(true);
@@ -227,7 +227,16 @@ TreeBuilder* startTreeBuilder(AVLTree& index) {
   auto* builder = new (std::nothrow) TreeBuilder;
   if (builder == nullptr) return nullptr;
   builder->index = &index;
-  if (pthread_create(&builder->thread, nullptr, linkHandedNodes, builder) != 0) {
+  // Its state lives in `builder`: the thread needs little stack.
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0) {
+    delete builder;
+    return nullptr;
+  }
+  pthread_attr_setstacksize(&attributes, std::size_t{256} << 10);
+  const bool started = pthread_create(&builder->thread, &attributes, linkHandedNodes, builder) == 0;
+  pthread_attr_destroy(&attributes);
+  if (!started) {
     delete builder;
     return nullptr;
   }
