@@ -212,8 +212,8 @@ bool AVLTree::insert(Gate* gate, std::FILE* messages) {
 
 void AVLTree::insert(AVLNode* node, RightEdge& edge, const PathPrefetch* ahead) {
   // With the node made and its number new, the insert neither allocates nor
-  // refuses, so it has nothing to say.
-  [[maybe_unused]] const bool linked = insertOnEdge(node->gate, node, nullptr, edge, ahead);
+  // refuses: it prints nothing.
+  [[maybe_unused]] const bool linked = insertOnEdge(node->gate, node, stdout, edge, ahead);
 }
 
 bool AVLTree::insertAlong(Gate* gate, AVLNode* made, std::FILE* messages, AVLNode* const* likely,
