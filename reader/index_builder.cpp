@@ -190,8 +190,9 @@ struct TreeBuilder {
 
 namespace {
 
-// The nodes are linked in the order handed over. A number below every one
-// stored is looked for kLinksAhead nodes early, as the reader would.
+// The nodes are linked in the order handed over. A walk towards a number
+// below the largest linked so far (above it, the insert takes the right
+// edge) is started kLinksAhead nodes early, as the reader does.
 void* linkHandedNodes(void* argument) {
   auto& builder = *static_cast<TreeBuilder*>(argument);
   std::uint32_t next = 0;
