@@ -107,7 +107,7 @@ Circuit scatteredCircuit(std::size_t inputCount, std::size_t gateCount, std::uin
   return circuit;
 }
 
-std::string textOf(const Circuit& circuit, const std::string& extraLine = "") {
+std::string textOf(const Circuit& circuit) {
   // Lines hold at most 255 characters: ten numbers to an IN or OUT line.
   std::string text;
   for (std::size_t i = 0; i < circuit.inputs.size(); ++i)
@@ -119,13 +119,12 @@ std::string textOf(const Circuit& circuit, const std::string& extraLine = "") {
     for (std::uint32_t input : gate.inputs) text += " " + std::to_string(input);
     text += "\n";
   }
-  text += extraLine;
   text += "OUT";
   for (std::uint32_t id : circuit.outputs) text += " " + std::to_string(id);
   return text + "\nEND\n";
 }
 
-// Every record in key order as id:type/inputs>targets, and the tree's shape.
+// Every record in key order as id:type/inputs>targets.
 std::string describeRecords(const AVLTree& index) {
   std::string text;
   index.forEach([&](const Gate& gate) {
