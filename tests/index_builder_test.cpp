@@ -214,14 +214,18 @@ Read readText(const std::string& text) {
   return read;
 }
 
-TEST(ReaderBehind, ScatteredFileGivesTheSameCircuitAndTree) {
-  const Circuit circuit = scatteredCircuit(1000, 150000, 7);
+// The whole circuit reads without a word, as plain inserts would build it.
+void expectReadInFull(const Circuit& circuit) {
   const Read read = readText(textOf(circuit));
   EXPECT_TRUE(read.ok);
   EXPECT_EQ(read.messages, "");
   const Expected expected = expectedOf(circuit, circuit.gates.size());
   expectSame(read.records, expected.records);
   expectSame(read.shape, expected.shape);
+}
+
+TEST(ReaderBehind, ScatteredFileGivesTheSameCircuitAndTree) {
+  expectReadInFull(scatteredCircuit(1000, 150000, 7));
 }
 
 // A line rejected long after the builder took over stops the reading there
@@ -286,12 +290,7 @@ TEST(ReaderBehind, NumbersThatCrowdTheTableGoBackToTheTree) {
       numbersSharingAHome(17, StoredNumbers::kMaxProbe + 2, 1000000);
   for (std::uint32_t id : crowd)
     circuit.gates.push_back({id, {circuit.inputs[0], circuit.gates[5].id}});
-  const Read read = readText(textOf(circuit));
-  EXPECT_TRUE(read.ok);
-  EXPECT_EQ(read.messages, "");
-  const Expected expected = expectedOf(circuit, circuit.gates.size());
-  expectSame(read.records, expected.records);
-  expectSame(read.shape, expected.shape);
+  expectReadInFull(circuit);
 }
 
 }  // namespace
