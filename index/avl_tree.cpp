@@ -206,6 +206,15 @@ AVLNode* AVLTree::makeNode(Gate* gate, std::FILE* messages) {
   return node;
 }
 
+namespace {
+
+// The node an insert links: the one made for it, or a new one.
+AVLNode* nodeToLink(Gate* gate, AVLNode* made, std::FILE* messages) {
+  return made != nullptr ? made : AVLTree::makeNode(gate, messages);
+}
+
+}  // namespace
+
 bool AVLTree::insert(Gate* gate, std::FILE* messages) {
   return insertAlong(gate, nullptr, messages, nullptr, 0);
 }
@@ -220,7 +229,7 @@ bool AVLTree::insertAlong(Gate* gate, AVLNode* made, std::FILE* messages, AVLNod
                           int count) {
   const auto key = static_cast<std::uint32_t>(gate->id);
   if (root == nullptr) {
-    root = made != nullptr ? made : makeNode(gate, messages);
+    root = nodeToLink(gate, made, messages);
     return root != nullptr;
   }
 
@@ -257,7 +266,7 @@ bool AVLTree::insertAlong(Gate* gate, AVLNode* made, std::FILE* messages, AVLNod
     }
   }
 
-  AVLNode* Y = made != nullptr ? made : makeNode(gate, messages);
+  AVLNode* Y = nodeToLink(gate, made, messages);
   if (Y == nullptr) return false;
   if (key < keyOf(Q)) {
     Q->left = Y;
@@ -324,7 +333,7 @@ bool AVLTree::insertOnEdge(Gate* gate, AVLNode* made, std::FILE* messages, Right
   // The walk down would go right at every node of the edge: A is the deepest
   // of them with a nonzero bf (else the root), F the node above it, and the
   // new leaf hangs below the last.
-  AVLNode* Y = made != nullptr ? made : makeNode(gate, messages);
+  AVLNode* Y = nodeToLink(gate, made, messages);
   if (Y == nullptr) return false;
   int a = edge.depth - 1;
   while (a > 0 && edge.node[a]->bf == 0) --a;
