@@ -1,0 +1,96 @@
+// Showing outside text by one rule: see text.h.
+#include "tools/common/text.h"
+
+#include <cstdint>
+
+namespace tools {
+
+namespace {
+
+// The length of the valid, printable UTF-8 sequence at the start of `text`,
+// or 0 when its first byte must be escaped. Overlong forms, surrogates and
+// code points past U+10FFFF are not valid; C1 controls (U+0080..U+009F) do
+// not print.
+std::size_t printableSequence(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) return lead >= 0x20 && lead != 0x7f ? 1 : 0;
+  std::size_t length = 0;
+  std::uint32_t point = 0;
+  if (lead >= 0xc2 && lead <= 0xdf) {
+    length = 2;
+    point = lead & 0x1fu;
+  } else if (lead >= 0xe0 && lead <= 0xef) {
+    length = 3;
+    point = lead & 0x0fu;
+  } else if (lead >= 0xf0 && lead <= 0xf4) {
+    length = 4;
+    point = lead & 0x07u;
+  } else {
+    return 0;
+  }
+  if (text.size() < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xc0u) != 0x80u) return 0;
+    point = point << 6 | (byte(i) & 0x3fu);
+  }
+  const bool overlong = (length == 3 && point < 0x800) || (length == 4 && point < 0x10000);
+  const bool surrogate = point >= 0xd800 && point <= 0xdfff;
+  const bool control = point >= 0x80 && point <= 0x9f;
+  if (overlong || surrogate || control || point > 0x10ffff) return 0;
+  return length;
+}
+
+template <typename Visit>
+void forEachPiece(std::string_view text, Visit visit) {
+  while (!text.empty()) {
+    const std::size_t length = printableSequence(text);
+    if (length == 0) {
+      visit(text.substr(0, 1), false);
+      text.remove_prefix(1);
+    } else {
+      visit(text.substr(0, length), true);
+      text.remove_prefix(length);
+    }
+  }
+}
+
+}  // namespace
+
+bool isPrintable(std::string_view text) {
+  bool all = true;
+  forEachPiece(text, [&](std::string_view, bool shows) { all = all && shows; });
+  return all;
+}
+
+void appendPrintable(std::string& out, std::string_view text) {
+  if (isPrintable(text)) {
+    out.append(text);
+    return;
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  forEachPiece(text, [&](std::string_view piece, bool shows) {
+    if (shows) {
+      out.append(piece);
+      return;
+    }
+    const auto byte = static_cast<unsigned char>(piece[0]);
+    out += "\\x";
+    out += kHex[byte >> 4];
+    out += kHex[byte & 0x0fu];
+  });
+}
+
+std::string printable(std::string_view text) {
+  std::string out;
+  appendPrintable(out, text);
+  return out;
+}
+
+std::size_t displayWidth(std::string_view text) {
+  std::size_t width = 0;
+  forEachPiece(text, [&](std::string_view, bool shows) { width += shows ? 1 : 4; });
+  return width;
+}
+
+}  // namespace tools
