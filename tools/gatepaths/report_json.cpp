@@ -181,7 +181,7 @@ class JsonWriter : public ReportWriter {
     text_ += ",\"type\":\"";
     text_ += typeName(gate);
     // Only an input node can be a cut flip-flop output: others leave "cut" out.
-    text_ += !isInputNode(gate)                        ? "\""
+    text_ += !isInputNode(gate)                     ? "\""
              : report.cutInputs.count(gate.id) != 0 ? "\",\"cut\":true"
                                                     : "\",\"cut\":false";
   }

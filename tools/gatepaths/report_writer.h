@@ -34,8 +34,8 @@ class Output {
   }
   void number(std::int64_t value) {
     char digits[24];
-    write(std::string_view(digits, std::to_chars(digits, digits + sizeof digits, value).ptr -
-                                       digits));
+    write(std::string_view(digits,
+                           std::to_chars(digits, digits + sizeof digits, value).ptr - digits));
   }
   /// Writes out what is buffered; false when any write failed.
   [[nodiscard]] bool flush();
