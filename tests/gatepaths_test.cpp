@@ -173,7 +173,7 @@ TEST(Gatepaths, LongJsonIsWrittenWholeAndInOrder) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(run.out == ladderJson(file, rungs, top, shown)) << "the document differs";
-    EXPECT_NO_THROW((void)json::parse(run.out));
+    EXPECT_TRUE(json::accept(run.out));
   }
 }
 
