@@ -95,11 +95,8 @@ void noteStored(LookAhead& ahead, Gate* gate) {
 
 void lookAhead(LookAhead& ahead, const AVLTree& index, const char* next, const char* windowEnd) {
 #if defined(PATHSPAN_WITHOUT_LOOK_AHEAD)
-  (void)ahead;
-  (void)index;
-  (void)next;
-  (void)windowEnd;
-#else
+  return;
+#endif
   if (ahead.linesAhead > 0) ahead.linesAhead -= 1;
   if (ahead.seenEnd == nullptr || ahead.seenEnd < next) {
     ahead.seenEnd = next;
@@ -127,7 +124,6 @@ void lookAhead(LookAhead& ahead, const AVLTree& index, const char* next, const c
   }
   for (; ahead.linesChecked + LookAhead::kLines / 2 < ahead.linesSeen; ++ahead.linesChecked)
     checkInputs(ahead, index, ahead.inputs[ahead.linesChecked % LookAhead::kLines]);
-#endif
 }
 
 void moveWindow(LookAhead& ahead, const char* from, const char* to) {
