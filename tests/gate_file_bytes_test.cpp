@@ -42,7 +42,7 @@ std::vector<std::string> cutThroughWindow(const std::string& bytes, std::size_t 
     if (!cutter.last &&
         static_cast<std::size_t>(cutter.end - cutter.at) < gate_file::kPieceSpanMax) {
       const auto kept = static_cast<std::size_t>(cutter.end - cutter.at);
-      std::memmove(buffer.data(), cutter.at, kept);
+      if (kept > 0) std::memmove(buffer.data(), cutter.at, kept);
       const std::size_t count = std::min(room - kept, bytes.size() - fed);
       std::memcpy(buffer.data() + kept, bytes.data() + fed, count);
       fed += count;
