@@ -2,8 +2,11 @@
 // (.bench, BLIF, AIGER, structural Verilog) into a gate file that pathspan
 // reads, with flip-flops cut and the source's names kept in comment blocks.
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "tools/common/command_line.h"
+#include "tools/netlist/cell_netlist.h"
 #include "tools/netlist/formats.h"
 #include "tools/netlist/gate_file_writer.h"
 
@@ -39,6 +42,19 @@ int run(int argc, char** argv) {
   commandLine.app()
       .add_option("--format", formatName, "read IN as NAME: " + formatWords())
       ->option_text("NAME");
+  std::vector<std::string> libraries;
+  std::string top;
+  commandLine.app()
+      .add_option("--liberty", libraries,
+                  "read IN as standard-cell Verilog with the cells of LIB (.lib or .lib.gz; "
+                  "may be given again)")
+      ->allow_extra_args(false)
+      ->option_text("LIB");
+  commandLine.app()
+      .add_option("--top", top,
+                  "with --liberty: the top module (default: the one no other "
+                  "module instantiates)")
+      ->option_text("MODULE");
   if (const auto status = commandLine.parse(argc, argv)) return *status;
 
   const netlist::Format* format = nullptr;
@@ -82,7 +98,18 @@ int run(int argc, char** argv) {
   options.source = shown;
   options.flipFlopOne = format->flipFlopOne;
   options.flipFlopMany = format->flipFlopMany;
-  if (!format->read(text, circuit, diagnostics)) return 1;
+  if (!libraries.empty() && std::string_view(format->name) != "verilog") {
+    return tools::fail(kTool.name, "--liberty reads Verilog, not " + std::string(format->title));
+  }
+  netlist::CellLibrary cells;
+  for (const std::string& library : libraries) {
+    netlist::Diagnostics libraryDiagnostics(library, kTool.name);
+    if (!netlist::readLibertyFile(library, cells, libraryDiagnostics)) return 1;
+  }
+  if (libraries.empty() ? !format->read(text, circuit, diagnostics)
+                        : !netlist::readCellVerilog(text, cells, top, circuit, diagnostics)) {
+    return 1;
+  }
   // Large circuits: the source text goes before the gate file is made, and
   // the gate file goes out block by block.
   std::string().swap(text);
