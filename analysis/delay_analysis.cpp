@@ -25,6 +25,16 @@
 
 namespace {
 
+// Asks for the line at `address` ahead of its use. PATHSPAN_WITHOUT_PASS_PREFETCH
+// turns every such hint off, so that bench/ablate.sh can show what they gain.
+inline void prefetch(const void* address) {
+#ifndef PATHSPAN_WITHOUT_PASS_PREFETCH
+  __builtin_prefetch(address);
+#else
+  (void)address;
+#endif
+}
+
 constexpr std::uint32_t kNone = UINT32_MAX;
 constexpr int kLabelBits = 62;
 constexpr std::uint64_t kLabelEnd = std::uint64_t{1} << kLabelBits;
@@ -257,20 +267,20 @@ std::uint32_t takeReady(Pass& pass) {
   window.count -= 1;
   for (std::uint32_t i = 0; i < window.count; ++i) window.cell[i] = window.cell[i + 1];
   const std::uint32_t n = window.count;
-  if (n > 12) __builtin_prefetch(&pass.gate(window.cell[12]));
-  if (n > 9) __builtin_prefetch(pass.gate(window.cell[9]));
-  if (n > 6) __builtin_prefetch(pass.gate(window.cell[6])->fanoutList);
+  if (n > 12) prefetch(&pass.gate(window.cell[12]));
+  if (n > 9) prefetch(pass.gate(window.cell[9]));
+  if (n > 6) prefetch(pass.gate(window.cell[6])->fanoutList);
   if (n > 3) {
     if (const GateLink* first = pass.gate(window.cell[3])->fanoutList) {
-      __builtin_prefetch(first->gate);
-      if (first->next != nullptr) __builtin_prefetch(first->next);
+      prefetch(first->gate);
+      if (first->next != nullptr) prefetch(first->next);
     }
   }
   if (n > 1) {
     const GateLink* first = pass.gate(window.cell[1])->fanoutList;
     if (first != nullptr && first->next != nullptr) {
-      __builtin_prefetch(first->next->gate);
-      if (first->next->next != nullptr) __builtin_prefetch(first->next->next);
+      prefetch(first->next->gate);
+      if (first->next->next != nullptr) prefetch(first->next->next);
     }
   }
   return cell;
@@ -299,7 +309,7 @@ bool processCell(Pass& pass, std::uint32_t current) {
   std::uint32_t insertAfter = current;
   for (GateLink* edge = gate->fanoutList; edge != nullptr; edge = edge->next) {
     Gate* target = edge->gate;
-    if (edge->next != nullptr) __builtin_prefetch(edge->next->gate);
+    if (edge->next != nullptr) prefetch(edge->next->gate);
     std::uint32_t first = firstCellOf(target);
     const bool processed = target->arrived > 0;
     std::uint32_t newCell = kNone;

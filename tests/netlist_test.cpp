@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "circuit/gate.h"
+#include "tools/common/gate_file_notes.h"
 #include "tools/netlist/bench_reader.h"
 #include "tools/netlist/gate_file_writer.h"
 
@@ -175,6 +176,91 @@ TEST(GateFileWriter, RefusesUndefinedSignalsAndLoops) {
     EXPECT_EQ(b.write(), "failed");
     EXPECT_EQ(b.diagnostics.text(), "f:1: combinational loop: (unnamed 1) -> x -> (unnamed 1)\n");
   }
+}
+
+// Cells and functions are written for written nodes only, one item per node
+// (the later note wins), and read back by the notes parser as they were set.
+TEST(GateFileWriter, WritesCellsFunctionsAndUndrivenInputs) {
+  Builder b;
+  const SignalId a = b.in("a");
+  const SignalId c = netlist::namedSignal(b.n, "c");
+  const SignalId y = netlist::namedSignal(b.n, "y");
+  const SignalId z = netlist::namedSignal(b.n, "z");
+  b.gate(y, GateType::And, {a, c});
+  b.gate(z, GateType::Nand, {y, a});
+  ASSERT_TRUE(netlist::driveUndefined(b.n, b.diagnostics, false));
+  netlist::addOutput(b.n, z, ++b.line, b.diagnostics);
+  const std::vector<std::string> pins = {"A", "B"};
+  netlist::setFunction(b.n, y, pins, "!(A^B)");
+  netlist::setCell(b.n, y, "u:1", "wrong");
+  netlist::setCell(b.n, y, "u:1", "XNOR2_X1");
+  netlist::setCell(b.n, z, "\\bus[3]=", "NAND2_X1");
+  const std::string file = b.write();
+  EXPECT_EQ(file,
+            "! conv from src.x: 2 inputs, 2 gates, 1 output\n"
+            "! names: a=1 c=2 y=3 z=4\n"
+            "! undriven inputs: 2\n"
+            "! cells: u:1:XNOR2_X1=3 \\bus[3]=:NAND2_X1=4\n"
+            "! functions: A,B:!(A^B)=3\n"
+            "IN 1 2\n"
+            "3 AND 1 2\n"
+            "4 NAND 3 1\n"
+            "OUT 4\n");
+  EXPECT_EQ(b.diagnostics.text(),
+            "f:2: warning: signal 'c' is used but never driven; it is an input node\n");
+
+  const tools::GateFileNotes notes = tools::parseGateFileNotes(file);
+  ASSERT_NE(notes.cellOf(3), nullptr);
+  EXPECT_EQ(notes.cellOf(3)->instance, "u:1");
+  EXPECT_EQ(notes.cellOf(3)->cell, "XNOR2_X1");
+  ASSERT_NE(notes.cellOf(4), nullptr);
+  EXPECT_EQ(notes.cellOf(4)->instance, "\\bus[3]=");
+  EXPECT_EQ(notes.cellOf(1), nullptr);
+  ASSERT_NE(notes.functionOf(3), nullptr);
+  EXPECT_EQ(notes.functionOf(3)->pins, pins);
+  EXPECT_EQ(notes.functionOf(3)->expression, "!(A^B)");
+  EXPECT_EQ(notes.functionOf(4), nullptr);
+  EXPECT_EQ(notes.undrivenInputs, std::vector<std::int32_t>{2});
+}
+
+TEST(GateFileNotes, SkipsItemsThatDoNotParse) {
+  const tools::GateFileNotes notes = tools::parseGateFileNotes(
+      "! cells: x=1 :c=2 i:=3 i:c=x i:c=4\n"
+      "! functions: i0:i0=1 :i0=2 i0:=3 i0,i1:i0|i1=4 i0\t=5\n"
+      "! undriven inputs: 7 x 8\n"
+      "IN 1\n"
+      "! cells: late:c=9\n");
+  EXPECT_EQ(notes.cells.size(), 1u);
+  ASSERT_NE(notes.cellOf(4), nullptr);
+  EXPECT_EQ(notes.cellOf(4)->cell, "c");
+  EXPECT_EQ(notes.functions.size(), 2u);
+  ASSERT_NE(notes.functionOf(4), nullptr);
+  EXPECT_EQ(notes.functionOf(4)->pins, (std::vector<std::string>{"i0", "i1"}));
+  EXPECT_EQ(notes.undrivenInputs, (std::vector<std::int32_t>{7, 8}));
+}
+
+TEST(GateFileWriter, KeepsAFunctionNodeOnOneLine) {
+  Builder b;
+  std::vector<SignalId> inputs;
+  std::vector<std::string> pins;
+  for (int i = 0; i < 80; ++i) {
+    inputs.push_back(b.in(("i" + std::to_string(i)).c_str()));
+    pins.push_back("p" + std::to_string(i));
+  }
+  const SignalId w = b.gate("w", GateType::And, inputs);
+  netlist::setFunction(b.n, w, pins, "p0");
+  netlist::addOutput(b.n, w, ++b.line, b.diagnostics);
+  EXPECT_EQ(b.write(), "failed");
+  EXPECT_EQ(b.diagnostics.text(), "t: a cell with too many inputs for one gate line\n");
+}
+
+TEST(Netlist, UndrivenSignalsAreAnErrorWhenStrict) {
+  Builder b;
+  b.gate("y", GateType::And, {netlist::namedSignal(b.n, "ghost")});
+  b.gate("z", GateType::And, {netlist::namedSignal(b.n, "later")});
+  EXPECT_FALSE(netlist::driveUndefined(b.n, b.diagnostics, true));
+  EXPECT_EQ(b.diagnostics.text(), "f:1: undefined signal 'ghost'\n");
+  EXPECT_TRUE(b.n.inputs.empty());
 }
 
 }  // namespace

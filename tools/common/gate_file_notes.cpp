@@ -13,6 +13,9 @@ namespace {
 constexpr std::string_view kNames = "! names:";
 constexpr std::string_view kCutInputs = "! cut inputs:";
 constexpr std::string_view kCutOutputs = "! cut outputs:";
+constexpr std::string_view kUndrivenInputs = "! undriven inputs:";
+constexpr std::string_view kCells = "! cells:";
+constexpr std::string_view kFunctions = "! functions:";
 
 bool isComment(std::string_view line) {
   return !line.empty() && line.front() == '!';
@@ -47,21 +50,71 @@ void forEachItem(std::string_view items, Visit visit) {
   }
 }
 
+// Splits `TEXT=N` at its last `=`; false when either side is missing.
+bool splitNumbered(std::string_view item, std::string_view& text, std::int32_t& id) {
+  const std::size_t equals = item.rfind('=');
+  if (equals == std::string_view::npos || equals == 0 ||
+      !parseNumber(item.substr(equals + 1), id)) {
+    return false;
+  }
+  text = item.substr(0, equals);
+  return true;
+}
+
+// Splits `LEFT:RIGHT` at its last `:`; false when either side is missing.
+bool splitColon(std::string_view text, std::string_view& left, std::string_view& right) {
+  const std::size_t colon = text.rfind(':');
+  if (colon == std::string_view::npos || colon == 0 || colon + 1 == text.size()) return false;
+  left = text.substr(0, colon);
+  right = text.substr(colon + 1);
+  return true;
+}
+
+void addCell(std::string_view item, GateFileNotes& notes) {
+  std::string_view text, instance, cell;
+  std::int32_t id = 0;
+  if (!splitNumbered(item, text, id) || !splitColon(text, instance, cell)) return;
+  notes.cells.emplace(id, NodeCell{std::string(instance), std::string(cell)});
+}
+
+void addFunction(std::string_view item, GateFileNotes& notes) {
+  std::string_view text, pins, expression;
+  std::int32_t id = 0;
+  if (!splitNumbered(item, text, id) || !splitColon(text, pins, expression)) return;
+  NodeFunction function;
+  function.expression = std::string(expression);
+  for (;;) {
+    const std::size_t comma = pins.find(',');
+    function.pins.emplace_back(pins.substr(0, comma));
+    if (comma == std::string_view::npos) break;
+    pins.remove_prefix(comma + 1);
+  }
+  notes.functions.emplace(id, std::move(function));
+}
+
 void parseLine(std::string_view line, GateFileNotes& notes) {
+  const auto after = [&](std::string_view head) {
+    return line.rfind(head, 0) == 0 ? line.substr(head.size()) : std::string_view();
+  };
   if (line.rfind(kNames, 0) == 0) {
-    forEachItem(line.substr(kNames.size()), [&](std::string_view item) {
-      const std::size_t equals = item.rfind('=');
+    forEachItem(after(kNames), [&](std::string_view item) {
+      std::string_view name;
       std::int32_t id = 0;
-      if (equals == std::string_view::npos || equals == 0 ||
-          !parseNumber(item.substr(equals + 1), id)) {
-        return;
-      }
-      notes.names.emplace(id, std::string(item.substr(0, equals)));
+      if (splitNumbered(item, name, id)) notes.names.emplace(id, std::string(name));
     });
     return;
   }
+  if (line.rfind(kCells, 0) == 0) {
+    forEachItem(after(kCells), [&](std::string_view item) { addCell(item, notes); });
+    return;
+  }
+  if (line.rfind(kFunctions, 0) == 0) {
+    forEachItem(after(kFunctions), [&](std::string_view item) { addFunction(item, notes); });
+    return;
+  }
   for (const auto& block :
-       {std::pair{kCutInputs, &notes.cutInputs}, std::pair{kCutOutputs, &notes.cutOutputs}}) {
+       {std::pair{kCutInputs, &notes.cutInputs}, std::pair{kCutOutputs, &notes.cutOutputs},
+        std::pair{kUndrivenInputs, &notes.undrivenInputs}}) {
     if (line.rfind(block.first, 0) != 0) continue;
     std::vector<std::int32_t>* list = block.second;
     forEachItem(line.substr(block.first.size()), [&](std::string_view item) {

@@ -1,7 +1,10 @@
 // The comment blocks that converters write at the top of a gate file: the
-// `! names:` block (node names), and the `! cut inputs:` / `! cut outputs:`
-// blocks (the ports made by cutting flip-flops). The file is read once: the
-// reader gets a stream over the same bytes.
+// `! names:` block (node names), the `! cut inputs:` / `! cut outputs:`
+// blocks (the ports made by cutting flip-flops), `! undriven inputs:` (input
+// nodes made for signals nothing drives), `! cells:` (each node's instance
+// and cell) and `! functions:` (the real logic of a node whose AND type
+// stands in for it). The file is read once: the reader gets a stream over
+// the same bytes.
 #pragma once
 
 #include <cstdint>
@@ -13,15 +16,42 @@
 
 namespace tools {
 
+/// A node's cell instance, from `! cells: INSTANCE:CELL=N`.
+struct NodeCell {
+  std::string instance;
+  std::string cell;
+};
+
+/// A node's logic, from `! functions: PINS:EXPR=N`: its input pins in the
+/// order of the node's inputs on its gate line, and the function over them
+/// in Liberty's expression syntax.
+struct NodeFunction {
+  std::vector<std::string> pins;
+  std::string expression;
+};
+
 struct GateFileNotes {
   std::unordered_map<std::int32_t, std::string> names;  ///< node number -> name
   std::vector<std::int32_t> cutInputs;                  ///< IN nodes that are flip-flop outputs
   std::vector<std::int32_t> cutOutputs;                 ///< the last OUT entries, flip-flop inputs
+  std::vector<std::int32_t> undrivenInputs;             ///< IN nodes made for undriven signals
+  std::unordered_map<std::int32_t, NodeCell> cells;     ///< node number -> instance and cell
+  std::unordered_map<std::int32_t, NodeFunction> functions;  ///< node number -> logic
 
   /// The node's name, or null when the file names it not.
   [[nodiscard]] const std::string* nameOf(std::int32_t id) const {
     const auto found = names.find(id);
     return found == names.end() ? nullptr : &found->second;
+  }
+  /// The node's cell, or null when the file gives none.
+  [[nodiscard]] const NodeCell* cellOf(std::int32_t id) const {
+    const auto found = cells.find(id);
+    return found == cells.end() ? nullptr : &found->second;
+  }
+  /// The node's function, or null when its gate type is its logic.
+  [[nodiscard]] const NodeFunction* functionOf(std::int32_t id) const {
+    const auto found = functions.find(id);
+    return found == functions.end() ? nullptr : &found->second;
   }
 };
 

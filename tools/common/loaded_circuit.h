@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -44,6 +45,13 @@ class LoadedCircuit {
   /// "No output node!!", or when the analysis ran out of memory, each on
   /// `messages`.
   [[nodiscard]] bool readAndTime(std::FILE* file, std::string_view path, std::FILE* messages);
+
+  /// The same, with `beside` run on a thread of its own while the analysis
+  /// runs, once the file has read: for work that reads only what the reader
+  /// wrote (numbers, types, counts, fan-out lists), never the timing fields
+  /// the analysis writes. An exception from `beside` is rethrown here.
+  [[nodiscard]] bool readAndTime(std::FILE* file, std::string_view path, std::FILE* messages,
+                                 const std::function<void()>& beside);
 
   /// The record numbered `id`, or null.
   [[nodiscard]] Gate* node(std::int32_t id) const {

@@ -217,7 +217,10 @@ std::int32_t partType(std::int32_t type) {
 // a large circuit is never held whole.
 class Writer {
  public:
-  Writer(const Netlist& netlist, const GateFileSink& sink) : netlist_(netlist), sink_(sink) {}
+  Writer(const Netlist& netlist, const GateFileSink& sink)
+      : netlist_(netlist), sink_(sink), hasFunction_(netlist.signals.size(), false) {
+    for (const NodeNote& note : netlist.functions) hasFunction_[note.signal] = true;
+  }
 
   [[nodiscard]] bool write(const WriteOptions& options, const std::vector<SignalId>& gates);
   [[nodiscard]] const std::string& failure() const { return failure_; }
@@ -225,6 +228,13 @@ class Writer {
 
  private:
   [[nodiscard]] bool assignNumbers(const std::vector<SignalId>& gates);
+  [[nodiscard]] bool countParts(const std::vector<SignalId>& gates, std::size_t& parts);
+  [[nodiscard]] std::string summary(const WriteOptions& options, std::size_t gates,
+                                    std::size_t parts) const;
+  [[nodiscard]] bool writeNames(const std::vector<SignalId>& gates);
+  [[nodiscard]] std::vector<std::string> noteItems(const std::vector<NodeNote>& notes,
+                                                   const std::vector<SignalId>& gates) const;
+  [[nodiscard]] bool writeNotes(const std::vector<SignalId>& gates);
   [[nodiscard]] bool writeGate(std::string& body, SignalId id);
   [[nodiscard]] bool flush(bool always);
 
@@ -236,6 +246,7 @@ class Writer {
   std::size_t parts_ = 0;
   std::vector<std::int64_t> fanin_;
   std::vector<std::int64_t> next_;
+  std::vector<bool> hasFunction_;
   std::string failure_;
   bool sinkFailed_ = false;
 
@@ -280,7 +291,8 @@ bool Writer::assignNumbers(const std::vector<SignalId>& gates) {
 
 // A gate whose line would be too long is fed by a tree of parts of the same
 // function: AND/NAND through AND parts, OR/NOR through OR parts, XOR/XNOR
-// through XOR parts. Returns false if the numbers ran out.
+// through XOR parts. A node with a function entry is not split: its entry
+// names the inputs of its one line.
 bool Writer::writeGate(std::string& body, SignalId id) {
   const Signal& signal = netlist_.signals[id];
   fanin_.clear();
@@ -288,6 +300,7 @@ bool Writer::writeGate(std::string& body, SignalId id) {
   const char* type = gateTypeWord(signal.gateType);
   const std::int64_t number = number_[id];
   while (gateLineLength(number, type, fanin_) > kMaxLineText) {
+    if (hasFunction_[id]) return fail("a cell with too many inputs for one gate line");
     const char* part = gateTypeWord(partType(signal.gateType));
     // Room on a part's line, counting its own number at the widest.
     const std::size_t room = kMaxLineText - digits(kMaxNumber) - 1 - std::strlen(part);
@@ -306,7 +319,7 @@ bool Writer::writeGate(std::string& body, SignalId id) {
         continue;
       }
       const std::int64_t partNumber = numbering_.fresh();
-      if (partNumber > kMaxNumber) return false;
+      if (partNumber > kMaxNumber) return fail("too many signals");
       writeGateLine(body, partNumber, part, group);
       ++parts_;
       next_.push_back(partNumber);
@@ -333,39 +346,40 @@ std::string baseName(std::string_view path) {
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-bool Writer::write(const WriteOptions& options, const std::vector<SignalId>& gates) {
-  if (!assignNumbers(gates)) return fail("too many signals");
-
-  // The summary counts the parts of wide gates: a dry run of those gates
-  // only, from the same numbering state, tells how many.
-  {
-    const Numbering saved = numbering_;
-    std::string scratch;
-    for (SignalId id : gates) {
-      if (netlist_.signals[id].faninCount < 16) continue;  // fits on a line
-      scratch.clear();
-      if (!writeGate(scratch, id)) return fail("too many signals");
-    }
-    numbering_ = saved;
+// The summary counts the parts of wide gates: a dry run of those gates
+// only, from the same numbering state, tells how many.
+bool Writer::countParts(const std::vector<SignalId>& gates, std::size_t& parts) {
+  const Numbering saved = numbering_;
+  std::string scratch;
+  for (SignalId id : gates) {
+    if (netlist_.signals[id].faninCount < 16) continue;  // fits on a line
+    scratch.clear();
+    if (!writeGate(scratch, id)) return false;
   }
-  const std::size_t parts = parts_;
+  numbering_ = saved;
+  parts = parts_;
   parts_ = 0;
+  return true;
+}
 
-  std::string& out = block_;
-  std::string summary = "! " + options.tool;
+std::string Writer::summary(const WriteOptions& options, std::size_t gates,
+                            std::size_t parts) const {
+  std::string line = "! " + options.tool;
   const std::string name = options.source == "-" ? "standard input" : baseName(options.source);
-  if (name.size() <= 100 && isPrintable(name)) summary += " from " + name;
-  summary += ": " + counted(netlist_.inputs.size(), "input") + ", " +
-             counted(gates.size(), "gate") + ", " + counted(netlist_.outputs.size(), "output");
+  if (name.size() <= 100 && isPrintable(name)) line += " from " + name;
+  line += ": " + counted(netlist_.inputs.size(), "input") + ", " + counted(gates, "gate") + ", " +
+          counted(netlist_.outputs.size(), "output");
   if (!netlist_.flipFlops.empty()) {
-    summary += "; " + std::to_string(netlist_.flipFlops.size()) + " " +
-               (netlist_.flipFlops.size() == 1 ? options.flipFlopOne : options.flipFlopMany) +
-               " cut";
+    line += "; " + std::to_string(netlist_.flipFlops.size()) + " " +
+            (netlist_.flipFlops.size() == 1 ? options.flipFlopOne : options.flipFlopMany) + " cut";
   }
-  if (parts > 0) summary += "; " + counted(parts, "part") + " of wide gates";
-  out += summary;
-  out += '\n';
+  if (parts > 0) line += "; " + counted(parts, "part") + " of wide gates";
+  return line + "\n";
+}
 
+// `! names:`: every named node whose name is not its number, then the output
+// ports named apart from the signal that drives them.
+bool Writer::writeNames(const std::vector<SignalId>& gates) {
   std::vector<std::string> items;
   const std::vector<SignalId>* lists[] = {&netlist_.inputs, &netlist_.flipFlops, &gates};
   for (const auto* list : lists) {
@@ -378,40 +392,82 @@ bool Writer::write(const WriteOptions& options, const std::vector<SignalId>& gat
       items.push_back(std::string(signal) + "=" + number);
     }
   }
-  // Output ports named apart from the signal that drives them.
   for (const OutputPort& port : netlist_.outputs) {
     if (port.name.empty() || port.name == signalName(netlist_, port.signal)) continue;
     std::string item = port.name + "=";
     appendNumber(item, number_[port.signal]);
     items.push_back(std::move(item));
   }
-  if (!writeList(out, "! names:", items)) return fail("a name too long for a `! names:` line");
+  return writeList(block_, "! names:", items) || fail("a name too long for a `! names:` line");
+}
+
+// `TEXT=N` for each note whose node is written, in the order of `! names:`;
+// a later note for one node wins.
+std::vector<std::string> Writer::noteItems(const std::vector<NodeNote>& notes,
+                                           const std::vector<SignalId>& gates) const {
+  std::vector<std::string> items;
+  if (notes.empty()) return items;
+  std::vector<const NodeNote*> byNode(netlist_.signals.size(), nullptr);
+  for (const NodeNote& note : notes) byNode[note.signal] = &note;
+  const std::vector<SignalId>* lists[] = {&netlist_.inputs, &netlist_.flipFlops, &gates};
+  for (const auto* list : lists) {
+    for (SignalId id : *list) {
+      if (byNode[id] == nullptr) continue;
+      std::string item(std::string_view(netlist_.noteText)
+                           .substr(byNode[id]->textBegin, byNode[id]->textLength));
+      item += '=';
+      appendNumber(item, number_[id]);
+      items.push_back(std::move(item));
+    }
+  }
+  return items;
+}
+
+bool Writer::writeNotes(const std::vector<SignalId>& gates) {
   std::vector<std::int64_t> numbers;
   for (SignalId id : netlist_.flipFlops) numbers.push_back(number_[id]);
-  writeNumberList(out, "! cut inputs:", numbers);
+  writeNumberList(block_, "! cut inputs:", numbers);
   numbers.clear();
   for (SignalId id : netlist_.flipFlops) numbers.push_back(number_[faninOf(netlist_, id)[0]]);
-  writeNumberList(out, "! cut outputs:", numbers);
-  items.clear();
+  writeNumberList(block_, "! cut outputs:", numbers);
+  std::vector<std::string> items;
   for (const ConstantOutput& constant : netlist_.constantOutputs) {
     items.push_back(constant.name + (constant.value ? "=1" : "=0"));
   }
-  if (!writeList(out, "! constant outputs:", items)) {
+  if (!writeList(block_, "! constant outputs:", items)) {
     return fail("a name too long for a `! constant outputs:` line");
   }
-
   numbers.clear();
+  for (SignalId id : netlist_.undrivenInputs) numbers.push_back(number_[id]);
+  writeNumberList(block_, "! undriven inputs:", numbers);
+  if (!writeList(block_, "! cells:", noteItems(netlist_.cells, gates))) {
+    return fail("a cell instance too long for a `! cells:` line");
+  }
+  if (!writeList(block_, "! functions:", noteItems(netlist_.functions, gates))) {
+    return fail("a function too long for a `! functions:` line");
+  }
+  return true;
+}
+
+bool Writer::write(const WriteOptions& options, const std::vector<SignalId>& gates) {
+  if (!assignNumbers(gates)) return fail("too many signals");
+  std::size_t parts = 0;
+  if (!countParts(gates, parts)) return false;
+  block_ += summary(options, gates.size(), parts);
+  if (!writeNames(gates) || !writeNotes(gates)) return false;
+
+  std::vector<std::int64_t> numbers;
   for (SignalId id : netlist_.inputs) numbers.push_back(number_[id]);
   for (SignalId id : netlist_.flipFlops) numbers.push_back(number_[id]);
-  writeNumberList(out, "IN", numbers);
+  writeNumberList(block_, "IN", numbers);
   for (SignalId id : gates) {
-    if (!writeGate(out, id)) return fail("too many signals");
+    if (!writeGate(block_, id)) return false;
     if (!flush(false)) return false;
   }
   numbers.clear();
   for (const OutputPort& port : netlist_.outputs) numbers.push_back(number_[port.signal]);
   for (SignalId id : netlist_.flipFlops) numbers.push_back(number_[faninOf(netlist_, id)[0]]);
-  writeNumberList(out, "OUT", numbers);
+  writeNumberList(block_, "OUT", numbers);
   return flush(true);
 }
 

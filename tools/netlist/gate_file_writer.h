@@ -3,7 +3,9 @@
 // numbering (a name that is a gate number keeps it, others get the smallest
 // free numbers), gates in dependency order, trees of parts for gates too wide
 // for one line, lines under 200 characters, and the opening comment blocks
-// (summary, `! names:`, `! cut inputs:`/`! cut outputs:`, `! constant outputs:`).
+// (summary, `! names:`, `! cut inputs:`/`! cut outputs:`, `! constant outputs:`,
+// `! undriven inputs:`, `! cells:` as INSTANCE:CELL=N and `! functions:` as
+// PINS:EXPR=N for nodes whose AND type stands in for other logic).
 // Flip-flops are cut: each one's output is an IN node, its data input an OUT
 // entry after every primary output; `! cut inputs:` lists the former and
 // `! cut outputs:` the latter, both in flip-flop order. Output ports named

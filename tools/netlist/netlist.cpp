@@ -1,6 +1,8 @@
 // Building the netlist: signals by name, definitions and output ports.
 #include "tools/netlist/netlist.h"
 
+#include <algorithm>
+
 namespace netlist {
 
 SignalId namedSignal(Netlist& netlist, std::string_view name) {
@@ -105,6 +107,62 @@ void addOutput(Netlist& netlist, SignalId id, std::int64_t position, Diagnostics
     return;
   }
   netlist.outputs.push_back(std::move(port));
+}
+
+void setCell(Netlist& netlist, SignalId id, std::string_view instance, std::string_view cell) {
+  NodeNote note{id, static_cast<std::uint32_t>(netlist.noteText.size()),
+                static_cast<std::uint32_t>(instance.size() + 1 + cell.size())};
+  netlist.noteText += instance;
+  netlist.noteText += ':';
+  netlist.noteText += cell;
+  netlist.cells.push_back(note);
+}
+
+void setFunction(Netlist& netlist, SignalId id, std::span<const std::string> pins,
+                 std::string_view expression) {
+  std::string text;
+  for (const std::string& pin : pins) {
+    if (!text.empty()) text += ',';
+    text += pin;
+  }
+  text += ':';
+  text += expression;
+  // Nodes of one cell or one LUT table share their text.
+  auto [found, fresh] = netlist.functionText.try_emplace(text);
+  if (fresh) {
+    found->second.textBegin = static_cast<std::uint32_t>(netlist.noteText.size());
+    found->second.textLength = static_cast<std::uint32_t>(text.size());
+    netlist.noteText += text;
+  }
+  NodeNote note = found->second;
+  note.signal = id;
+  netlist.functions.push_back(note);
+}
+
+bool driveUndefined(Netlist& netlist, Diagnostics& diagnostics, bool strict) {
+  std::vector<SignalId> undriven;
+  for (SignalId id = 0; id < netlist.signals.size(); ++id) {
+    const Signal& signal = netlist.signals[id];
+    if (signal.definedOn == 0 && signal.firstUsedOn != 0) undriven.push_back(id);
+  }
+  std::stable_sort(undriven.begin(), undriven.end(), [&](SignalId a, SignalId b) {
+    return netlist.signals[a].firstUsedOn < netlist.signals[b].firstUsedOn;
+  });
+  for (SignalId id : undriven) {
+    Signal& signal = netlist.signals[id];
+    const std::string name = quoted(signalName(netlist, id));
+    if (strict) {
+      diagnostics.error(signal.firstUsedOn, "undefined signal " + name);
+      return false;
+    }
+    diagnostics.warning(signal.firstUsedOn,
+                        "signal " + name + " is used but never driven; it is an input node");
+    signal.kind = SignalKind::PrimaryInput;
+    signal.definedOn = signal.firstUsedOn;
+    netlist.inputs.push_back(id);
+    netlist.undrivenInputs.push_back(id);
+  }
+  return true;
 }
 
 }  // namespace netlist

@@ -10,6 +10,9 @@
 //   defineInput / defineGate / defineFlipFlop  // each reports "defined twice"
 //   noteUse(n, s, line)                 // a source mention, for "undefined signal"
 //   addOutput(n, s, line, diagnostics, portName)  // warns on a repeated port
+//   setCell(n, s, instance, cell)       // the cell instance a node comes from
+//   setFunction(n, s, pins, expression) // the real logic of a stand-in AND node
+//   driveUndefined(n, diagnostics, strict)  // used, never driven: input nodes
 // A buffer is an AND gate with one input. Positions are source lines (binary
 // formats: byte offsets); 0 means "none".
 #pragma once
@@ -60,6 +63,13 @@ struct ConstantOutput {
   bool value = false;
 };
 
+/// A note on one node: its text lives in a pool of the Netlist.
+struct NodeNote {
+  SignalId signal = 0;
+  std::uint32_t textBegin = 0;
+  std::uint32_t textLength = 0;
+};
+
 struct Netlist {
   std::vector<Signal> signals;
   std::string nameText;
@@ -70,6 +80,11 @@ struct Netlist {
   std::vector<OutputPort> outputs;  ///< primary outputs, each port once
   std::unordered_map<std::string, std::size_t> outputByName;  ///< port name -> index in outputs
   std::vector<ConstantOutput> constantOutputs;
+  std::vector<SignalId> undrivenInputs;  ///< inputs made for used, undriven signals
+  std::vector<NodeNote> cells;           ///< "INSTANCE:CELL" in noteText, in the order set
+  std::vector<NodeNote> functions;       ///< "PINS:EXPR" in noteText, shared by equal ones
+  std::string noteText;
+  std::unordered_map<std::string, NodeNote> functionText;  ///< interned function texts
 };
 
 /// The signal called `name`, created (undefined) on first mention.
@@ -113,5 +128,21 @@ void noteUse(Netlist& netlist, SignalId id, std::int64_t position);
 /// positions. The signal is noted as used.
 void addOutput(Netlist& netlist, SignalId id, std::int64_t position, Diagnostics& diagnostics,
                std::string_view name = {});
+
+/// Names the cell instance `id` comes from (a later call for `id` wins).
+void setCell(Netlist& netlist, SignalId id, std::string_view instance, std::string_view cell);
+
+/// Gives the Logic signal `id` its real logic, for a node whose gate type is
+/// a stand-in (AND): `pins` names its inputs in fan-in order, `expression` is
+/// the function over them in Liberty's syntax without spaces (`!`, `&`, `|`,
+/// `^`, parentheses, `0`, `1`, pin names). A later call for `id` wins.
+void setFunction(Netlist& netlist, SignalId id, std::span<const std::string> pins,
+                 std::string_view expression);
+
+/// Makes every signal that is used but neither driven nor declared an input
+/// node, in the order of first use, with a warning at that use, and lists it
+/// in undrivenInputs; with `strict`, the first such signal is an error
+/// instead. False after that error.
+[[nodiscard]] bool driveUndefined(Netlist& netlist, Diagnostics& diagnostics, bool strict);
 
 }  // namespace netlist

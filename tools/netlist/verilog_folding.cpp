@@ -1,0 +1,237 @@
+// The folding of a parsed Verilog module into the netlist's gates.
+#include "tools/netlist/verilog_folding.h"
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "circuit/gate.h"
+
+namespace netlist::verilog {
+
+namespace {
+
+struct Value {
+  std::int8_t constant = -1;  ///< 0 or 1, or -1 for a signal
+  SignalId signal = 0;
+};
+
+class Folding {
+ public:
+  Folding(const ModuleGraph& graph, Netlist& netlist, Diagnostics& diagnostics)
+      : graph_(graph),
+        nets_(graph.nets),
+        nodes_(graph.nodes),
+        operands_(graph.operands),
+        netlist_(netlist),
+        diagnostics_(diagnostics) {}
+
+  bool run();
+
+ private:
+  bool evaluate(std::uint32_t net);
+  bool finishNode(std::uint32_t index);
+  Value operandValue(const Operand& operand, std::int64_t line);
+
+  const ModuleGraph& graph_;
+  const std::vector<Net>& nets_;
+  const std::vector<Node>& nodes_;
+  const std::vector<Operand>& operands_;
+  Netlist& netlist_;
+  Diagnostics& diagnostics_;
+
+  // Walk state: 0 not reached, 1 in progress, 2 done.
+  std::vector<std::uint8_t> netState_, nodeState_;
+  std::vector<Value> netValue_, nodeValue_;
+  std::vector<bool> assumed_;  ///< reached again while in progress
+};
+
+Value Folding::operandValue(const Operand& operand, std::int64_t line) {
+  Value value;
+  if (operand.kind == Operand::Zero || operand.kind == Operand::One) {
+    value.constant = operand.kind == Operand::One ? 1 : 0;
+    return value;
+  }
+  if (operand.kind == Operand::Node) {
+    value = nodeValue_[operand.index];
+  } else if (netState_[operand.index] == 2) {
+    value = netValue_[operand.index];
+  } else {
+    // Reached again while in progress: a loop, unless the net turns out a gate.
+    assumed_[operand.index] = true;
+    value.signal = namedSignal(netlist_, nets_[operand.index].name);
+  }
+  if (value.constant < 0) noteUse(netlist_, value.signal, line);
+  return value;
+}
+
+bool Folding::finishNode(std::uint32_t index) {
+  const Node& node = nodes_[index];
+  std::vector<SignalId> signals;
+  int ones = 0;
+  int zeros = 0;
+  Value last;
+  for (std::uint32_t k = 0; k < node.operandCount; ++k) {
+    last = operandValue(operands_[node.operandBegin + k], node.line);
+    if (last.constant < 0) {
+      signals.push_back(last.signal);
+    } else {
+      (last.constant != 0 ? ones : zeros) += 1;
+    }
+  }
+  Value& result = nodeValue_[index];
+  if (node.op == Op::Alias) {
+    result = last;
+    return true;
+  }
+  // The gate over what is not constant, or the constant it folds to: a 0
+  // decides an AND, a 1 an OR, and each 1 into an XOR inverts it.
+  GateType type = GateType::And;
+  bool inverted = false;
+  int decided = -1;
+  switch (node.op) {
+    case Op::And:
+    case Op::Nand:
+      inverted = node.op == Op::Nand;
+      if (zeros > 0 || signals.empty()) decided = zeros > 0 ? 0 : 1;
+      break;
+    case Op::Or:
+    case Op::Nor:
+      type = GateType::Or;
+      inverted = node.op == Op::Nor;
+      if (ones > 0 || signals.empty()) decided = ones > 0 ? 1 : 0;
+      break;
+    case Op::Xor:
+    case Op::Xnor:
+      type = GateType::Xor;
+      inverted = (node.op == Op::Xnor) != (ones % 2 == 1);
+      if (signals.empty()) decided = 0;
+      break;
+    default:  // Inv, Buf
+      inverted = node.op == Op::Inv;
+      if (signals.empty()) decided = last.constant;
+      break;
+  }
+  if (decided >= 0) {
+    result.constant = static_cast<std::int8_t>(inverted ? 1 - decided : decided);
+    return true;
+  }
+  if (signals.size() == 1) {
+    type = inverted ? GateType::Inv : GateType::And;
+  } else if (inverted) {
+    type = type == GateType::And  ? GateType::Nand
+           : type == GateType::Or ? GateType::Nor
+                                  : GateType::Xnor;
+  }
+  const SignalId target = node.owner == kNone ? anonymousSignal(netlist_)
+                                              : namedSignal(netlist_, nets_[node.owner].name);
+  if (!defineGate(netlist_, target, typeCode(type), signals, node.line, diagnostics_)) {
+    return false;
+  }
+  result.signal = target;
+  return true;
+}
+
+bool Folding::evaluate(std::uint32_t root) {
+  if (netState_[root] == 2) return true;
+  struct Frame {
+    bool isNet;
+    std::uint32_t index;
+    bool expanded;
+  };
+  std::vector<Frame> stack{{true, root, false}};
+  while (!stack.empty()) {
+    Frame& frame = stack.back();
+    if (frame.isNet) {
+      const std::uint32_t net = frame.index;
+      if (netState_[net] == 2 || (netState_[net] == 1 && !frame.expanded)) {
+        stack.pop_back();
+        continue;
+      }
+      const Net& entry = nets_[net];
+      if (!frame.expanded) {
+        if (entry.driver == kNone) {
+          // An input, or a signal nothing drives (reported when it is used).
+          netValue_[net].signal = namedSignal(netlist_, entry.name);
+          netState_[net] = 2;
+          stack.pop_back();
+          continue;
+        }
+        frame.expanded = true;
+        netState_[net] = 1;
+        if (nodeState_[entry.driver] != 2) stack.push_back({false, entry.driver, false});
+        continue;
+      }
+      const Value value = nodeValue_[entry.driver];
+      netValue_[net] = value;
+      netState_[net] = 2;
+      if (assumed_[net] && (value.constant >= 0 || nodes_[entry.driver].op == Op::Alias)) {
+        diagnostics_.error(entry.drivenOn, "combinational loop through " + quoted(entry.name));
+        return false;
+      }
+      stack.pop_back();
+      continue;
+    }
+    const std::uint32_t index = frame.index;
+    if (!frame.expanded) {
+      frame.expanded = true;
+      nodeState_[index] = 1;
+      const Node& node = nodes_[index];
+      for (std::uint32_t k = node.operandCount; k-- > 0;) {
+        const Operand& operand = operands_[node.operandBegin + k];
+        if (operand.kind == Operand::Net && netState_[operand.index] == 0) {
+          stack.push_back({true, operand.index, false});
+        } else if (operand.kind == Operand::Node && nodeState_[operand.index] == 0) {
+          stack.push_back({false, operand.index, false});
+        }
+      }
+      continue;
+    }
+    stack.pop_back();
+    if (!finishNode(index)) return false;
+    nodeState_[index] = 2;
+  }
+  return true;
+}
+
+bool Folding::run() {
+  netState_.assign(nets_.size(), 0);
+  netValue_.assign(nets_.size(), Value{});
+  assumed_.assign(nets_.size(), false);
+  nodeState_.assign(nodes_.size(), 0);
+  nodeValue_.assign(nodes_.size(), Value{});
+  for (const std::uint32_t net : graph_.driven) {
+    if (!evaluate(net)) return false;
+  }
+  std::unordered_map<std::string, std::int64_t> constantNames;  ///< name -> first line
+  for (const auto& [net, line] : graph_.outputs) {
+    if (!evaluate(net)) return false;
+    const Value value = netValue_[net];
+    const std::string& name = nets_[net].name;
+    if (value.constant >= 0) {
+      const auto [first, fresh] = constantNames.emplace(name, line);
+      if (!fresh) {
+        diagnostics_.warning(line, "output " + quoted(name) + " declared again (first on line " +
+                                       std::to_string(first->second) + "); the repeat is ignored");
+        continue;
+      }
+      diagnostics_.warning(line, "output " + quoted(name) + " is constant " +
+                                     std::to_string(value.constant) + "; left out");
+      netlist_.constantOutputs.push_back({name, value.constant != 0});
+      continue;
+    }
+    const bool own = signalName(netlist_, value.signal) == name;
+    addOutput(netlist_, value.signal, line, diagnostics_, own ? std::string_view{} : name);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool foldModule(const ModuleGraph& graph, Netlist& netlist, Diagnostics& diagnostics) {
+  Folding folding(graph, netlist, diagnostics);
+  return folding.run();
+}
+
+}  // namespace netlist::verilog

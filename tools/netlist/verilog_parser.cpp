@@ -1,0 +1,548 @@
+// The structural Verilog parser: declarations, assigns and gate primitives
+// read token by token into the module graph.
+#include "tools/netlist/verilog_parser.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "tools/netlist/bench_reader.h"
+#include "tools/netlist/verilog_lexer.h"
+
+namespace netlist::verilog {
+
+namespace {
+
+constexpr const char* kHint =
+    "; only structural gate-level Verilog is read here: convert other designs with verilog2gate "
+    "(Yosys)";
+constexpr int kMaxNesting = 1000;
+// Vector ports expand to one node per bit; this bounds what a short file makes.
+constexpr std::size_t kMaxPortBits = std::size_t{1} << 18;
+
+struct Vector {
+  long long msb = 0;
+  long long lsb = 0;
+};
+
+struct Primitive {
+  const char* word;
+  Op op;
+};
+
+constexpr Primitive kPrimitives[] = {
+    {"and", Op::And}, {"nand", Op::Nand}, {"or", Op::Or},   {"nor", Op::Nor},
+    {"xor", Op::Xor}, {"xnor", Op::Xnor}, {"not", Op::Inv}, {"buf", Op::Buf},
+};
+
+// Words that start constructs this reader does not take.
+constexpr const char* kRefusedWords[] = {
+    "reg",       "always",   "initial",  "inout",   "parameter", "localparam", "function",
+    "task",      "generate", "genvar",   "integer", "specify",   "defparam",   "supply0",
+    "supply1",   "tri",      "wand",     "wor",     "bufif0",    "bufif1",     "notif0",
+    "notif1",    "pullup",   "pulldown", "nmos",    "pmos",      "cmos",       "tran",
+    "primitive", "real",     "time",     "event",   "logic",     "always_ff",  "always_comb",
+    "if",        "case",     "for",      "begin",   "end",       "fork",       "forever",
+};
+
+class Parser {
+ public:
+  Parser(std::string_view text, ModuleGraph& graph, Netlist& netlist, Diagnostics& diagnostics)
+      : lexer_(text),
+        netlist_(netlist),
+        diagnostics_(diagnostics),
+        nets_(graph.nets),
+        netIndex_(graph.netIndex),
+        nodes_(graph.nodes),
+        operands_(graph.operands),
+        outputs_(graph.outputs),
+        driven_(graph.driven) {
+    advance();
+  }
+
+  bool run() { return parseModule(); }
+
+ private:
+  // -- tokens ---------------------------------------------------------------
+  void advance() { token_ = lexer_.next(); }
+  [[nodiscard]] bool isPunct(char c) const {
+    return token_.kind == Token::Punct && token_.text[0] == c;
+  }
+  [[nodiscard]] bool isWord(std::string_view word) const {
+    return token_.kind == Token::Name && !token_.escaped && token_.text == word;
+  }
+  [[nodiscard]] std::string describe() const {
+    if (token_.kind == Token::End) return "end of file";
+    return quoted(token_.text);
+  }
+
+  bool fail(const std::string& message) { return failAt(token_.line, message); }
+  bool failAt(std::int64_t line, const std::string& message) {
+    if (reported_) return false;
+    reported_ = true;
+    if (!lexer_.error().empty()) {
+      diagnostics_.error(lexer_.errorLine(), lexer_.error());
+    } else {
+      diagnostics_.error(line, message);
+    }
+    return false;
+  }
+  bool refuse(const std::string& message) { return fail(message + kHint); }
+  bool expect(char c, const char* after) {
+    if (isPunct(c)) {
+      advance();
+      return true;
+    }
+    return fail(std::string("expected '") + c + "' " + after + ", found " + describe());
+  }
+
+  // -- the module -----------------------------------------------------------
+  bool parseModule();
+  bool parseHeader();
+  bool parseStatement();
+  bool parseDeclaration(std::string_view keyword, bool inHeader);
+  bool parseRange(Vector& range, bool& present);
+  bool declare(std::string_view keyword, const std::string& name, std::int64_t line);
+  bool parseAssign();
+  bool parsePrimitive(Op op);
+  bool parseInstance(Op op);
+  bool refuseWord();
+
+  // -- nets and expressions -------------------------------------------------
+  bool checkName(std::string_view name) {
+    return name.size() <= kMaxNameLength ||
+           fail("signal name longer than " + std::to_string(kMaxNameLength) + " characters");
+  }
+  std::uint32_t netNamed(const std::string& name) {
+    const auto [found, fresh] = netIndex_.emplace(name, static_cast<std::uint32_t>(nets_.size()));
+    if (fresh) nets_.push_back({name});
+    return found->second;
+  }
+  bool parseNetName(std::string& name);
+  bool parseExpression(Operand& out, int depth);
+  bool parseChain(int level, Operand& out, int depth);
+  bool parseUnary(Operand& out, int depth);
+  bool parseConstant(Operand& out);
+  Operand makeNode(Op op, const std::vector<Operand>& operands, std::int64_t line) {
+    Node node{op, static_cast<std::uint32_t>(operands_.size()),
+              static_cast<std::uint32_t>(operands.size()), kNone, line};
+    operands_.insert(operands_.end(), operands.begin(), operands.end());
+    nodes_.push_back(node);
+    return {Operand::Node, static_cast<std::uint32_t>(nodes_.size() - 1)};
+  }
+  bool drive(std::uint32_t net, Operand value, std::int64_t line);
+
+  Lexer lexer_;
+  Netlist& netlist_;
+  Diagnostics& diagnostics_;
+  Token token_;
+  bool reported_ = false;
+
+  // The graph being read (owned by the caller).
+  std::vector<Net>& nets_;
+  std::unordered_map<std::string, std::uint32_t>& netIndex_;
+  std::vector<Node>& nodes_;
+  std::vector<Operand>& operands_;
+  std::vector<std::pair<std::uint32_t, std::int64_t>>& outputs_;
+  std::vector<std::uint32_t>& driven_;
+
+  std::unordered_map<std::string, Vector> vectors_;
+  std::vector<std::pair<std::string, std::int64_t>> ports_;  ///< header names
+  std::unordered_set<std::string> directed_;                 ///< names declared input or output
+  std::size_t portBits_ = 0;  ///< input and output bits made from vectors
+};
+
+bool Parser::refuseWord() {
+  for (const char* word : kRefusedWords) {
+    if (isWord(word)) return refuse(quoted(token_.text) + " is not read");
+  }
+  return true;
+}
+
+bool Parser::parseModule() {
+  if (token_.kind == Token::End) return fail("no module in the file");
+  if (!isWord("module")) {
+    if (!refuseWord()) return false;
+    return fail("expected 'module', found " + describe());
+  }
+  advance();
+  if (token_.kind != Token::Name) return fail("expected a module name, found " + describe());
+  advance();
+  if (isPunct('#')) return refuse("module parameters are not read");
+  if (isPunct('(') && !parseHeader()) return false;
+  if (!expect(';', "after the module header")) return false;
+  while (!isWord("endmodule")) {
+    if (token_.kind == Token::End) return fail("'endmodule' missing at end of file");
+    if (!parseStatement()) return false;
+  }
+  advance();
+  for (const auto& [name, line] : ports_) {
+    if (directed_.count(name) == 0) {
+      return failAt(line, "port " + quoted(name) + " is declared neither input nor output");
+    }
+  }
+  if (token_.kind == Token::End) return lexer_.error().empty() || fail("");
+  if (isWord("module")) {
+    return refuse("a second module; one flat module is read (flatten the hierarchy first)");
+  }
+  return fail("unexpected " + describe() + " after 'endmodule'");
+}
+
+bool Parser::parseHeader() {
+  advance();  // '('
+  while (!isPunct(')')) {
+    if (isWord("input") || isWord("output")) {
+      // ANSI style: the declaration runs on to the next direction word.
+      const std::string_view direction = token_.text;
+      advance();
+      if (!parseDeclaration(direction, true)) return false;
+      if (isPunct(')') || isWord("input") || isWord("output")) continue;
+      return fail("expected ')' after the ports, found " + describe());
+    }
+    if (!refuseWord()) return false;
+    std::string name;
+    const std::int64_t line = token_.line;
+    if (!parseNetName(name)) return false;
+    ports_.emplace_back(name, line);
+    if (isPunct(')')) break;
+    if (!expect(',', "between ports")) return false;
+  }
+  advance();
+  return true;
+}
+
+bool Parser::parseStatement() {
+  if (isWord("input") || isWord("output") || isWord("wire")) {
+    const std::string_view keyword = token_.text;
+    advance();
+    if (!parseDeclaration(keyword, false)) return false;
+    return expect(';', "after the declaration");
+  }
+  if (isWord("assign")) return parseAssign();
+  for (const Primitive& primitive : kPrimitives) {
+    if (isWord(primitive.word)) return parsePrimitive(primitive.op);
+  }
+  if (!refuseWord()) return false;
+  if (token_.kind == Token::Name) {
+    const std::string word(token_.text);
+    advance();
+    if (token_.kind == Token::Name || isPunct('#')) {
+      return refuse("an instance of module " + quoted(word) + " is not read");
+    }
+    return refuse(quoted(word) + " is not read");
+  }
+  return fail("unexpected " + describe());
+}
+
+bool Parser::parseRange(Vector& range, bool& present) {
+  present = false;
+  if (!isPunct('[')) return true;
+  present = true;
+  advance();
+  long long bounds[2] = {0, 0};
+  for (int k = 0; k < 2; ++k) {
+    if (token_.kind != Token::Number || token_.text.find('\'') != std::string_view::npos ||
+        token_.text.size() > 9) {
+      return refuse("expected a number in the range, found " + describe());
+    }
+    bounds[k] = std::stoll(std::string(token_.text));
+    advance();
+    if (k == 0 && !expect(':', "in the range")) return false;
+  }
+  if (!expect(']', "after the range")) return false;
+  range = {bounds[0], bounds[1]};
+  const long long width = bounds[0] > bounds[1] ? bounds[0] - bounds[1] : bounds[1] - bounds[0];
+  if (width >= 1000000) return fail("range wider than a million bits");
+  return true;
+}
+
+bool Parser::declare(std::string_view keyword, const std::string& name, std::int64_t line) {
+  if (!checkName(name)) return false;
+  if (keyword == "wire") {
+    netNamed(name);
+    return true;
+  }
+  directed_.insert(name);
+  const std::uint32_t net = netNamed(name);
+  if (keyword == "output") {
+    outputs_.emplace_back(net, line);
+    return true;
+  }
+  Net& entry = nets_[net];
+  if (entry.drivenOn != 0) {
+    return failAt(line, "signal " + quoted(name) + " defined twice (first on line " +
+                            std::to_string(entry.drivenOn) + ")");
+  }
+  if (!defineInput(netlist_, namedSignal(netlist_, name), line, diagnostics_)) {
+    reported_ = true;
+    return false;
+  }
+  entry.inputOn = line;
+  return true;
+}
+
+// After input/output/wire: [wire] [range] name [= expression] {, name ...}.
+// In a module header the list ends before a ',' followed by a direction.
+bool Parser::parseDeclaration(std::string_view keyword, bool inHeader) {
+  if (keyword != "wire" && isWord("wire")) advance();
+  if (isWord("reg") || isWord("signed") || isWord("logic")) {
+    return refuse(quoted(token_.text) + " is not read");
+  }
+  Vector range;
+  bool isVector = false;
+  if (!parseRange(range, isVector)) return false;
+  while (true) {
+    if (token_.kind != Token::Name) return fail("expected a signal name, found " + describe());
+    if (!refuseWord()) return false;
+    const std::string base(token_.text);
+    const std::int64_t line = token_.line;
+    advance();
+    if (isPunct('[')) return refuse("arrays are not read");
+    if (inHeader) ports_.emplace_back(base, line);
+    if (isVector) {
+      const auto [found, fresh] = vectors_.emplace(base, range);
+      if (!fresh && (found->second.msb != range.msb || found->second.lsb != range.lsb)) {
+        return failAt(line, "vector " + quoted(base) + " declared again with another range");
+      }
+      // A wire's bits are made when they are named; ports' bits are nodes.
+      if (keyword != "wire") {
+        directed_.insert(base);
+        portBits_ += static_cast<std::size_t>(std::abs(range.msb - range.lsb)) + 1;
+        if (portBits_ > kMaxPortBits) {
+          return failAt(line, "more than " + std::to_string(kMaxPortBits) +
+                                  " input and output bits in vectors");
+        }
+        const long long step = range.msb >= range.lsb ? -1 : 1;
+        for (long long bit = range.msb;; bit += step) {
+          if (!declare(keyword, base + "[" + std::to_string(bit) + "]", line)) return false;
+          if (bit == range.lsb) break;
+        }
+      }
+    } else if (!declare(keyword, base, line)) {
+      return false;
+    }
+    if (isPunct('=')) {
+      if (keyword != "wire" || isVector) return refuse("this declaration with '=' is not read");
+      advance();
+      Operand value;
+      if (!parseExpression(value, 0) || !drive(netNamed(base), value, line)) return false;
+    }
+    if (!isPunct(',')) return true;
+    advance();
+    if (inHeader && (isWord("input") || isWord("output"))) return true;
+  }
+}
+
+bool Parser::parseNetName(std::string& name) {
+  if (token_.kind != Token::Name) return fail("expected a signal name, found " + describe());
+  name.assign(token_.text);
+  const bool escaped = token_.escaped;
+  const std::int64_t line = token_.line;
+  advance();
+  const auto vector = escaped ? vectors_.end() : vectors_.find(name);
+  if (!isPunct('[')) {
+    if (vector != vectors_.end()) {
+      return failAt(line, "vector " + quoted(name) + " used whole; name one bit (" + name + "[" +
+                              std::to_string(vector->second.lsb) + "])" + kHint);
+    }
+    return checkName(name);
+  }
+  advance();
+  if (token_.kind != Token::Number || token_.text.find('\'') != std::string_view::npos ||
+      token_.text.size() > 9) {
+    return refuse("expected a bit number after " + quoted(name + "[") + ", found " + describe());
+  }
+  const long long bit = std::stoll(std::string(token_.text));
+  advance();
+  if (isPunct(':')) return refuse("part selects are not read");
+  if (!expect(']', "after the bit number")) return false;
+  if (vector == vectors_.end()) {
+    return failAt(line, quoted(name) + " is not a declared vector");
+  }
+  const Vector& range = vector->second;
+  if (bit < std::min(range.msb, range.lsb) || bit > std::max(range.msb, range.lsb)) {
+    return failAt(line, "bit " + std::to_string(bit) + " is outside " +
+                            quoted(name + "[" + std::to_string(range.msb) + ":" +
+                                   std::to_string(range.lsb) + "]"));
+  }
+  name += "[" + std::to_string(bit) + "]";
+  return checkName(name);
+}
+
+bool Parser::parseConstant(Operand& out) {
+  const std::string_view text = token_.text;
+  const std::size_t tick = text.find('\'');
+  if (tick != std::string_view::npos && text.substr(0, tick) == "1" && text.size() == tick + 3) {
+    const char base = text[tick + 1];
+    const char digit = text[tick + 2];
+    if ((base == 'b' || base == 'B' || base == 'h' || base == 'H' || base == 'd' || base == 'D' ||
+         base == 'o' || base == 'O') &&
+        (digit == '0' || digit == '1')) {
+      out = {digit == '1' ? Operand::One : Operand::Zero, 0};
+      advance();
+      return true;
+    }
+  }
+  return refuse("the constant " + quoted(text) + " is not read (only 1'b0 and 1'b1)");
+}
+
+bool Parser::parseUnary(Operand& out, int depth) {
+  if (depth > kMaxNesting) return fail("expression nested too deeply");
+  if (isPunct('~')) {
+    const std::int64_t line = token_.line;
+    advance();
+    if (isPunct('&') || isPunct('|') || isPunct('^')) {
+      return refuse("reduction operators are not read");
+    }
+    Operand inner;
+    if (!parseUnary(inner, depth + 1)) return false;
+    out = makeNode(Op::Inv, {inner}, line);
+    return true;
+  }
+  if (isPunct('(')) {
+    advance();
+    if (!parseExpression(out, depth + 1)) return false;
+    return expect(')', "to close the parenthesis");
+  }
+  if (token_.kind == Token::Number) return parseConstant(out);
+  if (token_.kind == Token::Name) {
+    std::string name;
+    if (!parseNetName(name)) return false;
+    out = {Operand::Net, netNamed(name)};
+    return true;
+  }
+  if (token_.kind == Token::Punct &&
+      std::string_view("(),;:[]").find(token_.text[0]) == std::string_view::npos) {
+    return refuse("the operator " + quoted(token_.text) + " is not read");
+  }
+  return fail("expected a signal, found " + describe());
+}
+
+// Level 0: '|', 1: '^', 2: '&' (Verilog's precedence, tightest last).
+bool Parser::parseChain(int level, Operand& out, int depth) {
+  static constexpr char kOperators[] = {'|', '^', '&'};
+  static constexpr Op kOps[] = {Op::Or, Op::Xor, Op::And};
+  const std::int64_t line = token_.line;
+  std::vector<Operand> operands(1);
+  if (!(level == 2 ? parseUnary(operands[0], depth) : parseChain(level + 1, operands[0], depth))) {
+    return false;
+  }
+  while (isPunct(kOperators[level])) {
+    advance();
+    if (isPunct(kOperators[level])) {
+      return refuse("the operator " + quoted(std::string(2, kOperators[level])) + " is not read");
+    }
+    operands.emplace_back();
+    if (!(level == 2 ? parseUnary(operands.back(), depth)
+                     : parseChain(level + 1, operands.back(), depth))) {
+      return false;
+    }
+  }
+  out = operands.size() == 1 ? operands[0] : makeNode(kOps[level], operands, line);
+  return true;
+}
+
+bool Parser::parseExpression(Operand& out, int depth) {
+  if (!parseChain(0, out, depth)) return false;
+  if (isPunct('+') || isPunct('-') || isPunct('*') || isPunct('?') || isPunct('!') ||
+      isPunct('<') || isPunct('>') || isPunct('=') || isPunct('/') || isPunct('%') ||
+      isPunct('{') || isPunct('~')) {
+    return refuse("the operator " + quoted(token_.text) + " is not read");
+  }
+  return true;
+}
+
+bool Parser::drive(std::uint32_t net, Operand value, std::int64_t line) {
+  Net& entry = nets_[net];
+  const std::int64_t first = entry.drivenOn != 0 ? entry.drivenOn : entry.inputOn;
+  if (first != 0) {
+    return failAt(line, "signal " + quoted(entry.name) + " defined twice (first on line " +
+                            std::to_string(first) + ")");
+  }
+  if (value.kind != Operand::Node) value = makeNode(Op::Alias, {value}, line);
+  nodes_[value.index].owner = net;
+  entry.driver = value.index;
+  entry.drivenOn = line;
+  driven_.push_back(net);
+  return true;
+}
+
+bool Parser::parseAssign() {
+  advance();
+  if (isPunct('#')) return refuse("delays are not read");
+  while (true) {
+    const std::int64_t line = token_.line;
+    if (isPunct('{')) return refuse("concatenations are not read");
+    std::string name;
+    if (!parseNetName(name)) return false;
+    if (!expect('=', "after the assigned signal")) return false;
+    Operand value;
+    if (!parseExpression(value, 0) || !drive(netNamed(name), value, line)) return false;
+    if (!isPunct(',')) break;
+    advance();
+  }
+  return expect(';', "after the assignment");
+}
+
+bool Parser::parsePrimitive(Op op) {
+  advance();
+  if (isPunct('#')) return refuse("delays are not read");
+  while (true) {
+    if (token_.kind == Token::Name) {
+      advance();  // instance name
+      if (isPunct('[')) return refuse("instance arrays are not read");
+    }
+    if (!parseInstance(op)) return false;
+    if (!isPunct(',')) break;
+    advance();
+  }
+  return expect(';', "after the gate");
+}
+
+// (out, in, in, ...) for and..xnor; (out, out, ..., in) for not and buf.
+bool Parser::parseInstance(Op op) {
+  if (!expect('(', "before the gate's terminals")) return false;
+  for (const char* strength : {"strong0", "strong1", "weak0", "weak1", "pull0", "pull1", "supply0",
+                               "supply1", "highz0", "highz1"}) {
+    if (isWord(strength)) return refuse("drive strengths are not read");
+  }
+  std::vector<Operand> terminals;
+  std::vector<std::int64_t> lines;
+  while (true) {
+    lines.push_back(token_.line);
+    terminals.emplace_back();
+    if (!parseExpression(terminals.back(), 0)) return false;
+    if (!isPunct(',')) break;
+    advance();
+  }
+  if (!expect(')', "after the gate's terminals")) return false;
+  if (terminals.size() < 2) return failAt(lines[0], "a gate needs an output and an input");
+  const bool oneInput = op == Op::Inv || op == Op::Buf;
+  const std::size_t outputs = oneInput ? terminals.size() - 1 : 1;
+  for (std::size_t k = 0; k < outputs; ++k) {
+    if (terminals[k].kind != Operand::Net) {
+      return failAt(lines[k], "a gate's output must be a signal");
+    }
+  }
+  std::vector<Operand> inputs(terminals.begin() + static_cast<std::ptrdiff_t>(outputs),
+                              terminals.end());
+  for (std::size_t k = 0; k < outputs; ++k) {
+    const Operand gate = makeNode(op, inputs, lines[k]);
+    if (!drive(terminals[k].index, gate, lines[k])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool parseModule(std::string_view text, ModuleGraph& graph, Netlist& netlist,
+                 Diagnostics& diagnostics) {
+  Parser parser(text, graph, netlist, diagnostics);
+  return parser.run();
+}
+
+}  // namespace netlist::verilog
