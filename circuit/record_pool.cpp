@@ -44,7 +44,6 @@ void* takeFromNewSlab(RecordPool& pool) noexcept {
 }
 
 void releaseSlabs(RecordPool& pool) noexcept {
-  if (pool.nextSlabBytes > kHugePageBytes) finishPrefaults();
   void* slab = pool.slabs;
   while (slab != nullptr) {
     void* previous;

@@ -8,8 +8,8 @@
 // 4 MiB, and links them through a header at their start; slabs of 2 MiB and
 // more are aligned to 2 MiB and offered to the kernel for huge pages, since a
 // large circuit's records are reached in an order that small pages make
-// expensive to translate; their pages are mapped ahead by a helper thread
-// (circuit/page_prefault.h) while the first objects are written. An object
+// expensive to translate; their pages are mapped in bulk as the slab is
+// taken (circuit/page_prefault.h). An object
 // is taken from the list of released objects if there is one (the list runs
 // through the released objects' own first bytes), else from the rest of the
 // newest slab; only when both are empty is a slab requested, and if it is

@@ -206,30 +206,14 @@ AVLNode* AVLTree::makeNode(Gate* gate, std::FILE* messages) {
   return node;
 }
 
-namespace {
-
-// The node an insert links: the one made for it, or a new one.
-AVLNode* nodeToLink(Gate* gate, AVLNode* made, std::FILE* messages) {
-  return made != nullptr ? made : AVLTree::makeNode(gate, messages);
-}
-
-}  // namespace
-
 bool AVLTree::insert(Gate* gate, std::FILE* messages) {
-  return insertAlong(gate, nullptr, messages, nullptr, 0);
+  return insertAlong(gate, messages, nullptr, 0);
 }
 
-void AVLTree::insert(AVLNode* node, RightEdge& edge, const PathPrefetch* ahead) {
-  // With the node made and its number new, the insert neither allocates nor
-  // refuses: it prints nothing.
-  [[maybe_unused]] const bool linked = insertOnEdge(node->gate, node, stdout, edge, ahead);
-}
-
-bool AVLTree::insertAlong(Gate* gate, AVLNode* made, std::FILE* messages, AVLNode* const* likely,
-                          int count) {
+bool AVLTree::insertAlong(Gate* gate, std::FILE* messages, AVLNode* const* likely, int count) {
   const auto key = static_cast<std::uint32_t>(gate->id);
   if (root == nullptr) {
-    root = nodeToLink(gate, made, messages);
+    root = makeNode(gate, messages);
     return root != nullptr;
   }
 
@@ -266,7 +250,7 @@ bool AVLTree::insertAlong(Gate* gate, AVLNode* made, std::FILE* messages, AVLNod
     }
   }
 
-  AVLNode* Y = nodeToLink(gate, made, messages);
+  AVLNode* Y = makeNode(gate, messages);
   if (Y == nullptr) return false;
   if (key < keyOf(Q)) {
     Q->left = Y;
@@ -298,11 +282,6 @@ bool AVLTree::insertAlong(Gate* gate, AVLNode* made, std::FILE* messages, AVLNod
 }
 
 bool AVLTree::insert(Gate* gate, std::FILE* messages, RightEdge& edge, const PathPrefetch* ahead) {
-  return insertOnEdge(gate, nullptr, messages, edge, ahead);
-}
-
-bool AVLTree::insertOnEdge(Gate* gate, AVLNode* made, std::FILE* messages, RightEdge& edge,
-                           const PathPrefetch* ahead) {
   const auto key = static_cast<std::uint32_t>(gate->id);
   // Numbers in no order mostly fall below the largest: they need no edge.
   if (edge.largest != nullptr && key <= keyOf(edge.largest)) {
@@ -311,10 +290,10 @@ bool AVLTree::insertOnEdge(Gate* gate, AVLNode* made, std::FILE* messages, Right
     if (ahead != nullptr) {
       for (int i = 0; i < PathPrefetch::kWalks; ++i) {
         if (ahead->key[i] == key && ahead->depth[i] > 0)
-          return insertAlong(gate, made, messages, ahead->met[i], ahead->depth[i]);
+          return insertAlong(gate, messages, ahead->met[i], ahead->depth[i]);
       }
     }
-    return insertAlong(gate, made, messages, nullptr, 0);
+    return insertAlong(gate, messages, nullptr, 0);
   }
   if (edge.depth < 0) {
     edge.depth = 0;
@@ -322,18 +301,18 @@ bool AVLTree::insertOnEdge(Gate* gate, AVLNode* made, std::FILE* messages, Right
   }
   if (edge.depth == 0) {
     edge.depth = -1;
-    return insertAlong(gate, made, messages, nullptr, 0);
+    return insertAlong(gate, messages, nullptr, 0);
   }
   edge.largest = edge.node[edge.depth - 1];
   if (key <= keyOf(edge.largest)) {
     edge.depth = -1;
-    return insertAlong(gate, made, messages, nullptr, 0);
+    return insertAlong(gate, messages, nullptr, 0);
   }
 
   // The walk down would go right at every node of the edge: A is the deepest
   // of them with a nonzero bf (else the root), F the node above it, and the
   // new leaf hangs below the last.
-  AVLNode* Y = nodeToLink(gate, made, messages);
+  AVLNode* Y = makeNode(gate, messages);
   if (Y == nullptr) return false;
   int a = edge.depth - 1;
   while (a > 0 && edge.node[a]->bf == 0) --a;

@@ -95,16 +95,6 @@ class AVLTree {
   [[nodiscard]] bool insert(Gate* gate, std::FILE* messages, RightEdge& edge,
                             const PathPrefetch* ahead = nullptr);
 
-  /// A node for `gate`, made as insert makes it, to be linked in later by
-  /// the insert that takes a node; null, after printing "Memory Error in
-  /// AVLTree!!" to `messages`, when none could be allocated.
-  [[nodiscard]] static AVLNode* makeNode(Gate* gate, std::FILE* messages);
-  /// Links `node`, from makeNode, where the insert of its record would, and
-  /// takes ownership of both. Its number must not be stored yet: a caller
-  /// that knows which numbers are stored can make nodes on one thread and
-  /// have them linked on another.
-  void insert(AVLNode* node, RightEdge& edge, const PathPrefetch* ahead = nullptr);
-
   /// Takes the record numbered `key` out of the tree; returns whether it was
   /// stored. Only the tree node is released: the record and its fan-out list
   /// pass to the caller, who must already hold the record (from find) and
@@ -264,13 +254,11 @@ class AVLTree {
     }
   }
   static void freeSubtree(AVLNode* N);
-  /// insert, guessing that the way down passes `likely[0..count)`; `made`,
-  /// when not null, is the node to link (the number is not stored).
-  bool insertAlong(Gate* gate, AVLNode* made, std::FILE* messages, AVLNode* const* likely,
-                   int count);
-  /// The insert that keeps `edge`, of `gate` or of the node `made` for it.
-  bool insertOnEdge(Gate* gate, AVLNode* made, std::FILE* messages, RightEdge& edge,
-                    const PathPrefetch* ahead);
+  /// insert, guessing that the way down passes `likely[0..count)`.
+  bool insertAlong(Gate* gate, std::FILE* messages, AVLNode* const* likely, int count);
+  /// A new node for `gate`; null, after printing the memory message, when
+  /// none could be allocated.
+  static AVLNode* makeNode(Gate* gate, std::FILE* messages);
 
   /// Whether every live node of the pool is this tree's (never with plain
   /// allocation); if so, its released slots are marked (isReleasedNode).

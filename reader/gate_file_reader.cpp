@@ -4,7 +4,6 @@
 #include "reader/gate_file_reader.h"
 
 #include "reader/gate_file_syntax.h"
-#include "reader/index_builder.h"
 
 #include <sys/stat.h>
 
@@ -191,10 +190,6 @@ struct InputsAhead {
 };
 constexpr int kLinesAhead = 24;
 
-// Gate lines seen before the first check whether to build the index behind
-// the reading; the checks follow at twice as many lines each time.
-constexpr std::size_t kFirstCheck = std::size_t{1} << 16;
-
 // ---------------------------------------------------------------------------
 // Building the circuit.
 
@@ -227,11 +222,6 @@ struct Reader {
   InputsAhead inputs[kLinesAhead]{};
   std::size_t seen = 0;
   std::size_t checked = 0;
-  // While the index is built behind the reading (builder not null), the
-  // reader looks numbers up in its own table and never touches the index.
-  TreeBuilder* builder = nullptr;  // owned; ended by stopBuildingBehind
-  StoredNumbers numbers{};         // owned; released by stopBuildingBehind
-  std::size_t nextCheck = kFirstCheck;
 };
 
 void printOutOfMemory(std::FILE* messages) {
@@ -239,7 +229,7 @@ void printOutOfMemory(std::FILE* messages) {
 }
 
 Gate* findRecord(const Reader& reader, std::uint32_t key) {
-  return reader.builder != nullptr ? findStored(reader.numbers, key) : reader.index.find(key);
+  return reader.index.find(key);
 }
 
 // The stored record numbered `number`, or null.
@@ -253,72 +243,7 @@ Gate* lookUp(Reader& reader, std::int32_t number) {
   return gate;
 }
 
-// Waits for the builder to link every node handed over; the index is the
-// reader's again.
-void stopBuildingBehind(Reader& reader) {
-  finishTreeBuilder(reader.builder);
-  reader.builder = nullptr;
-  releaseStoredNumbers(reader.numbers);
-  reader.rightEdge = RightEdge{};
-  reader.ahead = PathPrefetch{};
-}
-
-// From here on the index is built behind the reading, if the numbers come
-// in no order and the table and the thread can be had. The table is sized
-// for as many records as the rest of the file holds at the rate so far.
-void considerBuildingBehind(Reader& reader, const PieceSource& source) {
-  reader.nextCheck *= 2;
-  if (reader.behind <= reader.lines / 8) return;
-  std::size_t stored = 0;
-  reader.index.forEach([&](const Gate&) { ++stored; });
-  std::size_t expected = 2 * stored;
-  struct stat status;
-  const auto bytesRead = static_cast<double>(source.textBase) + static_cast<double>(source.begin);
-  if (fstat(fileno(source.file), &status) == 0 && S_ISREG(status.st_mode) && bytesRead > 0 &&
-      static_cast<double>(status.st_size) > bytesRead) {
-    expected = static_cast<std::size_t>(static_cast<double>(stored) *
-                                        (static_cast<double>(status.st_size) / bytesRead));
-  }
-  if (!reserveStoredNumbers(reader.numbers, expected) &&
-      !reserveStoredNumbers(reader.numbers, stored)) {
-    return;
-  }
-  bool placed = true;
-  reader.index.forEach([&](Gate& gate) {
-    if (!placed) return;
-    placed = placeNumber(reader.numbers, static_cast<std::uint32_t>(gate.id)) == NumberPlace::Free;
-    if (placed) storeNumber(reader.numbers, &gate);
-  });
-  if (placed) reader.builder = startTreeBuilder(reader.index);
-  if (reader.builder == nullptr) releaseStoredNumbers(reader.numbers);
-}
-
-enum class Handed { Linked, Refused, GaveUp };
-
-// Stores `gate` through the builder, refusing it as the index's insert
-// would; GaveUp, with nothing done, when the table cannot take the number.
-Handed storeBehind(Reader& reader, Gate* gate) {
-  switch (placeNumber(reader.numbers, static_cast<std::uint32_t>(gate->id))) {
-    case NumberPlace::Taken:
-      return Handed::Refused;
-    case NumberPlace::Refused:
-      return Handed::GaveUp;
-    case NumberPlace::Free:
-      break;
-  }
-  AVLNode* node = AVLTree::makeNode(gate, reader.messages);
-  if (node == nullptr) return Handed::Refused;
-  storeNumber(reader.numbers, gate);
-  handToTreeBuilder(*reader.builder, node);
-  return Handed::Linked;
-}
-
 bool insertIntoIndex(Reader& reader, Gate* gate) {
-  if (reader.builder != nullptr) {
-    const Handed handed = storeBehind(reader, gate);
-    if (handed != Handed::GaveUp) return handed == Handed::Linked;
-    stopBuildingBehind(reader);
-  }
   return reader.index.insert(gate, reader.messages, reader.rightEdge, &reader.ahead);
 }
 
@@ -596,8 +521,6 @@ void checkInputs(Reader& reader, const InputsAhead& inputs) {
     const RecentSlot& slot = reader.recent[key & (kRecentSlots - 1)];
     if (slot.gate != nullptr && slot.id == inputs.number[i]) {
       __builtin_prefetch(slot.gate);
-    } else if (reader.builder != nullptr) {
-      prefetchStored(reader.numbers, key);
     } else {
       reader.index.prefetchPath(key, reader.ahead);
     }
@@ -619,10 +542,9 @@ void lookAhead(Reader& reader, PieceSource& source) {
     if (isDigit(*p)) {
       const auto key = static_cast<std::uint32_t>(readNumber(p, end));
       reader.lines += 1;
-      if (reader.builder != nullptr) prefetchStored(reader.numbers, key);
       if (reader.stored && key <= reader.largest) {
         reader.behind += 1;
-        if (reader.builder == nullptr) reader.index.prefetchPath(key, reader.ahead);
+        reader.index.prefetchPath(key, reader.ahead);
         if (reader.recent != nullptr) noteInputs(reader, inputs, p, end);
       }
     }
@@ -663,8 +585,6 @@ bool loadGateFile(std::FILE* file, GateLink*& inputList, AVLTree& index, std::FI
   bool stoppedInPiece = false;
   while (ok && nextPiece(source, text, textEnd)) {
     lookAhead(reader, source);
-    if (reader.builder == nullptr && reader.lines >= reader.nextCheck)
-      considerBuildingBehind(reader, source);
     const LineResult result = readLine(reader, text, textEnd);
     stoppedInPiece = result != LineResult::Next;
     if (result == LineResult::End) break;
@@ -682,7 +602,6 @@ bool loadGateFile(std::FILE* file, GateLink*& inputList, AVLTree& index, std::FI
     }
   }
 
-  if (reader.builder != nullptr) stopBuildingBehind(reader);
   straightenLists(index, reader.behind > reader.lines / 8);
   delete[] source.droppedAt;
   std::free(reader.recent);

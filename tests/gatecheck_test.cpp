@@ -37,6 +37,7 @@ struct CheckCase {
   const char* name;
   std::string bytes;
   std::string report;  // the whole standard output, "F" for the file's name
+  int status = -1;     // when not the table's
 };
 
 const std::string kOneError = "gatecheck: 1 file, 1 reading error, no warnings\n";
@@ -67,17 +68,17 @@ const CheckCase kReaderMessages[] = {
 };
 
 const CheckCase kWarnings[] = {
-    {"long line", "IN 1" + std::string(251, ' ') + "IN 7\n",
+    {"long line", "IN 1" + std::string(251, ' ') + "IN 7\n2 INV 1\nOUT 2\n",
      "F:1: warning: a line of 260 characters is read in 2 pieces: the cut falls after column 255 "
      "and the tail `IN 7` reads as an IN line [long-line]\n" +
          oneWarning("long-line")},
-    {"wrapped number", "IN 4294967297\n",
+    {"wrapped number", "IN 4294967297\n2 INV 1\nOUT 2\n",
      "F:1: warning: `4294967297` reads as 1 (numbers wrap modulo 2^32) [wrapped-number]\n" +
          oneWarning("wrapped-number")},
-    {"repeated input", "IN 1\n! again\nIN 1\n",
+    {"repeated input", "IN 1\n! again\nIN 1\n2 INV 1\nOUT 2\n",
      "F:3: warning: node 1 is already declared: this IN entry is skipped [repeated-input]\n" +
          oneWarning("repeated-input")},
-    {"repeated edge", "IN 1\n4 AND 1 1\n",
+    {"repeated edge", "IN 1\n4 AND 1 1\nOUT 4\n",
      "F:2: warning: gate 4 names input 1 more than once: each mention is an edge of its own "
      "[repeated-edge]\n" +
          oneWarning("repeated-edge")},
@@ -89,23 +90,92 @@ const CheckCase kWarnings[] = {
      "F:3: warning: OUT names input node 1: a path of zero delay, so the shortest delay is 0 "
      "[input-output]\n" +
          oneWarning("input-output")},
-    {"after END", "IN 1\nEND\n\n4 AND 1\n",
-     "F:2: warning: reading stops at END: the text after it, from line 4, is never read "
+    {"after END", "IN 1\n2 INV 1\nOUT 2\nEND\n\n4 AND 1\n",
+     "F:4: warning: reading stops at END: the text after it, from line 6, is never read "
      "[after-end]\n" +
          oneWarning("after-end")},
-    {"NUL byte", std::string("IN 1\0 2\n", 8),
+    {"NUL byte", std::string("IN 1\0 2\n3 INV 1\nOUT 3\n", 22),
      "F:1: warning: a NUL byte at column 5 ends the line's text: ` 2` is not read [nul-byte]\n" +
          oneWarning("nul-byte")},
     {"Ctrl-Z",
-     "IN 1\n\x1a"
+     "IN 1\n2 INV 1\nOUT 2\n\x1a"
      "4 AND 1\n",
-     "F:2: warning: a Ctrl-Z byte at column 1 ends the file: the 8 bytes after it are never "
+     "F:4: warning: a Ctrl-Z byte at column 1 ends the file: the 8 bytes after it are never "
      "read [ctrl-z]\n" +
          oneWarning("ctrl-z")},
-    {"CR alone", "IN 1 2\rIN 3\n",
+    {"CR alone", "IN 1 2\rIN 3\n4 AND 1 2 3\nOUT 4\n",
      "F:1: warning: a carriage return at column 7 ends no line: the text after it is read as "
      "more of this line [cr-line-end]\n" +
          oneWarning("cr-line-end")},
+};
+
+// A file that reads but has no output node fails as pathspan fails on it,
+// also under --strict.
+const CheckCase kNoOutputNode[] = {
+    {"no OUT line", "IN 1\n2 INV 1\n",
+     "F: No output node!!\n"
+     "gatecheck: 1 file, no reading errors, 1 without an output node, no warnings\n"},
+    {"empty", "",
+     "F: No output node!!\n"
+     "gatecheck: 1 file, no reading errors, 1 without an output node, no warnings\n"},
+    {"OUT after END", "IN 1\nEND\nOUT 1\n",
+     "F: No output node!!\n"
+     "F:2: warning: reading stops at END: the text after it, from line 3, is never read "
+     "[after-end]\n"
+     "gatecheck: 1 file, no reading errors, 1 without an output node, 1 warning (after-end 1)\n"},
+};
+
+// Items of the names block that name nothing or clash, each on its own line.
+const CheckCase kNamesBlock[] = {
+    {"broken items", "! names: a b=1 =2 c= d=x\nIN 1 2\n3 AND 1 2\nOUT 3\n",
+     "F:1: warning: the item `a` has no `=NUMBER` and names nothing (a name holds no blanks) "
+     "[names-block]\n"
+     "F:1: warning: the item `=2` gives no name and names nothing [names-block]\n"
+     "F:1: warning: the item `c=` ends in no node number and names nothing [names-block]\n"
+     "F:1: warning: the item `d=x` ends in no node number and names nothing [names-block]\n"
+     "gatecheck: 1 file, no reading errors, 4 warnings (names-block 4)\n"},
+    {"clashes over two lines",
+     "! names: x=1 y=1 z=2\n! names: x=2 z=2 w=7\nIN 1 2\n3 AND 1 2\nOUT 3\n",
+     "F:1: warning: node 1 is named `x` and again `y`: every tool shows `x` [names-block]\n"
+     "F:2: warning: the name `x` is given to node 1 and to node 2 [names-block]\n"
+     "F:2: warning: node 2 is named `z` twice [names-block]\n"
+     "F:2: warning: the name `w` is given to node 7, which the file does not declare "
+     "[names-block]\n"
+     "gatecheck: 1 file, no reading errors, 4 warnings (names-block 4)\n"},
+    // Converters name an output port apart from its driver, once per OUT
+    // entry: `y` and `z` are ports driven by input a; `v` is one too many.
+    {"output ports", "! names: a=1 b=2 y=1 z=1 v=1\nIN 1 2\n3 AND 1 2\nOUT 1 3 1\n",
+     "F:1: warning: node 1 is named `a` and again `v`: every tool shows `a` [names-block]\n"
+     "F:4: warning: OUT names input node 1 (a): a path of zero delay, so the shortest delay is 0 "
+     "[input-output]\n"
+     "F:4: warning: OUT names input node 1 (a): a path of zero delay, so the shortest delay is 0 "
+     "[input-output]\n"
+     "gatecheck: 1 file, no reading errors, 3 warnings (input-output 2, names-block 1)\n"},
+    // Only the comment lines that open the file form the block; a circuit
+    // that fails to read tells nothing about undeclared numbers.
+    {"read failure", "! names: p=1 q=9\nIN 1\n! names: r=1 r=1\n9 AND 1 x\n",
+     "F:4: Wrong Format on Gate Inputs !!\n"
+     "gatecheck: 1 file, 1 reading error, no warnings\n",
+     1},
+};
+
+// Where the file names a node, messages give the name beside its number;
+// bytes that do not print are shown as \xHH, in warnings and in the reader's
+// messages alike.
+const CheckCase kShownNames[] = {
+    {"named nodes", "! names: a=1 n\xc3\xa9=2 d\x01x=3\nIN 1 1\n2 AND 1 1\n3 INV 1\nOUT 2\n",
+     "F:2: warning: node 1 (a) is already declared: this IN entry is skipped [repeated-input]\n"
+     "F:3: warning: gate 2 (n\xc3\xa9) names input 1 (a) more than once: each mention is an "
+     "edge of its own [repeated-edge]\n"
+     "F:4: warning: no path from gate 3 (d\\x01x) reaches the output, yet it adds fan-out delay "
+     "to the gates that feed it [dead-logic]\n"
+     "gatecheck: 1 file, no reading errors, 3 warnings (repeated-input 1, repeated-edge 1, "
+     "dead-logic 1)\n"},
+    {"Latin-1 keyword", "IN 1\ncaf\xe9 2\n", "F:2: Unknown keyword `caf\\xe9` !!\n" + kOneError, 1},
+    {"control bytes after NUL", std::string("IN 1\0\x7f\\\n2 INV 1\nOUT 2\n", 22),
+     "F:1: warning: a NUL byte at column 5 ends the line's text: `\\x7f\\` is not read "
+     "[nul-byte]\n" +
+         oneWarning("nul-byte")},
 };
 
 void expectReports(const CheckCase* begin, const CheckCase* end, int status) {
@@ -116,7 +186,7 @@ void expectReports(const CheckCase* begin, const CheckCase* end, int status) {
     std::remove(gate.c_str());
     EXPECT_EQ(run.out, named(row->report, gate));
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.status, status);
+    EXPECT_EQ(run.status, row->status >= 0 ? row->status : status);
   }
 }
 
@@ -126,6 +196,35 @@ TEST(Gatecheck, ReaderMessagesWithTheirLine) {
 
 TEST(Gatecheck, WarningsWithTheirLine) {
   expectReports(std::begin(kWarnings), std::end(kWarnings), 0);
+}
+
+TEST(Gatecheck, NoOutputNodeIsAnError) {
+  expectReports(std::begin(kNoOutputNode), std::end(kNoOutputNode), 1);
+  const std::string gate = temporaryFile(kNoOutputNode[0].bytes);
+  expectRun(runGatecheck({"--strict", gate}), named(kNoOutputNode[0].report, gate), 1);
+  std::remove(gate.c_str());
+}
+
+TEST(Gatecheck, NamesBlockItems) {
+  expectReports(std::begin(kNamesBlock), std::end(kNamesBlock), 0);
+}
+
+TEST(Gatecheck, NamesAndOddBytesInMessages) {
+  expectReports(std::begin(kShownNames), std::end(kShownNames), 0);
+}
+
+// A report that cannot be written is an error that says why.
+TEST(Gatecheck, FullStandardOutput) {
+  RunOptions full;
+  full.out = RunOptions::Stdout::Path;
+  full.stdoutPath = "/dev/full";
+  for (const char* format : {"text", "json"}) {
+    SCOPED_TRACE(format);
+    const RunResult run = runProgram(
+        GATECHECK_EXE, {"--format", format, dataPath("../../examples/worked.gate")}, full);
+    EXPECT_EQ(run.err, "gatecheck: cannot write standard output: No space left on device\n");
+    EXPECT_EQ(run.status, 1);
+  }
 }
 
 TEST(Gatecheck, OptionsAndStatus) {
@@ -170,7 +269,11 @@ TEST(Gatecheck, OptionsAndStatus) {
        "gatecheck: cannot open '/nonexistent.gate': No such file or directory\n",
        1},
       // Standard input, here empty.
-      {{"-"}, "gatecheck: 1 file, no reading errors, no warnings\n", "", 0},
+      {{"-"},
+       "standard input: No output node!!\n"
+       "gatecheck: 1 file, no reading errors, 1 without an output node, no warnings\n",
+       "",
+       1},
       {{}, "", usage, 1},
       {{"-x", clean}, "", "gatecheck: unknown option '-x'\n" + usage, 1},
   };
@@ -217,6 +320,7 @@ TEST(Gatecheck, JsonDocument) {
   "summary": {
     "files": 1,
     "reading_errors": 1,
+    "no_output_node": 0,
     "warnings": 1,
     "by_kind": {
       "long-line": 0,
@@ -228,7 +332,8 @@ TEST(Gatecheck, JsonDocument) {
       "after-end": 0,
       "nul-byte": 0,
       "ctrl-z": 0,
-      "cr-line-end": 0
+      "cr-line-end": 0,
+      "names-block": 0
     }
   }
 }
@@ -243,6 +348,9 @@ TEST(LightPass, StopsWhereTheReaderStops) {
   std::vector<std::string> files;
   for (const CheckCase& row : kReaderMessages) files.push_back(row.bytes);
   for (const CheckCase& row : kWarnings) files.push_back(row.bytes);
+  for (const CheckCase& row : kNamesBlock) files.push_back(row.bytes);
+  for (const CheckCase& row : kShownNames) files.push_back(row.bytes);
+  for (const CheckCase& row : kNoOutputNode) files.push_back(row.bytes);
   for (const char* name :
        {"cr_cr_lf.gate", "cr_only.gate", "crlf.gate", "ctrl_z.gate", "nul_inside.gate",
         "nul_only.gate", "no_final_line_feed.gate", "wrapped_duplicate.gate"}) {

@@ -41,10 +41,11 @@ TEST(Gatepaths, ReportsMatchTheGoldenFiles) {
       {{examplePath("adder8.gate"), "--histogram", "4"}, "adder8-histogram.txt"},
       {{"--top", "2", "--endpoints", "--histogram", "3", dataPath("gatepaths/cut.gate")},
        "cut.txt"},
-      {{"--top=2", "--endpoints", "--histogram=3", "--format", "json", examplePath("waiting.gate")},
+      {{"--top=2", "--endpoints", "--histogram=3", "--format", "json", "--json-version", "1",
+        examplePath("waiting.gate")},
        "waiting.json"},
       // node numbers too far apart for a table indexed by them
-      {{"--top", "3", "--endpoints", "--histogram", "2", "--format", "json",
+      {{"--top", "3", "--endpoints", "--histogram", "2", "--format", "json", "--json-version=1",
         dataPath("gatepaths/sparse.gate")},
        "sparse.json"},
   };
@@ -63,8 +64,9 @@ TEST(Gatepaths, ReportsMatchTheGoldenFiles) {
 }
 
 TEST(Gatepaths, JsonReadsBackAsTheSameReport) {
-  const RunResult run = runGatepaths({"--top", "4", "--endpoints", "--histogram", "--format",
-                                      "json", dataPath("gatepaths/cut.gate")});
+  const RunResult run =
+      runGatepaths({"--top", "4", "--endpoints", "--histogram", "--format", "json",
+                    "--json-version", "1", dataPath("gatepaths/cut.gate")});
   ASSERT_EQ(run.status, 0);
   const json doc = json::parse(run.out);
   EXPECT_EQ(doc["format"], "gatepaths");
@@ -106,7 +108,7 @@ TEST(Gatepaths, JsonReadsBackAsTheSameReport) {
 // A ladder of `rungs` AND gates, each fed by the one before and by input 2;
 // input 1 reaches the first through an INV. Every path is known: from 1
 // through all the rungs (delay 2 + 3 * rungs), and from 2 into rung k on
-// (3 per rung). Long enough, its document is written in parallel parts.
+// (3 per rung).
 std::string ladderJson(const std::string& file, int rungs, int top, const char* name2) {
   const auto node = [](std::ostringstream& out, int id, const char* name, const char* type,
                        long arrival) {
@@ -151,10 +153,12 @@ std::string ladderJson(const std::string& file, int rungs, int top, const char* 
   return out.str();
 }
 
+// Every path listed whole, however long, and a name that is not UTF-8 shown
+// by the one rule for such names: the document stays valid.
 TEST(Gatepaths, LongJsonIsWrittenWholeAndInOrder) {
   const int rungs = 40000;
   const int top = 4;
-  for (const char* name2 : {"b", "b\xff"}) {
+  for (const auto& [name2, shown] : {std::pair{"b", "\"b\""}, std::pair{"b\xff", "\"b\\\\xff\""}}) {
     SCOPED_TRACE(name2);
     std::string gate = std::string("! names: a=1 ") + name2 + "=2\nIN 1 2\n3 INV 1\n4 AND 3 2\n";
     for (int k = 2; k <= rungs; ++k) {
@@ -163,20 +167,13 @@ TEST(Gatepaths, LongJsonIsWrittenWholeAndInOrder) {
     gate += "OUT " + std::to_string(3 + rungs) + "\n";
     const std::string path = temporaryFile(gate);
     const std::string file = std::filesystem::path(path).filename().string();
-    const RunResult run = runGatepaths({"--top", std::to_string(top), "--format", "json", path});
-    if (std::string(name2) == "b") {
-      EXPECT_EQ(run.status, 0);
-      EXPECT_EQ(run.err, "");
-      EXPECT_TRUE(run.out == ladderJson(file, rungs, top, "\"b\"")) << "the document differs";
-      continue;
-    }
-    // A name that is not UTF-8: the document up to it, then the message.
-    const std::string whole = ladderJson(file, rungs, top, "\"?\"");
-    const std::string prefix = whole.substr(0, whole.find("\"?\""));
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err,
-              "gatepaths: [json.exception.type_error.316] invalid UTF-8 byte at index 1: 0xFF\n");
-    EXPECT_TRUE(run.out == prefix) << "the document up to the name differs";
+    const RunResult run = runGatepaths(
+        {"--top", std::to_string(top), "--format", "json", "--json-version", "1", path});
+    std::remove(path.c_str());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(run.out == ladderJson(file, rungs, top, shown)) << "the document differs";
+    EXPECT_TRUE(json::accept(run.out));
   }
 }
 
@@ -303,7 +300,7 @@ TEST(Gatepaths, BadCommandLinesAndFiles) {
        "gatepaths: --top: K must be a number from 1 to 100000000: 'many'\n" + usage},
       {{"--histogram=0", worked},
        "gatepaths: --histogram: BINS must be a number from 1 to 1000: '0'\n" + usage},
-      {{"--format", "xml", worked}, "gatepaths: --format: xml not in {text,json}\n" + usage},
+      {{"--format", "xml", worked}, "gatepaths: --format: xml not in {text,json,csv}\n" + usage},
       {{"/nonexistent.gate"},
        "gatepaths: cannot open '/nonexistent.gate': No such file or directory\n"},
       {{"/tmp"}, "gatepaths: cannot read '/tmp': Is a directory\n"},

@@ -29,10 +29,12 @@ int run(int argc, char** argv) {
   commandLine.app().add_option("OUT.gate", output);
   if (const auto status = commandLine.parse(argc, argv)) return *status;
 
+  const std::string inputs[] = {input};
+  if (!tools::checkOutput(kTool.name, output, inputs)) return 1;
   std::string text;
   if (!tools::readInput(kTool.name, input, text)) return 1;
   netlist::Netlist circuit;
-  netlist::Diagnostics diagnostics(input, kTool.name);
+  netlist::Diagnostics diagnostics(tools::displayName(input), kTool.name);
   netlist::WriteOptions options;
   options.tool = kTool.name;
   options.source = input;
@@ -42,7 +44,7 @@ int run(int argc, char** argv) {
       !netlist::writeGateFile(circuit, options, gateFile, diagnostics)) {
     return 1;
   }
-  return tools::writeOutput(kTool.name, output, gateFile) ? 0 : 1;
+  return tools::writeOutput(kTool.name, output, gateFile, inputs) ? 0 : 1;
 }
 
 }  // namespace

@@ -11,11 +11,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 
 #include "circuit/gate.h"
 #include "reader/gate_file_syntax.h"
 #include "tools/common/loaded_circuit.h"
+#include "tools/common/text.h"
 
 namespace gatecheck {
 
@@ -28,8 +30,8 @@ using gate_file::kCtrlZ;
 using gate_file::kPieceMax;
 
 constexpr std::array<const char*, kWarningKinds> kNames = {
-    "long-line",    "wrapped-number", "repeated-input", "repeated-edge", "dead-logic",
-    "input-output", "after-end",      "nul-byte",       "ctrl-z",        "cr-line-end"};
+    "long-line", "wrapped-number", "repeated-input", "repeated-edge", "dead-logic", "input-output",
+    "after-end", "nul-byte",       "ctrl-z",         "cr-line-end",   "names-block"};
 
 // Bytes the conversion or the cut into pieces looks at.
 bool isSpecialByte(char c) {
@@ -40,21 +42,16 @@ bool isEmptyByte(char c) {
   return isWhiteSpace(c) || c == '\0' || c == kCtrlZ;
 }
 
-// At most `limit` characters of `text`, control bytes and backquotes escaped.
+// At most `limit` bytes of `text` (not splitting a character), shown by the
+// one rule for outside text.
 std::string shown(std::string_view text, std::size_t limit = 24) {
-  std::string out;
-  const std::size_t count = std::min(text.size(), limit);
-  for (std::size_t i = 0; i < count; ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 32 || c == 127 || c == '\\') {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\x%02X", c);
-      out += escape;
-    } else {
-      out += static_cast<char>(c);
-    }
+  std::size_t cut = std::min(text.size(), limit);
+  while (cut < text.size() && cut < limit + 3 &&
+         (static_cast<unsigned char>(text[cut]) & 0xc0u) == 0x80u) {
+    ++cut;
   }
-  if (text.size() > limit) out += "...";
+  std::string out = tools::printable(text.substr(0, cut));
+  if (cut < text.size()) out += "...";
   return out;
 }
 
@@ -287,6 +284,16 @@ class LightPass {
     }
   }
 
+  // The number, with its name from the names block beside it where it has one.
+  std::string named(std::int32_t id) const {
+    std::string text = std::to_string(id);
+    const std::string* name = facts_.notes == nullptr ? nullptr : facts_.notes->nameOf(id);
+    if (name == nullptr) return text;
+    text += " (";
+    tools::appendPrintable(text, *name);
+    return text + ")";
+  }
+
   Gate* node(std::int32_t id) const {
     return facts_.index == nullptr ? nullptr : facts_.index->find(static_cast<std::uint32_t>(id));
   }
@@ -329,14 +336,14 @@ class LightPass {
       return;
     }
     warn(piece.line, WarningKind::RepeatedInput,
-         "node " + std::to_string(number) + " is already declared: this IN entry is skipped");
+         "node " + named(number) + " is already declared: this IN entry is skipped");
   }
 
   void attachOutput(const Piece& piece, std::int32_t number) {
     const Gate* gate = node(number);
     if (gate == nullptr || !isInputNode(*gate)) return;
     warn(piece.line, WarningKind::InputOnOutput,
-         "OUT names input node " + std::to_string(number) +
+         "OUT names input node " + named(number) +
              ": a path of zero delay, so the shortest delay is 0");
   }
 
@@ -373,13 +380,13 @@ class LightPass {
     for (std::size_t i = 1; i < inputs_.size(); ++i) {
       if (inputs_[i] != inputs_[i - 1] || (i >= 2 && inputs_[i] == inputs_[i - 2])) continue;
       warn(piece.line, WarningKind::RepeatedEdge,
-           "gate " + gate + " names input " + std::to_string(inputs_[i]) +
+           "gate " + named(number.value) + " names input " + named(inputs_[i]) +
                " more than once: each mention is an edge of its own");
     }
     if (!facts_.deadGates.empty() &&
         std::binary_search(facts_.deadGates.begin(), facts_.deadGates.end(), number.value)) {
       warn(piece.line, WarningKind::DeadLogic,
-           "no path from gate " + gate +
+           "no path from gate " + named(number.value) +
                " reaches the output, yet it adds fan-out delay to the gates that feed it");
     }
   }
@@ -442,6 +449,93 @@ std::optional<WarningKind> warningOfName(std::string_view name) {
 LightResult lightPass(std::string_view bytes, const CircuitFacts& facts,
                       std::vector<Warning>* warnings, const ReadPosition* limit) {
   return LightPass(bytes, facts, warnings).run(limit);
+}
+
+namespace {
+
+constexpr std::string_view kNamesLine = "! names:";
+
+// How many OUT entries name the node.
+std::size_t outputEntries(const Gate& gate) {
+  std::size_t entries = 0;
+  for (const GateLink* edge = gate.fanoutList; edge != nullptr; edge = edge->next) {
+    entries += edge->gate->id == kOutputNodeId ? 1 : 0;
+  }
+  return entries;
+}
+
+std::string inBackquotes(std::string_view text) {
+  return "`" + shown(text, 48) + "`";
+}
+
+}  // namespace
+
+void checkNamesBlock(std::string_view bytes, const AVLTree* index, std::vector<Warning>& warnings) {
+  struct Named {
+    std::string name;
+    std::size_t ports = 0;  // further names taken as output ports' names
+  };
+  std::unordered_map<std::int32_t, Named> byNumber;
+  std::unordered_map<std::string, std::int32_t> byName;
+  std::int64_t line = 1;
+  for (std::string_view text = bytes; !text.empty(); ++line) {
+    const std::size_t end = text.find('\n');
+    std::string_view content = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (!content.empty() && content.back() == '\r') content.remove_suffix(1);
+    if (content.empty() || content.front() != '!') break;
+    if (content.rfind(kNamesLine, 0) != 0) continue;
+    std::string_view items = content.substr(kNamesLine.size());
+    const auto warn = [&](std::string hint) {
+      warnings.push_back({line, WarningKind::NamesBlock, std::move(hint)});
+    };
+    while (!items.empty()) {
+      const std::size_t blank = items.find_first_of(" \t");
+      const std::string_view item = items.substr(0, blank);
+      items.remove_prefix(blank == std::string_view::npos ? items.size() : blank + 1);
+      if (item.empty()) continue;
+      // Each item read by the very rule the tools read the block by.
+      const tools::GateFileNotes one =
+          tools::parseGateFileNotes(std::string(kNamesLine) + " " + std::string(item));
+      if (one.names.empty()) {
+        const std::size_t equals = item.rfind('=');
+        warn(equals == std::string_view::npos
+                 ? "the item " + inBackquotes(item) +
+                       " has no `=NUMBER` and names nothing (a name holds no blanks)"
+             : equals == 0
+                 ? "the item " + inBackquotes(item) + " gives no name and names nothing"
+                 : "the item " + inBackquotes(item) + " ends in no node number and names nothing");
+        continue;
+      }
+      const auto& [id, name] = *one.names.begin();
+      const Gate* gate = index == nullptr ? nullptr : index->find(static_cast<std::uint32_t>(id));
+      if (index != nullptr && gate == nullptr) {
+        warn("the name " + inBackquotes(name) + " is given to node " + std::to_string(id) +
+             ", which the file does not declare");
+        continue;
+      }
+      const auto [taken, newName] = byName.emplace(name, id);
+      if (!newName && taken->second != id) {
+        warn("the name " + inBackquotes(name) + " is given to node " +
+             std::to_string(taken->second) + " and to node " + std::to_string(id));
+        continue;
+      }
+      const auto [first, newNumber] = byNumber.emplace(id, Named{name});
+      if (newNumber) continue;
+      if (first->second.name == name) {
+        warn("node " + std::to_string(id) + " is named " + inBackquotes(name) + " twice");
+        continue;
+      }
+      // Converters name an output port apart from the signal that drives it.
+      if (gate != nullptr && first->second.ports < outputEntries(*gate)) {
+        ++first->second.ports;
+        continue;
+      }
+      warn("node " + std::to_string(id) + " is named " + inBackquotes(first->second.name) +
+           " and again " + inBackquotes(name) + ": every tool shows " +
+           inBackquotes(first->second.name));
+    }
+  }
 }
 
 std::vector<std::int32_t> deadGates(AVLTree& index) {
@@ -520,13 +614,27 @@ FileReport checkGateFile(std::string_view name, std::string_view bytes,
   }
   releaseList(inputList);
 
+  report.outputNode = report.read && index.find(static_cast<std::uint32_t>(kOutputNodeId));
+  const tools::GateFileNotes notes = tools::parseGateFileNotes(bytes);
   CircuitFacts facts;
   facts.index = &index;
+  facts.notes = &notes;
   if (report.read && enabled[static_cast<std::size_t>(WarningKind::DeadLogic)]) {
     facts.deadGates = deadGates(index);
   }
   std::vector<Warning> warnings;
   (void)lightPass(bytes, facts, &warnings, &report.where);
+  if (enabled[static_cast<std::size_t>(WarningKind::NamesBlock)]) {
+    // Only a circuit read in full tells which numbers name no node.
+    std::vector<Warning> names;
+    checkNamesBlock(bytes, report.read ? &index : nullptr, names);
+    const std::size_t before = warnings.size();
+    warnings.insert(warnings.end(), std::make_move_iterator(names.begin()),
+                    std::make_move_iterator(names.end()));
+    std::inplace_merge(warnings.begin(), warnings.begin() + static_cast<std::ptrdiff_t>(before),
+                       warnings.end(),
+                       [](const Warning& a, const Warning& b) { return a.line < b.line; });
+  }
   for (Warning& warning : warnings) {
     if (enabled[static_cast<std::size_t>(warning.kind)]) {
       report.warnings.push_back(std::move(warning));
@@ -538,6 +646,7 @@ FileReport checkGateFile(std::string_view name, std::string_view bytes,
 void Summary::add(const FileReport& report) {
   ++files;
   if (!report.opened || !report.read) ++readingErrors;
+  if (report.opened && report.read && !report.outputNode) ++noOutputNode;
   for (const Warning& warning : report.warnings) ++warnings[static_cast<std::size_t>(warning.kind)];
 }
 
@@ -547,13 +656,36 @@ std::size_t Summary::totalWarnings() const {
   return total;
 }
 
+namespace {
+
+constexpr char kNoOutputNode[] = "No output node!!";
+
+// `text` line by line through the one rule, its line feeds kept.
+std::string printableLines(std::string_view text) {
+  std::string out;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    tools::appendPrintable(out, text.substr(0, end));
+    if (end == std::string_view::npos) break;
+    out += '\n';
+    text.remove_prefix(end + 1);
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string textReport(const FileReport& report) {
   if (!report.opened) return "";
+  const std::string name = tools::printable(report.name);
   std::string text;
-  if (!report.read)
-    text = tools::locatedMessages(report.name, report.where.line, report.readMessages);
+  if (!report.read) {
+    text = tools::locatedMessages(name, report.where.line, printableLines(report.readMessages));
+  } else if (!report.outputNode) {
+    text = name + ": " + kNoOutputNode + "\n";
+  }
   for (const Warning& warning : report.warnings) {
-    text += report.name + ":" + std::to_string(warning.line) + ": warning: " + warning.hint + " [" +
+    text += name + ":" + std::to_string(warning.line) + ": warning: " + warning.hint + " [" +
             warningName(warning.kind) + "]\n";
   }
   return text;
@@ -572,6 +704,9 @@ std::string summaryLine(const Summary& summary) {
   line += summary.readingErrors == 0
               ? "no reading errors"
               : counted(summary.readingErrors, "reading error", "reading errors");
+  if (summary.noOutputNode > 0) {
+    line += ", " + std::to_string(summary.noOutputNode) + " without an output node";
+  }
   const std::size_t total = summary.totalWarnings();
   if (total == 0) return line + ", no warnings\n";
   line += ", " + counted(total, "warning", "warnings") + " (";
@@ -589,16 +724,17 @@ std::string jsonReport(const std::vector<FileReport>& reports, const Summary& su
   using json = nlohmann::ordered_json;
   json files = json::array();
   for (const FileReport& report : reports) {
-    json file = {{"file", report.name}, {"opened", report.opened}};
+    json file = {{"file", tools::printable(report.name)}, {"opened", report.opened}};
     if (report.opened) {
       json read = {
           {"ok", report.read}, {"line", report.where.line}, {"offset", report.where.offset}};
       if (!report.read) {
         std::string message = report.readMessages;
         if (!message.empty() && message.back() == '\n') message.pop_back();
-        read["message"] = message;
+        read["message"] = printableLines(message);
       }
       file["read"] = read;
+      if (report.read) file["output_node"] = report.outputNode;
       json warnings = json::array();
       for (const Warning& warning : report.warnings) {
         warnings.push_back(
@@ -614,14 +750,15 @@ std::string jsonReport(const std::vector<FileReport>& reports, const Summary& su
                          {"summary",
                           {{"files", summary.files},
                            {"reading_errors", summary.readingErrors},
+                           {"no_output_node", summary.noOutputNode},
                            {"warnings", summary.totalWarnings()},
                            {"by_kind", kinds}}}};
-  // Bytes that are not UTF-8 (a word in a reader message) are replaced.
+  // Every text above went through the one rule, so the document is UTF-8.
   return document.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
 int exitStatus(const Summary& summary, bool strict) {
-  if (summary.readingErrors > 0) return 1;
+  if (summary.readingErrors > 0 || summary.noOutputNode > 0) return 1;
   if (strict && summary.totalWarnings() > 0) return 2;
   return 0;
 }

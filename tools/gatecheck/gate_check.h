@@ -15,6 +15,7 @@
 
 #include "index/avl_tree.h"
 #include "reader/gate_file_reader.h"
+#include "tools/common/gate_file_notes.h"
 
 namespace gatecheck {
 
@@ -30,8 +31,9 @@ enum class WarningKind {
   NulByte,        ///< text after a NUL byte in a line, ignored
   CtrlZ,          ///< text after a Ctrl-Z byte, never read
   CrLineEnd,      ///< a carriage return that ends no line
+  NamesBlock,     ///< an item of the `! names:` block that names nothing, or clashes
 };
-inline constexpr std::size_t kWarningKinds = 10;
+inline constexpr std::size_t kWarningKinds = 11;
 
 /// The kind's name, as --no-warn and the report spell it ("long-line").
 [[nodiscard]] const char* warningName(WarningKind kind);
@@ -49,6 +51,8 @@ struct CircuitFacts {
   AVLTree* index = nullptr;  ///< records are marked in their timing fields
   /// Gates from which no path reaches the output, sorted; empty when unknown.
   std::vector<std::int32_t> deadGates;
+  /// Names that messages give beside node numbers; none when null.
+  const tools::GateFileNotes* notes = nullptr;
 };
 
 /// What the light pass found about where reading stops.
@@ -66,6 +70,14 @@ struct LightResult {
 LightResult lightPass(std::string_view bytes, const CircuitFacts& facts,
                       std::vector<Warning>* warnings, const ReadPosition* limit = nullptr);
 
+/// Warnings about the `! names:` lines among the comment lines that open
+/// `bytes` (the lines every tool takes names from), in line order: items
+/// that name nothing, a name given to two nodes, a number named twice
+/// (unless it drives the output node: converters name an output port
+/// apart from its signal so) and, when `index` is given, numbers that name
+/// no node of the circuit.
+void checkNamesBlock(std::string_view bytes, const AVLTree* index, std::vector<Warning>& warnings);
+
 /// The gates of `index` from which no path of fan-out edges reaches number
 /// 0, sorted; empty when there is no record numbered 0. Linear in nodes and
 /// edges; marks the records in their minArrival field, which must still be 0
@@ -76,6 +88,7 @@ struct FileReport {
   std::string name;          ///< as the report prints it
   bool opened = true;        ///< false: the file could not be read at all
   bool read = false;         ///< the reader succeeded
+  bool outputNode = false;   ///< read, and a record numbered 0 exists
   std::string readMessages;  ///< what the reader printed, its own words
   ReadPosition where;        ///< where the reader stopped
   std::vector<Warning> warnings;
@@ -93,20 +106,23 @@ struct FileReport {
 struct Summary {
   std::size_t files = 0;
   std::size_t readingErrors = 0;
+  std::size_t noOutputNode = 0;  ///< files that read but have no output node
   std::array<std::size_t, kWarningKinds> warnings{};
   void add(const FileReport& report);
   [[nodiscard]] std::size_t totalWarnings() const;
 };
 
 /// The report's lines for one file: "NAME:LINE: message" for the reader's
-/// failure, then "NAME:LINE: warning: HINT [KIND]" for each warning.
+/// failure or "NAME: No output node!!", then "NAME:LINE: warning: HINT
+/// [KIND]" for each warning. Bytes that do not print are shown as escapes.
 [[nodiscard]] std::string textReport(const FileReport& report);
 /// "gatecheck: 2 files, 1 reading error, 3 warnings (long-line 2, ...)\n".
 [[nodiscard]] std::string summaryLine(const Summary& summary);
 /// Every report and the summary as one JSON document.
 [[nodiscard]] std::string jsonReport(const std::vector<FileReport>& reports,
                                      const Summary& summary);
-/// 1 after any reading error, 2 after warnings when `strict`, 0 otherwise.
+/// 1 after any reading error or file without an output node, 2 after
+/// warnings when `strict`, 0 otherwise.
 [[nodiscard]] int exitStatus(const Summary& summary, bool strict);
 
 }  // namespace gatecheck

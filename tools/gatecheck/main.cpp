@@ -2,8 +2,11 @@
 // fails, with its line, then warns about what the reader accepts without a
 // word (long lines read in pieces, wrapping numbers, dead logic, ...).
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/common/command_line.h"
@@ -17,12 +20,23 @@ constexpr tools::ToolInfo kTool = {
     "Check gate files: a file that does not read gets the reader's message with\n"
     "FILE:LINE: in front; then each thing the reader accepts silently although\n"
     "it usually means a broken file is warned about, with its line and kind.\n"
-    "A closing line counts the errors and the warnings of each kind. Exit\n"
-    "status: 1 after a reading error, 2 after warnings with --strict, else 0.\n"
+    "A file that reads but has no output node gets pathspan's 'No output\n"
+    "node!!'. A closing line counts the errors and the warnings of each kind.\n"
+    "Exit status: 1 after a reading error, a file without an output node or\n"
+    "when standard output cannot be written, 2 after warnings with --strict,\n"
+    "else 0.\n"
     "A Gate_file of '-' is standard input.\n"
     "\n"
     "Warning kinds: long-line, wrapped-number, repeated-input, repeated-edge,\n"
-    "dead-logic, input-output, after-end, nul-byte, ctrl-z, cr-line-end.\n"};
+    "dead-logic, input-output, after-end, nul-byte, ctrl-z, cr-line-end,\n"
+    "names-block.\n"};
+
+// Writes `text` to standard output; false after saying why on standard error.
+bool print(std::string_view text) {
+  if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size()) return true;
+  tools::fail(kTool.name, std::string("cannot write standard output: ") + std::strerror(errno));
+  return false;
+}
 
 int run(int argc, char** argv) {
   tools::CommandLine commandLine(kTool);
@@ -65,8 +79,7 @@ int run(int argc, char** argv) {
     }
     summary.add(report);
     if (format == "text") {
-      const std::string text = gatecheck::textReport(report);
-      std::fwrite(text.data(), 1, text.size(), stdout);
+      if (!print(gatecheck::textReport(report))) return 1;
     } else {
       report.circuit.reset();
       reports.push_back(std::move(report));
@@ -74,8 +87,11 @@ int run(int argc, char** argv) {
   }
   const std::string closing =
       format == "text" ? gatecheck::summaryLine(summary) : gatecheck::jsonReport(reports, summary);
-  std::fputs(closing.c_str(), stdout);
-  if (std::fflush(stdout) != 0) return 1;
+  if (!print(closing)) return 1;
+  if (std::fflush(stdout) != 0) {
+    return tools::fail(kTool.name,
+                       std::string("cannot write standard output: ") + std::strerror(errno));
+  }
   return gatecheck::exitStatus(summary, strict);
 }
 

@@ -45,10 +45,12 @@ int run(int argc, char** argv) {
   readOptions.strict = strict;
   readOptions.keepCells = keepCells;
   const std::string shown = tools::isStandardStream(input) ? "-" : input;
-  netlist::Diagnostics diagnostics(shown, kTool.name);
+  netlist::Diagnostics diagnostics(tools::displayName(input), kTool.name);
   bool failed = false;
   const netlist::Format* format = netlist::chooseFormat(formatName, shown, failed, diagnostics);
   if (failed) return 1;
+  const std::string inputs[] = {input};
+  if (!tools::checkOutput(kTool.name, output, inputs)) return 1;
   std::string text;
   if (!tools::readInput(kTool.name, input, text)) return 1;
   if (format == nullptr) {
@@ -73,7 +75,7 @@ int run(int argc, char** argv) {
   // Large circuits: the source text goes before the gate file is made, and
   // the gate file goes out block by block.
   std::string().swap(text);
-  tools::OutputFile file(kTool.name, output);
+  tools::OutputFile file(kTool.name, output, inputs);
   const netlist::GateFileSink sink = [&file](std::string_view block) { return file.write(block); };
   return netlist::writeGateFile(circuit, options, sink, diagnostics) && file.commit() ? 0 : 1;
 }

@@ -1,9 +1,7 @@
-// Building the index behind the reading: the table of stored numbers, and
-// files numbered in no order long enough for the reader to hand its inserts
-// to the builder thread. Whatever the builder does, the circuit, the tree's
-// shape and the messages must be those of a reading that inserts itself.
-#include "reader/index_builder.h"
-
+// Files numbered in no order, long enough for the reader's look-ahead walks,
+// its table of recent records and the right-edge insert to come into play:
+// whatever they do, the circuit, the tree's shape and the messages must be
+// those that plain inserts in file order give.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,65 +17,6 @@
 #include "test_support.h"
 
 namespace {
-
-// Numbers whose look-ups all start at one slot of a table of 2^bits slots,
-// and so of any smaller table.
-std::vector<std::uint32_t> numbersSharingAHome(std::size_t bits, std::size_t count,
-                                               std::uint32_t from) {
-  const std::size_t home = storedNumberHome(from, bits);
-  std::vector<std::uint32_t> numbers;
-  for (std::uint32_t key = from; numbers.size() < count; ++key) {
-    if (storedNumberHome(key, bits) == home) numbers.push_back(key);
-  }
-  return numbers;
-}
-
-TEST(StoredNumbers, FindsWhatWasStoredAcrossGrowth) {
-  StoredNumbers table;
-  ASSERT_TRUE(reserveStoredNumbers(table, 10));
-  std::mt19937 rng(20261222u);  // fixed random start value: failures reproduce
-  std::vector<Gate> gates(20000);
-  std::set<std::uint32_t> model;
-  for (Gate& gate : gates) {
-    gate.id = static_cast<std::int32_t>(rng() % 50000);
-    const auto key = static_cast<std::uint32_t>(gate.id);
-    const NumberPlace place = placeNumber(table, key);
-    ASSERT_EQ(place, model.count(key) != 0 ? NumberPlace::Taken : NumberPlace::Free) << key;
-    if (place == NumberPlace::Free) storeNumber(table, &gate);
-    model.insert(key);
-  }
-  EXPECT_EQ(table.count, model.size());
-  for (std::uint32_t key = 0; key < 50000; ++key) {
-    const Gate* gate = findStored(table, key);
-    ASSERT_EQ(gate != nullptr, model.count(key) != 0) << key;
-    if (gate != nullptr) {
-      EXPECT_EQ(static_cast<std::uint32_t>(gate->id), key);
-    }
-  }
-  releaseStoredNumbers(table);
-}
-
-// A number that would lie more than kMaxProbe slots past its home is refused,
-// and the look-ups of those stored still end within reach.
-TEST(StoredNumbers, RefusesANumberOutOfReach) {
-  StoredNumbers table;
-  ASSERT_TRUE(reserveStoredNumbers(table, 2000));
-  const std::size_t reach = StoredNumbers::kMaxProbe + 1;
-  const std::vector<std::uint32_t> keys = numbersSharingAHome(table.bits, reach + 1, 1);
-  std::vector<Gate> gates(keys.size());
-  for (std::size_t i = 0; i < reach; ++i) {
-    gates[i].id = static_cast<std::int32_t>(keys[i]);
-    ASSERT_EQ(placeNumber(table, keys[i]), NumberPlace::Free) << i;
-    storeNumber(table, &gates[i]);
-  }
-  EXPECT_EQ(placeNumber(table, keys[reach]), NumberPlace::Refused);
-  EXPECT_EQ(findStored(table, keys[reach]), nullptr);
-  for (std::size_t i = 0; i < reach; ++i) EXPECT_EQ(findStored(table, keys[i]), &gates[i]);
-  releaseStoredNumbers(table);
-}
-
-// ---------------------------------------------------------------------------
-// Files the reader builds behind itself.
 
 struct GateLine {
   std::uint32_t id;
@@ -224,12 +163,12 @@ void expectReadInFull(const Circuit& circuit) {
   expectSame(read.shape, expected.shape);
 }
 
-TEST(ReaderBehind, ScatteredFileGivesTheSameCircuitAndTree) {
+TEST(ScatteredFile, ReadsAsPlainInsertsWouldBuildIt) {
   expectReadInFull(scatteredCircuit(1000, 150000, 7));
 }
 
-// A line rejected long after the builder took over stops the reading there
-// with the message the reader always gave, and leaves the lines before it.
+// A line rejected deep into such a file stops the reading there with the
+// message the reader always gives, and leaves the lines before it.
 struct LateFault {
   const char* name;
   std::string line;  // placed after the first `at` gate lines
@@ -240,9 +179,9 @@ void PrintTo(const LateFault& c, std::ostream* out) {
   *out << c.name;
 }
 
-class ReaderBehindFaults : public testing::TestWithParam<LateFault> {};
+class ScatteredFileFaults : public testing::TestWithParam<LateFault> {};
 
-TEST_P(ReaderBehindFaults, StopAtTheFaultyLine) {
+TEST_P(ScatteredFileFaults, StopAtTheFaultyLine) {
   const std::size_t at = 120000;
   const Circuit circuit = scatteredCircuit(1000, 150000, 11);
   const std::string text = textOf(circuit);
@@ -266,7 +205,7 @@ TEST_P(ReaderBehindFaults, StopAtTheFaultyLine) {
 }
 
 // The permutation spans 1..151000, so 151003 is free; @ stands for the first
-// input node, stored long before the builder took over.
+// input node, stored long before the fault.
 const LateFault kLateFaults[] = {
     {"duplicate of an early record", "@ AND @\n", "Duplicate Gate declaration !! (@)\n"},
     {"input never declared", "151003 AND @ 151007\n", "Gate 151007 not declared !!\n"},
@@ -274,23 +213,11 @@ const LateFault kLateFaults[] = {
     {"wrong format", "151003 AND @ x\n", "Wrong Format on Gate Inputs !!\n"},
     {"output never declared", "OUT 151009\n", "Gate 151009 not declared !!\n"},
 };
-INSTANTIATE_TEST_SUITE_P(Faults, ReaderBehindFaults, testing::ValuesIn(kLateFaults),
+INSTANTIATE_TEST_SUITE_P(Faults, ScatteredFileFaults, testing::ValuesIn(kLateFaults),
                          [](const testing::TestParamInfo<LateFault>& info) {
                            std::string name = info.param.name;
                            std::replace(name.begin(), name.end(), ' ', '_');
                            return name;
                          });
-
-// Numbers that crowd the reader's table send it back to inserting itself,
-// with the same result. Sized for this file, the table has 2^17 slots, and
-// numbers that share a home there share it in any smaller table.
-TEST(ReaderBehind, NumbersThatCrowdTheTableGoBackToTheTree) {
-  Circuit circuit = scatteredCircuit(1000, 80000, 13);
-  const std::vector<std::uint32_t> crowd =
-      numbersSharingAHome(17, StoredNumbers::kMaxProbe + 2, 1000000);
-  for (std::uint32_t id : crowd)
-    circuit.gates.push_back({id, {circuit.inputs[0], circuit.gates[5].id}});
-  expectReadInFull(circuit);
-}
 
 }  // namespace

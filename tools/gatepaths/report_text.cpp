@@ -1,0 +1,176 @@
+// The aligned text report: each path's table is gathered, measured and
+// written before the next path is taken.
+#include "tools/gatepaths/report_text.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tools/common/text.h"
+#include "tools/gatepaths/report_histogram.h"
+
+namespace gatepaths {
+
+namespace {
+
+std::string counted(std::uint64_t count, const char* thing) {
+  return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
+}
+
+std::string nameText(const NodeRef& node) {
+  return node.name != nullptr ? *node.name : std::to_string(node.id);
+}
+
+std::string fromText(const std::optional<NodeRef>& node) {
+  if (!node) return "-";
+  return nameText(*node) + (node->cut ? " (cut)" : "");
+}
+
+// Rows of cells, columns separated by two blanks and padded to the widest
+// cell in characters (tools::displayWidth); cells show through
+// tools::printable. Reused from table to table, so that a path's rows cost
+// no allocation once the first long path was written.
+class Table {
+ public:
+  void start(std::vector<bool> right) {
+    right_ = std::move(right);
+    widths_.assign(right_.size(), 0);
+    text_.clear();
+    cells_.clear();
+  }
+  void cell(std::string_view text) {
+    const std::size_t from = text_.size();
+    tools::appendPrintable(text_, text);
+    const std::size_t width = tools::displayWidth(text);
+    const std::size_t column = cells_.size() % right_.size();
+    widths_[column] = std::max(widths_[column], width);
+    cells_.push_back({from, text_.size() - from, width});
+  }
+  void cell(std::int64_t value) { cell(std::string_view(std::to_string(value))); }
+  void write(Output& out, std::string_view indent) {
+    const std::size_t columns = right_.size();
+    for (std::size_t row = 0; row < cells_.size(); row += columns) {
+      line_.assign(indent);
+      for (std::size_t c = 0; c < columns; ++c) {
+        const Cell& cell = cells_[row + c];
+        const std::string_view text(text_.data() + cell.from, cell.length);
+        const std::size_t pad = widths_[c] - cell.width;
+        if (right_[c]) line_.append(pad, ' ');
+        line_.append(text);
+        if (!right_[c]) line_.append(pad, ' ');
+        if (c + 1 < columns) line_.append("  ");
+      }
+      while (!line_.empty() && line_.back() == ' ') line_.pop_back();
+      line_ += '\n';
+      out.write(line_);
+    }
+  }
+
+ private:
+  struct Cell {
+    std::size_t from;
+    std::size_t length;
+    std::size_t width;
+  };
+  std::vector<bool> right_;
+  std::vector<std::size_t> widths_;
+  std::string text_;
+  std::vector<Cell> cells_;
+  std::string line_;
+};
+
+class TextWriter : public ReportWriter {
+ public:
+  explicit TextWriter(Output& out) : out_(out) {}
+
+  void begin(const Report& report) override {
+    const Counts& counts = report.counts;
+    out_.write(report.file + ": " + counted(counts.inputs, "input") + ", " +
+               counted(counts.gates, "gate") + ", " + counted(counts.outputs, "output") + ", " +
+               counted(counts.edges, "edge") + "\n");
+  }
+
+  void beginPaths(const Report& report, const Side& side, std::size_t shown) override {
+    std::string head = side.measure == Measure::Longest ? "\nLongest" : "\nShortest";
+    head += " delay = " + std::to_string(side.delay);
+    if (report.options.top > 1) head += "; " + counted(shown, "path");
+    out_.write(head + "\n");
+  }
+
+  void path(const Report& report, const PathView& path) override {
+    if (report.options.top > 1) {
+      out_.write("\n  #" + std::to_string(path.index + 1) + "  delay " +
+                 std::to_string(path.found.delay) + "\n");
+    }
+    const ArrivalGraph& graph = path.search().graph();
+    const tools::GateFileNotes& notes = *report.notes;
+    table_.start({true, false, false, true});
+    for (const char* title : {"node", "name", "type", "arrival"}) table_.cell(title);
+    const auto addNode = [&](const NodeRow& row) {
+      const Gate& gate = graph.gate(row.node);
+      table_.cell(gate.id);
+      table_.cell(nameOrNumber(gate, notes));
+      table_.cell(isInputNode(gate) && report.cutInputs.count(gate.id) != 0 ? "Cut input"
+                                                                            : typeName(gate));
+      table_.cell(row.arrival);
+    };
+    const std::vector<std::uint32_t>& first = path.search().firstPath();
+    for (std::size_t p = 0; p < path.pieces.size(); ++p) {
+      const Piece& piece = path.pieces[p];
+      if (!piece.stretch || path.index == 0 || piece.last - piece.first + 1 <= kShownStretch) {
+        path.forEachNode(p, p + 1, addNode);
+        continue;
+      }
+      table_.cell("...");
+      table_.cell("path 1: " + nameOrNumber(graph.gate(first[piece.first]), notes) + " .. " +
+                  nameOrNumber(graph.gate(first[piece.last]), notes));
+      table_.cell(std::to_string(piece.last - piece.first + 1) + " nodes");
+      table_.cell(piece.arrival);
+    }
+    table_.write(out_, "    ");
+  }
+
+  void endpoints(const Report& report) override {
+    out_.write("\nEndpoints, worst first:\n");
+    table_.start({true, false, false, true, false, true, false});
+    for (const char* title : {"node", "name", "kind", "longest", "from", "shortest", "from"})
+      table_.cell(title);
+    for (const Endpoint& row : report.endpoints) {
+      table_.cell(row.node.id);
+      table_.cell(nameText(row.node));
+      table_.cell(row.cut ? "cut" : "primary");
+      table_.cell(row.timed ? std::to_string(row.longest) : "-");
+      table_.cell(fromText(row.longestFrom));
+      table_.cell(row.timed ? std::to_string(row.shortest) : "-");
+      table_.cell(fromText(row.shortestFrom));
+    }
+    table_.write(out_, "  ");
+  }
+
+  void histogram(const Report& report) override {
+    out_.write("\nLongest delays of the endpoints:\n");
+    std::uint64_t most = 0;
+    for (const Bin& bin : report.histogram) most = std::max(most, bin.count);
+    table_.start({true, false, true, true, false});
+    for (const Bin& bin : report.histogram) {
+      table_.cell(bin.low);
+      table_.cell("-");
+      table_.cell(bin.high);
+      table_.cell(static_cast<std::int64_t>(bin.count));
+      table_.cell(std::string(barLength(bin.count, most), '#'));
+    }
+    table_.write(out_, "  ");
+  }
+
+ private:
+  Output& out_;
+  Table table_;
+};
+
+}  // namespace
+
+std::unique_ptr<ReportWriter> textWriter(Output& out) {
+  return std::make_unique<TextWriter>(out);
+}
+
+}  // namespace gatepaths
