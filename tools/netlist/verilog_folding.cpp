@@ -18,7 +18,6 @@ struct Value {
   SignalId signal = 0;
 };
 
-
 class Folding {
  public:
   Folding(const ModuleGraph& graph, Netlist& netlist, Diagnostics& diagnostics,
