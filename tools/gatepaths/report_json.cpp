@@ -67,6 +67,13 @@ class JsonWriter : public ReportWriter {
       comma = true;
       nodeMembers(report, graph.gate(row.node));
       if (version_ >= 2) {
+        const std::string* cell = cellName(*report.notes, graph.gate(row.node).id);
+        text_ += ",\"cell\":";
+        if (cell == nullptr) {
+          text_ += "null";
+        } else {
+          appendJsonString(text_, *cell);
+        }
         member("fanout", graph.gate(row.node).fanouts);
         member("increment", row.increment);
       }
