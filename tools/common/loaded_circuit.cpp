@@ -12,10 +12,6 @@
 
 namespace tools {
 
-std::string displayName(std::string_view path) {
-  return isStandardStream(path) ? "<stdin>" : std::string(path);
-}
-
 std::string locatedMessages(std::string_view name, std::int64_t line, std::string_view messages) {
   const std::string prefix = std::string(name) + ":" + std::to_string(line) + ": ";
   std::string text;

@@ -11,11 +11,9 @@
 #include "circuit/gate.h"
 #include "index/avl_tree.h"
 #include "reader/gate_file_reader.h"
+#include "tools/common/files.h"
 
 namespace tools {
-
-/// The name messages give the input `path`: "<stdin>" for standard input.
-[[nodiscard]] std::string displayName(std::string_view path);
 
 /// `messages` with "NAME:LINE: " in front of each of its lines.
 [[nodiscard]] std::string locatedMessages(std::string_view name, std::int64_t line,
