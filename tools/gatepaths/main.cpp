@@ -5,6 +5,7 @@
 // and analysis, so path 1 is pathspan's.
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -160,8 +161,11 @@ int run(int argc, char** argv) {
   const gatepaths::Report report = gatepaths::buildReport(graph, file.notes(), options, name);
   gatepaths::Output out(stdout);
   gatepaths::writeReport(report, *writerFor(options.format, out, options.jsonVersion));
-  if (!out.flush() || std::fflush(stdout) != 0)
-    return tools::fail(kTool.name, "cannot write standard output");
+  if (!out.flush()) {
+    return tools::fail(
+        kTool.name, std::string("cannot write standard output") +
+                        (out.error() != 0 ? std::string(": ") + std::strerror(out.error()) : ""));
+  }
   return report.violated() ? kViolated : 0;
 }
 
