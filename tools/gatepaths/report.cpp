@@ -28,8 +28,9 @@ std::int32_t nodeDelay(const Gate& gate) {
   return passedArrival(gate, 0);
 }
 
-const std::string* cellName(const tools::GateFileNotes&, std::int32_t) {
-  return nullptr;
+const std::string* cellName(const tools::GateFileNotes& notes, std::int32_t id) {
+  const tools::NodeCell* cell = notes.cellOf(id);
+  return cell == nullptr ? nullptr : &cell->cell;
 }
 
 std::string nameOrNumber(const Gate& gate, const tools::GateFileNotes& notes) {

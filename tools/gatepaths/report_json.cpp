@@ -1,6 +1,11 @@
 // The JSON document, written by hand rather than through nlohmann-json's
-// serializer: the library builds a document in memory before it writes it,
-// and a report may hold millions of paths.
+// serializer: the library builds every value in memory before it writes it.
+// Built and dumped one path at a time, it took 9.1x the time of these direct
+// writes (hyp, --top 1000, version 1: 12.2 s against 1.33 s, whole process,
+// median of 5). One thread writes: rendering parts on 8 threads into a ring
+// of buffers, as an earlier writer did, gained 1.48x on version 1 of the
+// 10^6-gate DAG at --top 3000 (245 MB), lost 1.36x on hyp at --top 1000, and
+// version 2, the default, is a small part of version 1's size.
 #include "tools/gatepaths/report_json.h"
 
 #include <string>
@@ -82,6 +87,13 @@ class JsonWriter : public ReportWriter {
       comma = true;
       nodeMembers(report, graph.gate(row.node));
       if (version_ >= 2) {
+        const std::string* cell = cellName(*report.notes, graph.gate(row.node).id);
+        text_ += ",\"cell\":";
+        if (cell == nullptr) {
+          text_ += "null";
+        } else {
+          appendJsonString(text_, *cell);
+        }
         member("fanout", graph.gate(row.node).fanouts);
         member("increment", row.increment);
       }

@@ -479,6 +479,11 @@ bool writeGateFile(const Netlist& netlist, const WriteOptions& options, const Ga
   if (!checkDefined(netlist, diagnostics) || !orderGates(netlist, gates, diagnostics)) {
     return false;
   }
+  // A gate file without an OUT entry is one that pathspan refuses.
+  if (netlist.outputs.empty() && netlist.flipFlops.empty() && netlist.constantOutputs.empty()) {
+    diagnostics.fileError("the netlist has no outputs");
+    return false;
+  }
   Writer writer(netlist, sink);
   if (!writer.write(options, gates)) {
     if (!writer.sinkFailed()) diagnostics.error(writer.failure());
