@@ -1,36 +1,25 @@
 // Slabs for the record pools: taken when a pool runs dry, returned when its
-// last object is released.
-#include "circuit/record_pool.h"
+// last object is released or its owner drops it.
+#include "memory/record_pool.h"
 
-#include "circuit/page_prefault.h"
+#include "memory/pages.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 namespace {
 
+// Slab sizes were not tuned: doubling from 16 KiB keeps a small circuit
+// small, and 4 MiB slabs put a large one on huge pages two at a time.
 constexpr std::size_t kFirstSlabBytes = std::size_t{16} << 10;
 constexpr std::size_t kLargestSlabBytes = std::size_t{4} << 20;
-// Slabs this large are aligned to it and offered to the kernel for huge
-// pages: records are reached in no order the cache can follow, and with
-// small pages nearly every such access also waits for an address translation.
-constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
 
 }  // namespace
 
 void* takeFromNewSlab(RecordPool& pool) noexcept {
   std::size_t bytes = pool.nextSlabBytes < kFirstSlabBytes ? kFirstSlabBytes : pool.nextSlabBytes;
-  char* slab = static_cast<char*>(
-      bytes >= kHugePageBytes ? std::aligned_alloc(kHugePageBytes, bytes) : std::malloc(bytes));
+  char* slab = static_cast<char*>(allocateLargeBlock(bytes));
   if (slab == nullptr) return nullptr;
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  if (bytes >= kHugePageBytes) madvise(slab, bytes, MADV_HUGEPAGE);
-#endif
-  if (bytes >= kHugePageBytes) prefaultPages(slab, bytes);
   std::memcpy(slab, &pool.slabs, sizeof(void*));
   std::memcpy(slab + sizeof(void*), &bytes, sizeof bytes);
   pool.slabs = slab;
@@ -43,7 +32,7 @@ void* takeFromNewSlab(RecordPool& pool) noexcept {
   return first;
 }
 
-void releaseSlabs(RecordPool& pool) noexcept {
+void dropSlabs(RecordPool& pool) noexcept {
   void* slab = pool.slabs;
   while (slab != nullptr) {
     void* previous;
@@ -56,6 +45,7 @@ void releaseSlabs(RecordPool& pool) noexcept {
   pool.rest = nullptr;
   pool.restEnd = nullptr;
   pool.nextSlabBytes = 0;
+  pool.live = 0;
 }
 
 void forgetSlabsIfLive(RecordPool& pool) noexcept {

@@ -1,48 +1,45 @@
-// Pools that hand out the circuit's records and cells one object at a time,
-// carved from large slabs, so that a single object costs its own size and a
-// few instructions. Gate, GateLink and AVLNode route their class-level
-// operator new and delete here.
+// Pools that hand out objects of one size one at a time, carved from large
+// slabs: a pool is an allocation strategy only, and every object is still
+// taken and given back one at a time by its owner.
 //
-// Design. Each record type has one pool of objects of one size. A pool takes
-// slabs from std::malloc, 16 KiB first and twice the last one's size up to
-// 4 MiB, and links them through a header at their start; slabs of 2 MiB and
-// more are aligned to 2 MiB and offered to the kernel for huge pages, since a
-// large circuit's records are reached in an order that small pages make
-// expensive to translate; their pages are mapped in bulk as the slab is
-// taken (circuit/page_prefault.h). An object
+// Design. A pool takes slabs of 16 KiB first and twice the last one's size
+// up to 4 MiB (memory/pages.h: slabs of 2 MiB and more sit on huge pages,
+// mapped in bulk) and links them through a header at their start. An object
 // is taken from the list of released objects if there is one (the list runs
 // through the released objects' own first bytes), else from the rest of the
 // newest slab; only when both are empty is a slab requested, and if it is
-// refused the nothrow operator new returns null as before, so every memory
-// message stays where it was.
-// Release pushes the object on the list: memory is reused by the same record
-// type and returned to the system when the pool's count of live objects
-// falls to zero, which a complete teardown always reaches. That count keeps
-// leak checks working: when objects are still live as the program ends, the
-// pool forgets its slabs, which valgrind then reports as lost, and in builds
-// with AddressSanitizer the pools are bypassed (plain global new and delete)
-// so that LeakSanitizer and the use-after-free checks see every object (a
-// build for valgrind may ask for the same). Every slab records its size, so
-// that an owner of all of a pool's live objects can visit them in memory
-// order (forEachSlot) instead of through its own links: the released ones
-// are found on the list and marked by the owner first (forEachReleased).
-// One thread only, like the records.
+// refused the caller gets null. Release pushes the object on the list;
+// memory goes back to the system when the pool's count of live objects falls
+// to zero, or at once when the pool's owner drops it. Every slab records its
+// size, so that an owner of all of a pool's live objects can visit them in
+// memory order (forEachSlot) instead of through its own links.
+//
+// The pools carry their figure (PATHSPAN_WITHOUT_POOLS takes every object
+// from plain operator new instead): POOLS_GAIN. Under AddressSanitizer they
+// are off, so that LeakSanitizer and the use-after-free checks see every
+// object, and valgrind's checks run a build without them too.
 #pragma once
 
 #include <cstddef>
 #include <cstring>
 #include <new>
 
-// Plain allocation under AddressSanitizer, or when the build asks for it
-// (-DPATHSPAN_PLAIN_ALLOCATION=ON, for valgrind's checks of every object).
-#if !defined(PATHSPAN_PLAIN_ALLOCATION)
+#if !defined(PATHSPAN_WITHOUT_POOLS)
 #if defined(__SANITIZE_ADDRESS__)
-#define PATHSPAN_PLAIN_ALLOCATION 1
+#define PATHSPAN_WITHOUT_POOLS 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define PATHSPAN_PLAIN_ALLOCATION 1
+#define PATHSPAN_WITHOUT_POOLS 1
 #endif
 #endif
+#endif
+
+/// Whether objects come from slabs (and forEachSlot can visit them).
+inline constexpr bool kPooledRecords =
+#if defined(PATHSPAN_WITHOUT_POOLS)
+    false;
+#else
+    true;
 #endif
 
 struct RecordPool {
@@ -57,8 +54,8 @@ struct RecordPool {
 
 /// Takes an object from a new slab; null when no slab could be had.
 void* takeFromNewSlab(RecordPool& pool) noexcept;
-/// Returns every slab to the system; only when no object is live.
-void releaseSlabs(RecordPool& pool) noexcept;
+/// Returns every slab to the system, live objects or not, and empties the pool.
+void dropSlabs(RecordPool& pool) noexcept;
 /// At the end of the program: forgets the slabs if objects are still live.
 void forgetSlabsIfLive(RecordPool& pool) noexcept;
 /// Slab header: the link to the slab before, then the slab's size in bytes;
@@ -70,7 +67,7 @@ static_assert(kSlabHeader >= 2 * sizeof(void*), "a slab header holds a link and 
 
 /// An uninitialised object of the pool's size, or null.
 inline void* takeRecord(RecordPool& pool) noexcept {
-#ifdef PATHSPAN_PLAIN_ALLOCATION
+#ifdef PATHSPAN_WITHOUT_POOLS
   return ::operator new(pool.objectSize, std::nothrow);
 #else
   void* object = pool.released;
@@ -89,14 +86,14 @@ inline void* takeRecord(RecordPool& pool) noexcept {
 
 /// Gives back an object that takeRecord handed out (null is ignored).
 inline void giveRecord(RecordPool& pool, void* object) noexcept {
-#ifdef PATHSPAN_PLAIN_ALLOCATION
+#ifdef PATHSPAN_WITHOUT_POOLS
   (void)pool;
   ::operator delete(object);
 #else
   if (object == nullptr) return;
   std::memcpy(object, &pool.released, sizeof(void*));
   pool.released = object;
-  if (--pool.live == 0) releaseSlabs(pool);
+  if (--pool.live == 0) dropSlabs(pool);
 #endif
 }
 
@@ -113,8 +110,7 @@ void forEachReleased(const RecordPool& pool, Visit visit) {
 
 /// Calls `visit(slot)` on every slot handed out so far, live or released,
 /// slab by slab and in memory order within a slab, until `visit` returns
-/// false. A visit may release objects of the pool, and the last of them
-/// only when it then returns false: that release returns the slabs.
+/// false. `visit` must not take or give objects of the pool.
 template <typename Visit>
 void forEachSlot(const RecordPool& pool, Visit visit) {
   for (char* slab = static_cast<char*>(pool.slabs); slab != nullptr;) {
