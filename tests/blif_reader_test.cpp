@@ -356,4 +356,21 @@ TEST(BlifProof, EpflBlifFilesAreTheirSourcesCircuits) {
   }
 }
 
+// IWLS05's ISCAS-89 BLIF files as SIS wrote them (timing directives, some
+// with signals that nothing drives): each converts, and is its source's
+// circuit with the undriven signals as free inputs.
+TEST(BlifProof, Iwls05FilesAreTheirSourcesCircuits) {
+  const std::string abc = abcPath();
+  if (abc.empty()) GTEST_SKIP() << "needs berkeley-abc (Debian package berkeley-abc) on PATH";
+  const std::vector<std::string> files =
+      mirroredFiles("ispras/hdl-benchmarks", "iwls05/iscas/blif", ".blif");
+  if (files.empty())
+    GTEST_SKIP() << "needs the mirror of ispras/hdl-benchmarks beside the checkout";
+  for (const std::string& source : files) {
+    proveEquivalent(source);
+    std::remove(source.c_str());
+    rmdir(source.substr(0, source.rfind('/')).c_str());
+  }
+}
+
 }  // namespace
