@@ -153,6 +153,11 @@ void writeFunction(std::string& blif, const std::string& item, const std::vector
 
 }  // namespace
 
+bool evaluateExpression(const std::string& expression, const std::vector<std::string>& pins,
+                        unsigned assignment) {
+  return Expression(expression, pins).value(assignment);
+}
+
 std::string abcPath() {
   const char* path = std::getenv("PATH");
   std::istringstream dirs(path == nullptr ? "" : path);

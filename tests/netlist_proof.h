@@ -29,3 +29,8 @@ std::string equivalenceFailure(const std::string& source, const std::string& gat
 /// or none when the mirror is absent. The caller removes them.
 std::vector<std::string> mirroredFiles(const std::string& repository, const std::string& folder,
                                        const std::string& suffix);
+
+/// The value of a Liberty expression (`|` below `&` below `^` below `!`,
+/// parentheses, 0, 1, pin names) where pin i has bit i of `assignment`.
+bool evaluateExpression(const std::string& expression, const std::vector<std::string>& pins,
+                        unsigned assignment);
