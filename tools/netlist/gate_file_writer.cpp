@@ -374,6 +374,9 @@ std::string Writer::summary(const WriteOptions& options, std::size_t gates,
             (netlist_.flipFlops.size() == 1 ? options.flipFlopOne : options.flipFlopMany) + " cut";
   }
   if (parts > 0) line += "; " + counted(parts, "part") + " of wide gates";
+  if (netlist_.skippedCells > 0) {
+    line += "; " + counted(netlist_.skippedCells, "cell") + " without logic skipped";
+  }
   return line + "\n";
 }
 

@@ -98,6 +98,7 @@ struct Netlist {
   std::vector<NodeNote> functions;       ///< "PINS:EXPR" in noteText, shared by equal ones
   std::string noteText;
   std::unordered_map<std::string, NodeNote> functionText;  ///< interned function texts
+  std::size_t skippedCells = 0;  ///< cell instances without logic, left out
 };
 
 /// The signal called `name`, created (undefined) on first mention.

@@ -2,8 +2,11 @@
 // (.bench, BLIF, AIGER, structural Verilog) into a gate file that pathspan
 // reads, with flip-flops cut and the source's names kept in comment blocks.
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "tools/common/command_line.h"
+#include "tools/netlist/cell_netlist.h"
 #include "tools/netlist/formats.h"
 #include "tools/netlist/gate_file_writer.h"
 
@@ -39,6 +42,19 @@ int run(int argc, char** argv) {
   commandLine.app().add_flag("--keep-cells", keepCells,
                              "keep each BLIF cover and each LUT one node, its logic in "
                              "'! functions:'");
+  std::vector<std::string> libraries;
+  std::string top;
+  commandLine.app()
+      .add_option("--liberty", libraries,
+                  "read IN as standard-cell Verilog with the cells of LIB (.lib or .lib.gz; "
+                  "may be given again)")
+      ->allow_extra_args(false)
+      ->option_text("LIB");
+  commandLine.app()
+      .add_option("--top", top,
+                  "with --liberty: the top module (default: the one no other module "
+                  "instantiates)")
+      ->option_text("MODULE");
   if (const auto status = commandLine.parse(argc, argv)) return *status;
 
   netlist::ReadOptions readOptions;
@@ -65,8 +81,20 @@ int run(int argc, char** argv) {
       return 1;
     }
   }
+  if (!libraries.empty() && std::string_view(format->name) != "verilog") {
+    diagnostics.error(std::string("--liberty reads Verilog, not ") + format->title);
+    return 1;
+  }
+  netlist::CellLibrary cells;
+  for (const std::string& library : libraries) {
+    netlist::Diagnostics libraryDiagnostics(tools::displayName(library), kTool.name);
+    if (!netlist::readLibertyFile(library, cells, libraryDiagnostics)) return 1;
+  }
   netlist::Netlist circuit;
-  if (!netlist::readNetlist(*format, text, readOptions, circuit, diagnostics)) return 1;
+  if (libraries.empty() ? !netlist::readNetlist(*format, text, readOptions, circuit, diagnostics)
+                        : !netlist::readCellVerilog(text, cells, top, circuit, diagnostics)) {
+    return 1;
+  }
   netlist::WriteOptions options;
   options.tool = kTool.name;
   options.source = shown;
