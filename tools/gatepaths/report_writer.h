@@ -67,7 +67,8 @@ struct PathView {
   std::optional<std::int64_t> slack;
   const std::vector<Piece>& pieces;  ///< input first; stretches name nodes of path 1
 
-  [[nodiscard]] const PathSearch& search() const { return *side.search; }
+  [[nodiscard]] const PathSearch& search() const { return side.searchOf(index); }
+  [[nodiscard]] bool listedWhole() const { return side.listedWhole(index); }
   /// Calls `visit(NodeRow)` for the nodes of pieces[from..to), input first.
   template <typename Visit>
   void forEachNode(std::size_t from, std::size_t to, Visit visit) const;
@@ -87,6 +88,9 @@ class ReportWriter {
   virtual void beginPaths(const Report&, const Side&, std::size_t /*shown*/) {}
   virtual void path(const Report&, const PathView&) {}
   virtual void endPaths(const Report&, const Side&) {}
+  /// With --group: each group's two sides come between these.
+  virtual void beginGroup(const Report&, const Group&, std::size_t /*index*/) {}
+  virtual void endGroup(const Report&, const Group&, bool /*last*/) {}
   virtual void endpoints(const Report&) {}
   virtual void histogram(const Report&) {}
   virtual void end(const Report&) {}
