@@ -35,7 +35,7 @@ int run(int argc, char** argv) {
   commandLine.app()
       .add_option("--top", options.top, "draw the K longest paths (orange after the first)")
       ->option_text("K")
-      ->check(CLI::Range(std::size_t{1}, std::size_t{1000}));
+      ->check(tools::countOf("K", 1000));
   if (const auto status = commandLine.parse(argc, argv)) return *status;
 
   tools::NotedGateFile file;

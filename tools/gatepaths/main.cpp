@@ -26,20 +26,6 @@ constexpr tools::ToolInfo kTool = {
 constexpr unsigned long kMostPaths = 100000000;
 constexpr unsigned long kMostBins = 1000;
 
-// A count from 1 to `most`; "" too when the value may be left out.
-CLI::Validator countOf(const char* what, unsigned long most, bool optional) {
-  return CLI::Validator(
-      [=](const std::string& text) -> std::string {
-        if (optional && text.empty()) return "";
-        const bool digits = !text.empty() && text.size() <= 9 &&
-                            text.find_first_not_of("0123456789") == std::string::npos;
-        if (digits && std::stoul(text) >= 1 && std::stoul(text) <= most) return "";
-        return std::string(what) + " must be a number from 1 to " + std::to_string(most) + ": '" +
-               text + "'";
-      },
-      "", "");
-}
-
 // Reads and times the circuit as LoadedCircuit::readAndTime does, with the
 // graph's structure built while the analysis runs: the structure reads only
 // what the reader wrote and the analysis writes only the timing fields, so
@@ -79,14 +65,14 @@ int run(int argc, char** argv) {
   std::string format = "text";
   app.add_option("--top", options.top, "the K longest and the K shortest paths (default 1)")
       ->option_text("K")
-      ->check(countOf("K", kMostPaths, false));
+      ->check(tools::countOf("K", kMostPaths, false));
   app.add_flag("--endpoints", options.endpoints,
                "one row per OUT entry with its delays, worst first");
   CLI::Option* histogram =
       app.add_option("--histogram", bins, "the endpoints' longest delays in BINS bars (default 10)")
           ->option_text("[BINS]")
           ->expected(0, 1)
-          ->check(countOf("BINS", kMostBins, true));
+          ->check(tools::countOf("BINS", kMostBins, true));
   app.add_option("--format", format, "text (default) or json")
       ->option_text("FORMAT")
       ->check(CLI::IsMember({"text", "json"}));
