@@ -27,10 +27,18 @@ inline std::int32_t passedArrival(const Gate& gate, std::int32_t arrival) {
 /// The propagation alone: fills arrived, maxArrival, minArrival, longestPred
 /// and shortestPred of every node reached, exactly as the wave rule does,
 /// and releases the input list's cells. Its work is O((N + E) log N) for N
-/// nodes and E edges, however deep the circuit. Expects records whose timing
-/// fields are all zero. Returns false when memory ran out (after printing
-/// "Out of memory !!" to `messages`).
+/// nodes and E edges, however deep the circuit: the literal waves run while
+/// they revisit few waiting nodes, the labelled waves (labelled_waves.h) after. Expects records
+/// whose timing fields are all zero. Returns false when memory ran out (after printing "Out of
+/// memory !!" to `messages`).
 [[nodiscard]] bool propagateDelays(GateLink* inputList, std::FILE* messages = stdout);
+
+/// propagateDelays handing its list over to the labelled waves at the start
+/// of wave `wave` (0: before the first) and nowhere else, so that tests can
+/// hold the hand-over at every wave to the wave rule. A pass with fewer
+/// waves never hands over.
+[[nodiscard]] bool propagateDelaysHandingOverAt(GateLink* inputList, std::uint64_t wave,
+                                                std::FILE* messages = stdout);
 
 /// Prints both delays of `outputNode` and their paths, input node first.
 void printDelayReport(Gate* outputNode, std::FILE* out = stdout);

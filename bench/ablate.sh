@@ -13,6 +13,7 @@ set -euo pipefail
 # One PATHSPAN_WITHOUT_<TRICK> option per trick; each folder's CMakeLists.txt
 # defines its own.
 switches=(
+  PATHSPAN_WITHOUT_LITERAL_WAVES
   PATHSPAN_WITHOUT_PASS_PREFETCH
 )
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ class Circuit : public tools::LoadedCircuit {
   }
 
   bool propagate() { return LoadedCircuit::propagate(stdout); }
+  bool propagateHandingOverAt(std::uint64_t wave) {
+    return propagateDelaysHandingOverAt(takeInputList(), wave);
+  }
   bool propagateByReference() { return reference::propagateWaves(takeInputList()); }
 
   std::string report() const {
@@ -294,23 +298,35 @@ std::string randomCircuit(Rng& rng) {
 }
 
 // Reads `text` twice, runs the pass on one copy and the literal rule on the
-// other, and compares every node's timing and the report.
-void expectSameAsWaves(const std::string& text, const std::string& label) {
+// other, and compares every node's timing and the report. With `handOver` the
+// pass gives its list to the labelled waves at the start of that wave.
+void expectSameAsWaves(const std::string& text, const std::string& label,
+                       std::optional<std::uint64_t> handOver = std::nullopt) {
   Circuit fast(text);
   Circuit literal(text);
   ASSERT_TRUE(fast.loaded) << label;
   ASSERT_TRUE(literal.loaded) << label;
-  ASSERT_TRUE(fast.propagate()) << label;
+  if (handOver) {
+    ASSERT_TRUE(fast.propagateHandingOverAt(*handOver)) << label;
+  } else {
+    ASSERT_TRUE(fast.propagate()) << label;
+  }
   ASSERT_TRUE(literal.propagateByReference()) << label;
-  ASSERT_EQ(allTimings(fast.index()), allTimings(literal.index())) << label << "\n" << text;
-  ASSERT_EQ(fast.report(), literal.report()) << label << "\n" << text;
+  const std::string where =
+      handOver ? label + ", handed over at wave " + std::to_string(*handOver) : label;
+  ASSERT_EQ(allTimings(fast.index()), allTimings(literal.index())) << where << "\n" << text;
+  ASSERT_EQ(fast.report(), literal.report()) << where << "\n" << text;
 }
 
 TEST(DelayAnalysisEquivalence, RandomCircuits) {
   Rng rng{20240521};
   for (int round = 0; round < 3000; ++round) {
     const std::string text = randomCircuit(rng);
-    expectSameAsWaves(text, std::string("round ").append(std::to_string(round)));
+    const std::string label = std::string("round ").append(std::to_string(round));
+    expectSameAsWaves(text, label);
+    // The labelled waves from the start, and from an early and a later wave on.
+    for (const std::uint64_t wave : {0u, 1 + rng.below(4), 5 + rng.below(60)})
+      expectSameAsWaves(text, label, wave);
     if (HasFatalFailure()) return;
   }
 }
@@ -335,6 +351,7 @@ TEST(DelayAnalysisEquivalence, StructuredCircuits) {
   waiting += "OUT";
   for (int w = 0; w < length; w += 100) waiting.append(" ").append(std::to_string(3 + length + w));
   waiting += "\n";
+  for (const std::uint64_t wave : {0, 1, 2, 700}) expectSameAsWaves(waiting, "waiting gates", wave);
   expectSameAsWaves(waiting, "waiting gates");
 
   // The same, the waiters hanging on 0, which the chain's end feeds.
@@ -345,6 +362,8 @@ TEST(DelayAnalysisEquivalence, StructuredCircuits) {
   behindZero += "OUT " + std::to_string(2 + length) + "\n";
   for (int w = 0; w < length; ++w) behindZero += std::to_string(3 + length + w) + " AND 2 0\n";
   behindZero += "OUT 3\n";
+  for (const std::uint64_t wave : {0, 3, 1500})
+    expectSameAsWaves(behindZero, "waiters behind 0", wave);
   expectSameAsWaves(behindZero, "waiters behind 0");
 
   // Input 0 fed late through a long chain: two cells far apart.
@@ -352,6 +371,8 @@ TEST(DelayAnalysisEquivalence, StructuredCircuits) {
   for (int i = 0; i < 300; ++i)
     zero += std::to_string(2 + i) + " OR " + std::to_string(i == 0 ? 1 : 1 + i) + " 0\n";
   zero += "OUT 301 150\n";
+  for (const std::uint64_t wave : {0, 1, 150, 299, 300})
+    expectSameAsWaves(zero, "input 0 behind a chain", wave);
   expectSameAsWaves(zero, "input 0 behind a chain");
 }
 

@@ -278,7 +278,7 @@ TEST(Gatecheck, OptionsAndStatus) {
        1},
       // Standard input, here empty.
       {{"-"},
-       "<stdin>: No output node!!\n"
+       "standard input: No output node!!\n"
        "gatecheck: 1 file, no reading errors, 1 without an output node, no warnings\n",
        "",
        1},

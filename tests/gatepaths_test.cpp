@@ -31,27 +31,41 @@ TEST(Gatepaths, ReportsMatchTheGoldenFiles) {
   struct Case {
     std::vector<std::string> args;
     const char* golden;
+    int status = 0;
   };
+  const std::string cells = dataPath("gatepaths/cells.gate");
   const Case cases[] = {
       {{examplePath("worked.gate")}, "worked.txt"},
       {{"--top", "3", examplePath("worked.gate")}, "worked-top3.txt"},
       {{"--endpoints", examplePath("adder8.gate")}, "adder8-endpoints.txt"},
       // stretches shared with path 1 shown as one line
       {{"--top", "3", examplePath("adder8.gate")}, "adder8-top3.txt"},
+      {{"--top", "3", "--format", "json", examplePath("adder8.gate")}, "adder8-top3.json"},
       {{examplePath("adder8.gate"), "--histogram", "4"}, "adder8-histogram.txt"},
       {{"--top", "2", "--endpoints", "--histogram", "3", dataPath("gatepaths/cut.gate")},
        "cut.txt"},
-      {{"--top=2", "--endpoints", "--histogram=3", "--format", "json", examplePath("waiting.gate")},
+      {{"--top=2", "--endpoints", "--histogram=3", "--format", "json", "--json-version", "1",
+        examplePath("waiting.gate")},
        "waiting.json"},
       // node numbers too far apart for a table indexed by them
-      {{"--top", "3", "--endpoints", "--histogram", "2", "--format", "json",
+      {{"--top", "3", "--endpoints", "--histogram", "2", "--format", "json", "--json-version=1",
         dataPath("gatepaths/sparse.gate")},
        "sparse.json"},
+      // cells; names with a Latin-1 byte, a two-byte UTF-8 character, a comma and quotes
+      {{"--top", "3", "--endpoints", "--required", "9", cells}, "cells-required.txt", 3},
+      {{"--top", "3", "--endpoints", "--format", "json", cells}, "cells.json"},
+      {{"--top", "2", "--format", "csv", "--endpoints", "--min-required", "5", cells},
+       "cells.csv",
+       3},
+      {{"--required", "9", "--min-required", "5", "--violators", "--endpoints", "--top", "2",
+        examplePath("worked.gate")},
+       "worked-violators.txt",
+       3},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.golden);
     expectRun(runGatepaths(row.args), readFile(dataPath(std::string("gatepaths/") + row.golden)),
-              0);
+              row.status);
   }
   // A pipe is read whole and handed to the reader from memory.
   const RunResult piped =
@@ -63,8 +77,9 @@ TEST(Gatepaths, ReportsMatchTheGoldenFiles) {
 }
 
 TEST(Gatepaths, JsonReadsBackAsTheSameReport) {
-  const RunResult run = runGatepaths({"--top", "4", "--endpoints", "--histogram", "--format",
-                                      "json", dataPath("gatepaths/cut.gate")});
+  const RunResult run =
+      runGatepaths({"--top", "4", "--endpoints", "--histogram", "--format", "json",
+                    "--json-version", "1", dataPath("gatepaths/cut.gate")});
   ASSERT_EQ(run.status, 0);
   const json doc = json::parse(run.out);
   EXPECT_EQ(doc["format"], "gatepaths");
@@ -106,7 +121,7 @@ TEST(Gatepaths, JsonReadsBackAsTheSameReport) {
 // A ladder of `rungs` AND gates, each fed by the one before and by input 2;
 // input 1 reaches the first through an INV. Every path is known: from 1
 // through all the rungs (delay 2 + 3 * rungs), and from 2 into rung k on
-// (3 per rung). Long enough, its document is written in parallel parts.
+// (3 per rung).
 std::string ladderJson(const std::string& file, int rungs, int top, const char* name2) {
   const auto node = [](std::ostringstream& out, int id, const char* name, const char* type,
                        long arrival) {
@@ -151,10 +166,12 @@ std::string ladderJson(const std::string& file, int rungs, int top, const char* 
   return out.str();
 }
 
+// Every path listed whole, however long, and a name that is not UTF-8 shown
+// by the one rule for such names: the document stays valid.
 TEST(Gatepaths, LongJsonIsWrittenWholeAndInOrder) {
   const int rungs = 40000;
   const int top = 4;
-  for (const char* name2 : {"b", "b\xff"}) {
+  for (const auto& [name2, shown] : {std::pair{"b", "\"b\""}, std::pair{"b\xff", "\"b\\\\xff\""}}) {
     SCOPED_TRACE(name2);
     std::string gate = std::string("! names: a=1 ") + name2 + "=2\nIN 1 2\n3 INV 1\n4 AND 3 2\n";
     for (int k = 2; k <= rungs; ++k) {
@@ -163,20 +180,123 @@ TEST(Gatepaths, LongJsonIsWrittenWholeAndInOrder) {
     gate += "OUT " + std::to_string(3 + rungs) + "\n";
     const std::string path = temporaryFile(gate);
     const std::string file = std::filesystem::path(path).filename().string();
-    const RunResult run = runGatepaths({"--top", std::to_string(top), "--format", "json", path});
-    if (std::string(name2) == "b") {
-      EXPECT_EQ(run.status, 0);
-      EXPECT_EQ(run.err, "");
-      EXPECT_TRUE(run.out == ladderJson(file, rungs, top, "\"b\"")) << "the document differs";
-      continue;
+    const RunResult run = runGatepaths(
+        {"--top", std::to_string(top), "--format", "json", "--json-version", "1", path});
+    std::remove(path.c_str());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(run.out == ladderJson(file, rungs, top, shown)) << "the document differs";
+    EXPECT_TRUE(json::accept(run.out));
+  }
+}
+
+// The slack's sign sets the exit status: 3 when any slack is negative, a
+// slack of 0 meets the required time.
+TEST(Gatepaths, NegativeSlackExitsWithThree) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* line;  // the report's line for the side with the time
+    int status;
+  };
+  const Case cases[] = {
+      {{"--required", "7"}, "Longest delay = 7, required 7, slack 0", 0},
+      {{"--required", "6"}, "Longest delay = 7, required 6, slack -1", 3},
+      {{"--required=-2147483648"}, "Longest delay = 7, required -2147483648, slack -2147483655", 3},
+      {{"--min-required", "4"}, "Shortest delay = 4, required 4, slack 0", 0},
+      {{"--min-required", "5"}, "Shortest delay = 4, required 5, slack -1", 3},
+      {{"--required", "7", "--violators"}, "Longest delay = 7, required 7, slack 0; 0 paths", 0},
+      {{"--required", "6", "--format", "json"}, "\"required\":6,\"slack\":-1,", 3},
+      {{"--required", "6", "--format", "csv"}, "path,longest,1,7,-1,2,,Input,,2,0,0,\r\n", 3},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.args.front());
+    std::vector<std::string> args = row.args;
+    args.push_back(examplePath("worked.gate"));
+    const RunResult run = runGatepaths(args);
+    EXPECT_EQ(run.status, row.status);
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find(row.line), std::string::npos) << run.out;
+  }
+}
+
+// Version 2's stretches, expanded from path 1, give version 1's paths; its
+// increments are the steps of the arrivals and its fan-outs the file's.
+void expectCompactExpandsToFull(const std::vector<std::string>& args) {
+  std::vector<std::string> full = args;
+  full.insert(full.begin(), {"--format", "json", "--json-version", "1"});
+  std::vector<std::string> compact = args;
+  compact.insert(compact.begin(), {"--format", "json"});
+  const RunResult one = runGatepaths(full);
+  const RunResult two = runGatepaths(compact);
+  ASSERT_EQ(one.status, 0) << one.err;
+  ASSERT_EQ(two.status, 0) << two.err;
+  const json v1 = json::parse(one.out);
+  const json v2 = json::parse(two.out);
+  EXPECT_EQ(v2["version"], 2);
+  std::size_t stretches = 0;
+  for (const char* measure : {"longest", "shortest"}) {
+    SCOPED_TRACE(measure);
+    const json& paths = v2[measure]["paths"];
+    ASSERT_EQ(paths.size(), v1[measure]["paths"].size());
+    const json& first = paths[0]["nodes"];
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      json expanded = json::array();
+      for (const json& item : paths[i]["nodes"]) {
+        if (!item.contains("path")) {
+          expanded.push_back(item);
+          continue;
+        }
+        ++stretches;
+        EXPECT_NE(i, 0u);
+        EXPECT_EQ(item["path"], 1);
+        const auto from = item["from"].get<std::size_t>();
+        const auto to = item["to"].get<std::size_t>();
+        EXPECT_GT(to - from + 1, 3u);
+        const std::int64_t shift =
+            item["arrival"].get<std::int64_t>() - first[to]["arrival"].get<std::int64_t>();
+        for (std::size_t n = from; n <= to; ++n) {
+          json node = first[n];
+          node["arrival"] = node["arrival"].get<std::int64_t>() + shift;
+          expanded.push_back(node);
+        }
+      }
+      const json& want = v1[measure]["paths"][i]["nodes"];
+      ASSERT_EQ(expanded.size(), want.size()) << "path " << i + 1;
+      std::int64_t before = 0;
+      for (std::size_t n = 0; n < want.size(); ++n) {
+        EXPECT_EQ(expanded[n]["id"], want[n]["id"]);
+        EXPECT_EQ(expanded[n]["arrival"], want[n]["arrival"]);
+        const std::int64_t arrival = expanded[n]["arrival"].get<std::int64_t>();
+        EXPECT_EQ(expanded[n]["increment"].get<std::int64_t>(), arrival - before);
+        before = arrival;
+      }
     }
-    // A name that is not UTF-8: the document up to it, then the message.
-    const std::string whole = ladderJson(file, rungs, top, "\"?\"");
-    const std::string prefix = whole.substr(0, whole.find("\"?\""));
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err,
-              "gatepaths: [json.exception.type_error.316] invalid UTF-8 byte at index 1: 0xFF\n");
-    EXPECT_TRUE(run.out == prefix) << "the document up to the name differs";
+  }
+  EXPECT_GT(stretches, 0u);
+}
+
+TEST(Gatepaths, CompactJsonExpandsToTheFullForm) {
+  expectCompactExpandsToFull({"--top", "40", examplePath("adder8.gate")});
+  const std::string c6288 = sharedCircuitPath("iscas85/c6288.gate");
+  if (c6288.empty()) GTEST_SKIP() << "needs ../shared/circuits beside the checkout";
+  expectCompactExpandsToFull({"--top", "300", c6288});
+}
+
+// A full standard output fails the run in every format, whether it fills
+// at the last byte or in the middle of the paths.
+TEST(Gatepaths, AFullOutputFailsWithItsReason) {
+  RunOptions full;
+  full.out = RunOptions::Stdout::Path;
+  full.stdoutPath = "/dev/full";
+  for (const char* format : {"text", "json", "csv"}) {
+    for (const char* top : {"1", "5000"}) {
+      SCOPED_TRACE(std::string(format) + " --top " + top);
+      const RunResult run = runProgram(
+          GATEPATHS_EXE,
+          {"--format", format, "--top", top, "--required", "1", examplePath("adder8.gate")}, full);
+      EXPECT_EQ(run.err, "gatepaths: cannot write standard output: No space left on device\n");
+      EXPECT_EQ(run.status, 1);
+    }
   }
 }
 
@@ -303,7 +423,20 @@ TEST(Gatepaths, BadCommandLinesAndFiles) {
        "gatepaths: --top: K must be a number from 1 to 100000000: 'many'\n" + usage},
       {{"--histogram=0", worked},
        "gatepaths: --histogram: BINS must be a number from 1 to 1000: '0'\n" + usage},
-      {{"--format", "xml", worked}, "gatepaths: --format: xml not in {text,json}\n" + usage},
+      {{"--format", "xml", worked}, "gatepaths: --format: xml not in {text,json,csv}\n" + usage},
+      {{"--json-version", "3", worked}, "gatepaths: --json-version: 3 not in {1,2}\n" + usage},
+      {{"--required", "soon", worked},
+       "gatepaths: --required: T must be a whole number from -2147483648 to 2147483647: "
+       "'soon'\n" +
+           usage},
+      {{"--min-required", "2147483648", worked},
+       "gatepaths: --min-required: T must be a whole number from -2147483648 to 2147483647: "
+       "'2147483648'\n" +
+           usage},
+      {{"--violators", worked},
+       "gatepaths: --violators needs --required or --min-required\n" + usage},
+      {{"--format", "csv", "--histogram", worked},
+       "gatepaths: --histogram is not written in CSV: use text or json\n" + usage},
       {{"/nonexistent.gate"},
        "gatepaths: cannot open '/nonexistent.gate': No such file or directory\n"},
       {{"/tmp"}, "gatepaths: cannot read '/tmp': Is a directory\n"},

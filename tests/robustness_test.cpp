@@ -192,20 +192,34 @@ long long addressSpaceInUse() {
 }
 
 // With the address space cut off at every point of the pass's growth, the
-// analysis either finishes or reports failure, and never crashes. Either
-// shape needs more work cells than one block holds, so that a later block is
-// refused: at the start (many input nodes) or during a wave (wide fan-out).
+// analysis either finishes or reports failure, and never crashes. Each shape
+// needs more memory than the free heap that reading leaves, so that a request
+// is refused: at the start (many input nodes), during a wave (wide fan-out),
+// or where waiting nodes pile up and the labelled waves take over.
 class RobustnessMemory : public testing::TestWithParam<const char*> {};
 
-std::string circuitOfShape(const std::string& shape) {
-  std::string text;
+constexpr int kShapeNodes = 1'100'000;
+
+// Written line by line to a temporary file: a text built in memory would
+// leave its old buffers behind as free heap.
+std::FILE* circuitOfShape(const std::string& shape) {
+  std::FILE* file = std::tmpfile();
+  if (file == nullptr) return nullptr;
   if (shape == "inputs") {
-    for (int i = 1; i <= 70000; ++i) text += "IN " + std::to_string(i) + "\n";
-    return text + "70001 AND 1 70000\nOUT 70001\n";
+    for (int i = 1; i <= kShapeNodes; ++i) std::fprintf(file, "IN %d\n", i);
+    std::fprintf(file, "%d AND 1 %d\nOUT %d\n", kShapeNodes + 1, kShapeNodes, kShapeNodes + 1);
+  } else if (shape == "fanout") {
+    std::fputs("IN 1\n", file);
+    for (int i = 2; i <= kShapeNodes; ++i) std::fprintf(file, "%d AND 1\n", i);
+    std::fprintf(file, "OUT %d\n", kShapeNodes);
+  } else {  // a chain of 1000 gates, and 300000 gates that wait for its end
+    std::fputs("IN 1\n", file);
+    for (int i = 2; i <= 1000; ++i) std::fprintf(file, "%d INV %d\n", i, i - 1);
+    for (int i = 1001; i <= 301000; ++i) std::fprintf(file, "%d AND 1 1000\n", i);
+    std::fputs("OUT 301000\n", file);
   }
-  text = "IN 1\n";
-  for (int i = 2; i <= 70001; ++i) text += std::to_string(i) + " AND 1\n";
-  return text + "OUT 70001\n";
+  std::rewind(file);
+  return file;
 }
 
 TEST_P(RobustnessMemory, AnalysisEndsCleanlyWhereverMemoryRunsOut) {
@@ -213,7 +227,7 @@ TEST_P(RobustnessMemory, AnalysisEndsCleanlyWhereverMemoryRunsOut) {
   GTEST_SKIP() << "an address-space limit cannot work beside ASan's shadow memory; runs in a "
                   "build without PATHSPAN_SANITIZE";
 #endif
-  std::FILE* file = streamOf(circuitOfShape(GetParam()));
+  std::FILE* file = circuitOfShape(GetParam());
   ASSERT_NE(file, nullptr);
   AVLTree index;
   GateLink* inputList = nullptr;
@@ -231,7 +245,7 @@ TEST_P(RobustnessMemory, AnalysisEndsCleanlyWhereverMemoryRunsOut) {
 
   int finished = 0;
   int refused = 0;
-  for (long long extra = 0; extra <= (12 << 20); extra += 256 << 10) {
+  for (long long extra = 0; extra <= (40 << 20); extra += 1 << 20) {
     std::fflush(stdout);
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
@@ -256,6 +270,6 @@ TEST_P(RobustnessMemory, AnalysisEndsCleanlyWhereverMemoryRunsOut) {
   releaseList(inputList);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, RobustnessMemory, testing::Values("inputs", "fanout"));
+INSTANTIATE_TEST_SUITE_P(Shapes, RobustnessMemory, testing::Values("inputs", "fanout", "waiting"));
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "tools/common/command_line.h"
-#include "tools/netlist/bench_reader.h"
 #include "tools/netlist/formats.h"
 #include "tools/netlist/gate_file_writer.h"
 
@@ -30,20 +29,22 @@ int run(int argc, char** argv) {
   commandLine.app().add_option("OUT.gate", output);
   if (const auto status = commandLine.parse(argc, argv)) return *status;
 
+  const std::string inputs[] = {input};
+  if (!tools::checkOutput(kTool.name, output, inputs)) return 1;
   std::string text;
   if (!tools::readInput(kTool.name, input, text)) return 1;
   netlist::Netlist circuit;
-  netlist::Diagnostics diagnostics(input, kTool.name);
+  netlist::Diagnostics diagnostics(tools::displayName(input), kTool.name);
   netlist::WriteOptions options;
   options.tool = kTool.name;
   options.source = input;
   std::string gateFile;
-  if (!netlist::checkFormat(text, *netlist::formatNamed("bench"), diagnostics) ||
-      !netlist::readBench(text, circuit, diagnostics) ||
+  if (!netlist::readNetlist(*netlist::formatNamed("bench"), text, netlist::ReadOptions{}, circuit,
+                            diagnostics) ||
       !netlist::writeGateFile(circuit, options, gateFile, diagnostics)) {
     return 1;
   }
-  return tools::writeOutput(kTool.name, output, gateFile) ? 0 : 1;
+  return tools::writeOutput(kTool.name, output, gateFile, inputs) ? 0 : 1;
 }
 
 }  // namespace

@@ -55,6 +55,12 @@ std::string CommandLine::help() const {
   return text;
 }
 
+int CommandLine::reject(std::string_view message) const {
+  std::fprintf(stderr, "%s: %.*s\n%s", info_.name, static_cast<int>(message.size()), message.data(),
+               usage().c_str());
+  return 1;
+}
+
 std::optional<int> CommandLine::parse(int argc, char** argv) {
   try {
     app_.parse(argc, argv);

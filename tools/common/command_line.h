@@ -39,6 +39,11 @@ class CommandLine {
   [[nodiscard]] std::string help() const;
   [[nodiscard]] std::string usage() const;
 
+  /// A command line that parsed but cannot be followed (options that clash,
+  /// a value that names nothing in the input): "NAME: message" and the usage
+  /// line on standard error. Returns the status, 1.
+  int reject(std::string_view message) const;
+
  private:
   ToolInfo info_;
   CLI::App app_;

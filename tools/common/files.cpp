@@ -6,11 +6,44 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 namespace tools {
 
 namespace {
+
+// What the signal handler removes and runs; written only with the signals
+// held (SignalsHeld), so the handler never sees them half changed.
+char pendingTemporary[PATH_MAX + 16];
+void (*pendingCleanup)() = nullptr;
+bool handlersInstalled = false;
+constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void endBySignal(int signal) {
+  const int saved = errno;
+  if (pendingTemporary[0] != '\0') unlink(pendingTemporary);
+  if (pendingCleanup != nullptr) pendingCleanup();
+  errno = saved;
+  // The handler was reset to the default action on entry (SA_RESETHAND) and
+  // does not hold the signal back (SA_NODEFER), so this ends the program.
+  raise(signal);
+}
+
+void installHandlers() {
+  if (handlersInstalled) return;
+  handlersInstalled = true;
+  for (const int signal : kFatalSignals) {
+    struct sigaction old;
+    if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    struct sigaction action = {};
+    action.sa_handler = endBySignal;
+    sigemptyset(&action.sa_mask);
+    for (const int other : kFatalSignals) sigaddset(&action.sa_mask, other);
+    action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    sigaction(signal, &action, nullptr);
+  }
+}
 
 std::string inQuotes(std::string_view text) {
   return std::string("'").append(text).append("'");
@@ -25,6 +58,27 @@ std::string cannot(const char* what, const std::string& path, int error) {
 int fail(const char* tool, std::string_view message) {
   std::fprintf(stderr, "%s: %.*s\n", tool, static_cast<int>(message.size()), message.data());
   return 1;
+}
+
+std::string displayName(std::string_view path) {
+  return isStandardStream(path) ? "standard input" : std::string(path);
+}
+
+SignalsHeld::SignalsHeld() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (const int signal : kFatalSignals) sigaddset(&held, signal);
+  sigprocmask(SIG_BLOCK, &held, &saved_);
+}
+
+SignalsHeld::~SignalsHeld() {
+  sigprocmask(SIG_SETMASK, &saved_, nullptr);
+}
+
+void onFatalSignal(void (*cleanup)()) {
+  const SignalsHeld held;
+  pendingCleanup = cleanup;
+  installHandlers();
 }
 
 std::string baseName(std::string_view path) {
@@ -97,34 +151,86 @@ bool replacesByRename(const std::string& path) {
   return S_ISREG(status.st_mode);
 }
 
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 }  // namespace
 
-bool writeOutput(const char* tool, const std::string& path, std::string_view text) {
-  OutputFile output(tool, path);
+bool checkOutput(const char* tool, const std::string& path, std::span<const std::string> inputs) {
+  if (isStandardStream(path)) return true;
+  struct stat output;
+  // A name not yet taken is no input, and a device or pipe is not replaced.
+  if (stat(path.c_str(), &output) != 0 || !S_ISREG(output.st_mode)) return true;
+  for (const std::string& input : inputs) {
+    struct stat status;
+    const int found =
+        isStandardStream(input) ? fstat(STDIN_FILENO, &status) : stat(input.c_str(), &status);
+    if (found == 0 && S_ISREG(status.st_mode) && sameFile(status, output)) {
+      return complain(
+          tool, "cannot write " + inQuotes(path) + ": it is the input " +
+                    (isStandardStream(input) ? std::string("standard input") : inQuotes(input)) +
+                    "; give another output");
+    }
+  }
+  if (access(path.c_str(), W_OK) != 0) return complain(tool, cannot("write", path, errno));
+  return true;
+}
+
+bool writeOutput(const char* tool, const std::string& path, std::string_view text,
+                 std::span<const std::string> inputs) {
+  OutputFile output(tool, path, inputs);
   return output.write(text) && output.commit();
 }
 
 OutputFile::~OutputFile() {
   if (fd_ >= 0) close(fd_);
-  if (!temporary_.empty()) unlink(temporary_.c_str());
+  dropTemporary();
+}
+
+void OutputFile::dropTemporary() {
+  if (temporary_.empty()) return;
+  const SignalsHeld held;
+  unlink(temporary_.c_str());
+  temporary_.clear();
+  pendingTemporary[0] = '\0';
 }
 
 bool OutputFile::open() {
   opened_ = true;
   if (isStandardStream(path_)) return true;
+  if (!checkOutput(tool_, path_, inputs_)) return false;
   if (!replacesByRename(path_)) {
     fd_ = ::open(path_.c_str(), O_WRONLY | O_TRUNC);
     if (fd_ < 0) return complain(tool_, cannot("open", path_, errno));
     return true;
   }
+  struct stat old;
+  const bool replaces = stat(path_.c_str(), &old) == 0;
   std::string temporary = path_ + ".XXXXXX";
-  fd_ = mkstemp(temporary.data());
+  if (temporary.size() >= sizeof pendingTemporary) {
+    return complain(tool_, cannot("open", path_, ENAMETOOLONG));
+  }
+  {
+    // The handler learns the temporary's name before it can exist.
+    const SignalsHeld held;
+    installHandlers();
+    fd_ = mkstemp(temporary.data());
+    if (fd_ >= 0) std::memcpy(pendingTemporary, temporary.c_str(), temporary.size() + 1);
+  }
   if (fd_ < 0) return complain(tool_, cannot("open", path_, errno));
   temporary_ = std::move(temporary);
-  // mkstemp makes the file private; give it the mode a new file would get.
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd_, 0666 & ~mask);
+  // mkstemp makes the file private: a replaced file keeps its mode, a new
+  // one gets the mode a new file would get.
+  mode_t mode = 0;
+  if (replaces) {
+    mode = old.st_mode & 07777;
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  fchmod(fd_, mode);
   return true;
 }
 
@@ -151,10 +257,12 @@ bool OutputFile::commit() {
   fd_ = -1;
   if (status != 0) return complain(tool_, cannot("write", path_, error));
   if (temporary_.empty()) return true;
+  const SignalsHeld held;
   if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
     return complain(tool_, cannot("write", path_, errno));
   }
   temporary_.clear();
+  pendingTemporary[0] = '\0';
   return true;
 }
 

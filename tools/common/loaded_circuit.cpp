@@ -2,17 +2,15 @@
 #include "tools/common/loaded_circuit.h"
 
 #include <cstdlib>
+#include <exception>
 #include <string>
+#include <thread>
 
 #include "analysis/delay_analysis.h"
 #include "reader/gate_file_reader.h"
 #include "tools/common/files.h"
 
 namespace tools {
-
-std::string displayName(std::string_view path) {
-  return isStandardStream(path) ? "<stdin>" : std::string(path);
-}
 
 std::string locatedMessages(std::string_view name, std::int64_t line, std::string_view messages) {
   const std::string prefix = std::string(name) + ":" + std::to_string(line) + ": ";
@@ -52,6 +50,11 @@ bool LoadedCircuit::read(std::FILE* file, std::string_view path, std::FILE* mess
 }
 
 bool LoadedCircuit::readAndTime(std::FILE* file, std::string_view path, std::FILE* messages) {
+  return readAndTime(file, path, messages, nullptr);
+}
+
+bool LoadedCircuit::readAndTime(std::FILE* file, std::string_view path, std::FILE* messages,
+                                const std::function<void()>& beside) {
   if (!read(file, path, messages)) {
     std::fputs("Error on reading file !!\n", messages);
     return false;
@@ -60,7 +63,19 @@ bool LoadedCircuit::readAndTime(std::FILE* file, std::string_view path, std::FIL
     std::fputs("No output node!!\n", messages);
     return false;
   }
-  return propagate(messages);
+  if (!beside) return propagate(messages);
+  std::exception_ptr failed;
+  std::thread besideThread([&] {
+    try {
+      beside();
+    } catch (...) {
+      failed = std::current_exception();
+    }
+  });
+  const bool timed = propagate(messages);
+  besideThread.join();
+  if (failed) std::rethrow_exception(failed);
+  return timed;
 }
 
 bool LoadedCircuit::propagate(std::FILE* messages) {

@@ -4,17 +4,16 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "circuit/gate.h"
 #include "index/avl_tree.h"
 #include "reader/gate_file_reader.h"
+#include "tools/common/files.h"
 
 namespace tools {
-
-/// The name messages give the input `path`: "<stdin>" for standard input.
-[[nodiscard]] std::string displayName(std::string_view path);
 
 /// `messages` with "NAME:LINE: " in front of each of its lines.
 [[nodiscard]] std::string locatedMessages(std::string_view name, std::int64_t line,
@@ -44,6 +43,13 @@ class LoadedCircuit {
   /// "No output node!!", or when the analysis ran out of memory, each on
   /// `messages`.
   [[nodiscard]] bool readAndTime(std::FILE* file, std::string_view path, std::FILE* messages);
+
+  /// The same, with `beside` run on a thread of its own while the analysis
+  /// runs, once the file has read: for work that reads only what the reader
+  /// wrote (numbers, types, counts, fan-out lists), never the timing fields
+  /// the analysis writes. An exception from `beside` is rethrown here.
+  [[nodiscard]] bool readAndTime(std::FILE* file, std::string_view path, std::FILE* messages,
+                                 const std::function<void()>& beside);
 
   /// The record numbered `id`, or null.
   [[nodiscard]] Gate* node(std::int32_t id) const {

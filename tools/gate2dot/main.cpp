@@ -46,14 +46,15 @@ int run(int argc, char** argv) {
       ->check(tools::countOf("N", 1000000, false, gate2dot::kLeastMaxNodes));
   if (const auto status = commandLine.parse(argc, argv)) return *status;
 
+  const std::string inputs[] = {input};
+  if (!tools::checkOutput(kTool.name, output, inputs)) return 1;
   tools::NotedGateFile file;
   if (!file.open(kTool.name, input)) return 1;
   tools::LoadedCircuit circuit;
   if (!circuit.readAndTime(file.stream(), input, stderr)) return 1;
   options.notes = &file.notes();
-  const std::string name = tools::isStandardStream(input) ? "standard input" : input;
-  return tools::writeOutput(kTool.name, output, gate2dot::drawCircuit(circuit, name, options)) ? 0
-                                                                                               : 1;
+  const std::string drawing = gate2dot::drawCircuit(circuit, tools::displayName(input), options);
+  return tools::writeOutput(kTool.name, output, drawing, inputs) ? 0 : 1;
 }
 
 }  // namespace

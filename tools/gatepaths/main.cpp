@@ -1,17 +1,25 @@
 // gatepaths: the K longest and K shortest paths of a gate file's circuit,
-// one row per output entry and a histogram of their delays, as aligned text
-// or JSON, with names from the file's names block. It reads and times the
-// circuit with pathspan's reader and analysis, so path 1 is pathspan's.
+// one row per output entry and a histogram of their delays, with slack
+// against a required time, as aligned text, JSON or CSV, with names from the
+// file's names block. It reads and times the circuit with pathspan's reader
+// and analysis, so path 1 is pathspan's.
+#include <cstdint>
 #include <cstdio>
-#include <exception>
+#include <cstring>
+#include <memory>
 #include <string>
-#include <thread>
 
 #include "tools/common/command_line.h"
 #include "tools/common/gate_file_notes.h"
 #include "tools/common/loaded_circuit.h"
+#include "tools/common/text.h"
 #include "tools/gatepaths/path_engine.h"
+#include "tools/gatepaths/path_query.h"
 #include "tools/gatepaths/report.h"
+#include "tools/gatepaths/report_csv.h"
+#include "tools/gatepaths/report_json.h"
+#include "tools/gatepaths/report_text.h"
+#include "tools/gatepaths/report_writer.h"
 
 namespace {
 
@@ -21,82 +29,166 @@ constexpr tools::ToolInfo kTool = {
     "\n"
     "Reads and times the circuit as pathspan does; path 1 of each kind is the\n"
     "path pathspan prints. Nodes are shown by their names where the file has a\n"
-    "'! names:' block. Gate_file may be '-' for standard input.\n"};
+    "'! names:' block. Gate_file may be '-' for standard input. The exit status\n"
+    "is 0 after a report, 1 on an error, and 3 after a report in which a slack\n"
+    "is negative.\n"};
 
 constexpr unsigned long kMostPaths = 100000000;
 constexpr unsigned long kMostBins = 1000;
+constexpr int kViolated = 3;
 
-// Reads and times the circuit as LoadedCircuit::readAndTime does, with the
-// graph's structure built while the analysis runs: the structure reads only
-// what the reader wrote and the analysis writes only the timing fields, so
-// the two share no field, and on a large circuit they take similar times.
-bool readAndTime(tools::LoadedCircuit& circuit, gatepaths::ArrivalGraph& graph, std::FILE* file,
-                 const std::string& input) {
-  if (!circuit.read(file, input, stderr)) {
-    std::fputs("Error on reading file !!\n", stderr);
-    return false;
-  }
-  if (circuit.outputNode() == nullptr) {
-    std::fputs("No output node!!\n", stderr);
-    return false;
-  }
-  std::exception_ptr failed;
-  std::thread structure([&] {
-    try {
-      graph.buildStructure(circuit.index(), circuit.outputNode());
-    } catch (...) {
-      failed = std::current_exception();
-    }
-  });
-  const bool timed = circuit.propagate(stderr);
-  structure.join();
-  if (failed) std::rethrow_exception(failed);
-  if (!timed) return false;
-  graph.readTiming();
-  return true;
+// A time: a whole number that fits the arrivals' 32 bits.
+CLI::Validator timeValue() {
+  return CLI::Validator(
+      [](const std::string& text) -> std::string {
+        const std::size_t sign = !text.empty() && text[0] == '-' ? 1 : 0;
+        const bool digits = text.size() > sign && text.size() - sign <= 10 &&
+                            text.find_first_not_of("0123456789", sign) == std::string::npos;
+        if (digits && std::stoll(text) >= INT32_MIN && std::stoll(text) <= INT32_MAX) return "";
+        return "T must be a whole number from " + std::to_string(INT32_MIN) + " to " +
+               std::to_string(INT32_MAX) + ": '" + text + "'";
+      },
+      "", "");
 }
 
-int run(int argc, char** argv) {
-  tools::CommandLine commandLine(kTool);
-  CLI::App& app = commandLine.app();
+struct CommandLineValues {
   std::string input;
-  gatepaths::Options options;
   std::string bins;
   std::string format = "text";
+  gatepaths::Options options;
+  gatepaths::QueryPatterns query;
+};
+
+// The options; the values land in `values` when parse() succeeds.
+void addOptions(CLI::App& app, CommandLineValues& values, CLI::Option*& histogram) {
+  gatepaths::Options& options = values.options;
   app.add_option("--top", options.top, "the K longest and the K shortest paths (default 1)")
       ->option_text("K")
       ->check(tools::countOf("K", kMostPaths, false));
   app.add_flag("--endpoints", options.endpoints,
                "one row per OUT entry with its delays, worst first");
-  CLI::Option* histogram =
-      app.add_option("--histogram", bins, "the endpoints' longest delays in BINS bars (default 10)")
-          ->option_text("[BINS]")
-          ->expected(0, 1)
-          ->check(tools::countOf("BINS", kMostBins, true));
-  app.add_option("--format", format, "text (default) or json")
+  histogram = app.add_option("--histogram", values.bins,
+                             "the endpoints' longest delays in BINS bars (default 10)")
+                  ->option_text("[BINS]")
+                  ->expected(0, 1)
+                  ->check(tools::countOf("BINS", kMostBins, true));
+  app.add_option("--required", options.required,
+                 "the time the longest paths must meet: slack is T - delay")
+      ->option_text("T")
+      ->check(timeValue());
+  app.add_option("--min-required", options.minRequired,
+                 "the time the shortest paths must reach: slack is delay - T")
+      ->option_text("T")
+      ->check(timeValue());
+  app.add_flag("--violators", options.violators, "only paths and endpoints of negative slack");
+  app.add_option("--per-endpoint", options.perEndpoint,
+                 "the N worst paths into each endpoint, endpoints worst first")
+      ->option_text("N")
+      ->check(tools::countOf("N", kMostPaths, false));
+  app.add_option("--from", values.query.from, "only paths that start at NAME (repeatable)")
+      ->option_text("NAME")
+      ->expected(1)
+      ->allow_extra_args(false)  // a value in brackets is a name, not a list
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  app.add_option("--through", values.query.through,
+                 "only paths through NAME, after any earlier --through")
+      ->option_text("NAME")
+      ->expected(1)
+      ->allow_extra_args(false)  // a value in brackets is a name, not a list
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  app.add_option("--to", values.query.to, "only paths that end at NAME (repeatable)")
+      ->option_text("NAME")
+      ->expected(1)
+      ->allow_extra_args(false)  // a value in brackets is a name, not a list
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  app.add_flag("--group", options.groups,
+               "input->output, input->flip-flop, flip-flop->flip-flop, flip-flop->output apart");
+  app.add_flag("--skip-wires", options.skipWires, "leave out paths that pass no gate");
+  app.add_option("--format", values.format, "text (default), json or csv")
       ->option_text("FORMAT")
-      ->check(CLI::IsMember({"text", "json"}));
-  app.add_option("Gate_file", input)->required();
+      ->check(CLI::IsMember({"text", "json", "csv"}));
+  app.add_option("--json-version", options.jsonVersion,
+                 "the JSON layout: 2 (default) or 1, every path node by node")
+      ->option_text("N")
+      ->check(CLI::IsMember({"1", "2"}));
+  app.add_option("Gate_file", values.input)->required();
+}
+
+// What the options allow only together, checked after parsing.
+std::string conflict(const CommandLineValues& values, const CLI::Option* histogram) {
+  const gatepaths::Options& options = values.options;
+  if (options.violators && !options.required && !options.minRequired)
+    return "--violators needs --required or --min-required";
+  if (values.format == "csv" && histogram->count() > 0)
+    return "--histogram is not written in CSV: use text or json";
+  if (values.format == "csv" && options.groups)
+    return "--group is not written in CSV: use text or json";
+  return "";
+}
+
+std::unique_ptr<gatepaths::ReportWriter> writerFor(gatepaths::Format format, gatepaths::Output& out,
+                                                   int jsonVersion) {
+  switch (format) {
+    case gatepaths::Format::Json:
+      return gatepaths::jsonWriter(out, jsonVersion);
+    case gatepaths::Format::Csv:
+      return gatepaths::csvWriter(out);
+    case gatepaths::Format::Text:
+      break;
+  }
+  return gatepaths::textWriter(out);
+}
+
+int run(int argc, char** argv) {
+  tools::CommandLine commandLine(kTool);
+  CommandLineValues values;
+  CLI::Option* histogram = nullptr;
+  addOptions(commandLine.app(), values, histogram);
   if (const auto status = commandLine.parse(argc, argv)) return *status;
-  if (histogram->count() > 0) options.histogram = bins.empty() ? 10 : std::stoi(bins);
-  options.json = format == "json";
+  if (const std::string message = conflict(values, histogram); !message.empty())
+    return commandLine.reject(message);
+  gatepaths::Options& options = values.options;
+  // With --per-endpoint, --top caps the paths in all and is no cap unless given.
+  if (options.perEndpoint > 0 && commandLine.app().count("--top") == 0) options.top = kMostPaths;
+  if (histogram->count() > 0) options.histogram = values.bins.empty() ? 10 : std::stoi(values.bins);
+  options.format = values.format == "json"  ? gatepaths::Format::Json
+                   : values.format == "csv" ? gatepaths::Format::Csv
+                                            : gatepaths::Format::Text;
 
   tools::NotedGateFile file;
-  if (!file.open(kTool.name, input)) return 1;
+  if (!file.open(kTool.name, values.input)) return 1;
   tools::LoadedCircuit circuit;
   gatepaths::ArrivalGraph graph;
-  if (!readAndTime(circuit, graph, file.stream(), input)) return 1;
+  // The graph's structure reads only what the reader wrote, so it is built
+  // while the analysis writes the timing fields.
+  if (!circuit.readAndTime(file.stream(), values.input, stderr,
+                           [&] { graph.buildStructure(circuit.index(), circuit.outputNode()); })) {
+    return 1;
+  }
+  graph.readTiming();
   if (graph.untimedCount() > 0) {
     std::fprintf(stderr, "gatepaths: warning: %u node%s never timed (a cycle through node 0)\n",
                  graph.untimedCount(), graph.untimedCount() == 1 ? "" : "s");
   }
+  const gatepaths::QueryPatterns& patterns = values.query;
+  if (!patterns.from.empty() || !patterns.through.empty() || !patterns.to.empty()) {
+    gatepaths::QueryError error;
+    options.query = gatepaths::resolveQuery(graph, file.notes(), patterns, &error);
+    if (!options.query)
+      return commandLine.reject(error.option + " '" + tools::printable(error.pattern) +
+                                "' names no node");
+  }
   const std::string name =
-      tools::isStandardStream(input) ? "standard input" : tools::baseName(input);
-  gatepaths::Report report = gatepaths::buildReport(graph, file.notes(), options, name);
-  if (format == "text")
-    return tools::writeOutput(kTool.name, "-", gatepaths::textReport(report)) ? 0 : 1;
-  if (gatepaths::jsonReport(report, stdout) && std::fflush(stdout) == 0) return 0;
-  return tools::fail(kTool.name, "cannot write standard output");
+      tools::isStandardStream(values.input) ? "standard input" : tools::baseName(values.input);
+  const gatepaths::Report report = gatepaths::buildReport(graph, file.notes(), options, name);
+  gatepaths::Output out(stdout);
+  gatepaths::writeReport(report, *writerFor(options.format, out, options.jsonVersion));
+  if (!out.flush()) {
+    return tools::fail(
+        kTool.name, std::string("cannot write standard output") +
+                        (out.error() != 0 ? std::string(": ") + std::strerror(out.error()) : ""));
+  }
+  return report.violated() ? kViolated : 0;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "analysis/delay_analysis.h"
+#include "tools/gatepaths/path_query.h"
 
 namespace gatepaths {
 
@@ -186,30 +187,52 @@ struct SideRange {
 }  // namespace
 
 struct PathSearch::State {
-  State(const ArrivalGraph& graph, Measure measure)
-      : graph_(graph),
+  virtual ~State() = default;
+  virtual std::vector<FoundPath> find(std::size_t count) = 0;
+  virtual std::vector<Piece> pieces(const FoundPath& path) = 0;
+  virtual const ArrivalGraph& graph() const = 0;
+  virtual const std::vector<std::uint32_t>& firstPath() = 0;
+  virtual const std::vector<std::int32_t>& firstArrivals() = 0;
+};
+
+namespace {
+
+// The search over a view: dense nodes 0 .. size() - 1 with a value each (the
+// best arrival at its inputs for the measure), the predecessor that gives
+// it and the edges into it grouped by source; every path ends at sink(),
+// which is not listed.
+template <typename View>
+struct Search final : PathSearch::State {
+  Search(View view, Measure measure)
+      : view_(std::move(view)),
         measure_(measure),
-        preds_(graph.size()),
-        ownSides_(graph.size()),
-        chainHeaps_(graph.size()),
-        depths_(graph.size()),
-        onFirst_(graph.size()) {}
+        preds_(view_.size()),
+        ownSides_(view_.size()),
+        chainHeaps_(view_.size()),
+        depths_(view_.size()),
+        onFirst_(view_.size()) {}
 
-  std::vector<FoundPath> find(std::size_t count);
-  std::vector<Piece> pieces(const FoundPath& path);
-
-  std::int32_t value(std::uint32_t node) const {
-    const Gate& gate = graph_.gate(node);
-    return measure_ == Measure::Longest ? gate.maxArrival : gate.minArrival;
+  std::vector<FoundPath> find(std::size_t count) override;
+  std::vector<Piece> pieces(const FoundPath& path) override;
+  const ArrivalGraph& graph() const override { return view_.graph(); }
+  const std::vector<std::uint32_t>& firstPath() override {
+    markFirstPath();
+    return shownFirst_;
   }
+  const std::vector<std::int32_t>& firstArrivals() override {
+    markFirstPath();
+    return firstArrivals_;
+  }
+
+  std::int32_t value(std::uint32_t node) const { return view_.value(node); }
   std::int64_t loss(std::uint32_t from, std::uint32_t at) const {
-    const std::int64_t passed = passedArrival(graph_.gate(from), value(from));
+    const std::int64_t passed = passedArrival(view_.gate(from), value(from));
     return measure_ == Measure::Longest ? value(at) - passed : passed - value(at);
   }
   // Memoised: the chains are walked again and again.
   std::uint32_t pred(std::uint32_t node) {
     std::uint32_t& known = preds_[node];  // the predecessor + 2, kNone as 1; 0: not yet
-    if (known == 0) known = graph_.pred(node, measure_) + 2;
+    if (known == 0) known = view_.pred(node) + 2;
     return known - 2;
   }
 
@@ -229,7 +252,7 @@ struct PathSearch::State {
   // Path 1's nodes with their positions, made on first use.
   void markFirstPath();
 
-  const ArrivalGraph& graph_;
+  View view_;
   const Measure measure_;
   NodeArray<std::uint32_t> preds_;
   std::vector<Sidetrack> sides_;
@@ -243,11 +266,13 @@ struct PathSearch::State {
   NodeArray<std::int64_t> depths_;  // the depth + 1; 0: not known yet
   bool marked_ = false;
   std::vector<std::uint32_t> first_;         // path 1, input first
+  std::vector<std::uint32_t> shownFirst_;    // first_ as ArrivalGraph numbers
   std::vector<std::int32_t> firstArrivals_;  // along path 1
   NodeArray<std::uint32_t> onFirst_;         // node -> index in first_ + 1; 0: not on path 1
 };
 
-std::pair<std::uint32_t, std::uint32_t> PathSearch::State::ownSides(std::uint32_t node) {
+template <typename View>
+std::pair<std::uint32_t, std::uint32_t> Search<View>::ownSides(std::uint32_t node) {
   const SideRange known = ownSides_[node];
   if (known.begin1 != 0) return {known.begin1 - 1, known.end};
   const auto begin = static_cast<std::uint32_t>(sides_.size());
@@ -255,10 +280,10 @@ std::pair<std::uint32_t, std::uint32_t> PathSearch::State::ownSides(std::uint32_
   if (recorded != kNone) {
     // Two edges between one pair of nodes make one path: one sidetrack per
     // source. The sources come grouped by source, in ascending order.
-    const std::uint32_t* const first = graph_.inBegin(node);
-    for (const std::uint32_t* source = first; source != graph_.inEnd(node); ++source) {
+    const std::uint32_t* const first = view_.inBegin(node);
+    for (const std::uint32_t* source = first; source != view_.inEnd(node); ++source) {
       const std::uint32_t from = *source;
-      if ((source != first && from == source[-1]) || from == recorded || !graph_.timed(from))
+      if ((source != first && from == source[-1]) || from == recorded || !view_.usable(from))
         continue;
       sides_.push_back({loss(from, node), from, node});
     }
@@ -269,7 +294,8 @@ std::pair<std::uint32_t, std::uint32_t> PathSearch::State::ownSides(std::uint32_
   return range;
 }
 
-std::int32_t PathSearch::State::merge(std::int32_t a, std::int32_t b) {
+template <typename View>
+std::int32_t Search<View>::merge(std::int32_t a, std::int32_t b) {
   // Leftist: the right spine has O(log n) nodes, so the recursion is shallow.
   if (a < 0) return b;
   if (b < 0) return a;
@@ -287,7 +313,8 @@ std::int32_t PathSearch::State::merge(std::int32_t a, std::int32_t b) {
   return copy;
 }
 
-std::int32_t PathSearch::State::chainHeap(std::uint32_t node) {
+template <typename View>
+std::int32_t Search<View>::chainHeap(std::uint32_t node) {
   // Down the recorded chain to a node already done, then back up: no recursion.
   std::vector<std::uint32_t> todo;
   std::int32_t heap = -1;
@@ -297,7 +324,7 @@ std::int32_t PathSearch::State::chainHeap(std::uint32_t node) {
       break;
     }
     todo.push_back(at);
-    if (todo.size() > graph_.size()) break;  // a chain never loops; stay finite anyway
+    if (todo.size() > view_.size()) break;  // a chain never loops; stay finite anyway
   }
   for (auto at = todo.rbegin(); at != todo.rend(); ++at) {
     const auto [begin, end] = ownSides(*at);
@@ -311,15 +338,17 @@ std::int32_t PathSearch::State::chainHeap(std::uint32_t node) {
   return heap;
 }
 
-void PathSearch::State::offer(std::int64_t base, std::int32_t heap, std::uint32_t side,
-                              std::int32_t prefix) {
+template <typename View>
+void Search<View>::offer(std::int64_t base, std::int32_t heap, std::uint32_t side,
+                         std::int32_t prefix) {
   queue_.push({base + sides_[side].loss, serial_++, heap, side, prefix});
 }
 
-std::int64_t PathSearch::State::depth(std::uint32_t node) {
+template <typename View>
+std::int64_t Search<View>::depth(std::uint32_t node) {
   std::vector<std::uint32_t> walk;
   std::int64_t known = -1;
-  for (std::uint32_t at = node; at != kNone && walk.size() <= graph_.size(); at = pred(at)) {
+  for (std::uint32_t at = node; at != kNone && walk.size() <= view_.size(); at = pred(at)) {
     if (depths_[at] != 0) {
       known = depths_[at] - 1;
       break;
@@ -330,7 +359,8 @@ std::int64_t PathSearch::State::depth(std::uint32_t node) {
   return depths_[node] - 1;
 }
 
-std::vector<std::uint32_t> PathSearch::State::turns(std::int32_t listed) const {
+template <typename View>
+std::vector<std::uint32_t> Search<View>::turns(std::int32_t listed) const {
   std::vector<std::uint32_t> turns;
   for (std::int32_t at = listed; at >= 0; at = listed_[static_cast<std::size_t>(at)].second) {
     turns.push_back(listed_[static_cast<std::size_t>(at)].first);
@@ -339,28 +369,32 @@ std::vector<std::uint32_t> PathSearch::State::turns(std::int32_t listed) const {
   return turns;
 }
 
-void PathSearch::State::markFirstPath() {
+template <typename View>
+void Search<View>::markFirstPath() {
   if (marked_) return;
   marked_ = true;
-  const std::uint32_t output = graph_.outputNode();
+  const std::uint32_t output = view_.sink();
   if (output == kNone) return;
-  for (std::uint32_t at = pred(output); at != kNone && first_.size() <= graph_.size();
+  for (std::uint32_t at = pred(output); at != kNone && first_.size() <= view_.size();
        at = pred(at)) {
     first_.push_back(at);
   }
   std::reverse(first_.begin(), first_.end());
   std::int32_t arrival = 0;
   for (std::size_t i = 0; i < first_.size(); ++i) {
-    arrival = passedArrival(graph_.gate(first_[i]), arrival);
+    arrival = passedArrival(view_.gate(first_[i]), arrival);
     firstArrivals_.push_back(arrival);
     // A node appears once on a path: the first entry is the only one.
     if (onFirst_[first_[i]] == 0) onFirst_[first_[i]] = static_cast<std::uint32_t>(i) + 1;
   }
+  shownFirst_.reserve(first_.size());
+  for (std::uint32_t node : first_) shownFirst_.push_back(view_.original(node));
 }
 
-std::vector<FoundPath> PathSearch::State::find(std::size_t count) {
+template <typename View>
+std::vector<FoundPath> Search<View>::find(std::size_t count) {
   std::vector<FoundPath> paths;
-  const std::uint32_t output = graph_.outputNode();
+  const std::uint32_t output = view_.sink();
   if (count == 0 || output == kNone || pred(output) == kNone) return paths;
   markFirstPath();
   const std::int32_t best = firstArrivals_.empty() ? 0 : firstArrivals_.back();
@@ -406,7 +440,7 @@ std::vector<FoundPath> PathSearch::State::find(std::size_t count) {
     for (std::uint32_t side : turns(paths[i].listed)) {
       const Sidetrack& turn = sides_[side];
       at += depth(node) - depth(turn.at);
-      keys[i].emplace_back(at, graph_.gate(turn.from).id);
+      keys[i].emplace_back(at, view_.gate(turn.from).id);
       at += 1;
       node = turn.from;
     }
@@ -432,13 +466,14 @@ std::vector<FoundPath> PathSearch::State::find(std::size_t count) {
   return sorted;
 }
 
-std::vector<Piece> PathSearch::State::pieces(const FoundPath& path) {
+template <typename View>
+std::vector<Piece> Search<View>::pieces(const FoundPath& path) {
   markFirstPath();
   std::vector<Piece> pieces;  // output node first until turned round
   const std::vector<std::uint32_t> turns = this->turns(path.listed);
   std::size_t next = 0;
-  std::uint32_t at = graph_.outputNode();
-  for (std::size_t steps = 0; steps <= graph_.size(); ++steps) {
+  std::uint32_t at = view_.sink();
+  for (std::size_t steps = 0; steps <= view_.size(); ++steps) {
     std::uint32_t up = pred(at);
     if (next < turns.size() && sides_[turns[next]].at == at) up = sides_[turns[next++]].from;
     if (up == kNone) break;
@@ -456,10 +491,13 @@ std::vector<Piece> PathSearch::State::pieces(const FoundPath& path) {
     at = first_[low];
   }
   std::reverse(pieces.begin(), pieces.end());
+  for (Piece& piece : pieces) {
+    if (!piece.stretch) piece.node = view_.original(piece.node);
+  }
   std::int32_t arrival = 0;
   for (Piece& piece : pieces) {
     if (!piece.stretch) {
-      arrival = passedArrival(graph_.gate(piece.node), arrival);
+      arrival = passedArrival(view_.graph().gate(piece.node), arrival);
     } else if (piece.first == 0) {
       arrival = firstArrivals_[piece.last];
     } else {
@@ -472,8 +510,118 @@ std::vector<Piece> PathSearch::State::pieces(const FoundPath& path) {
   return pieces;
 }
 
+// The analysis's own timing: every path into the output node, or into one
+// endpoint (then a sink numbered size() after the records, fed by it alone).
+class ArrivalView {
+ public:
+  ArrivalView(const ArrivalGraph& graph, Measure measure, std::uint32_t endpoint)
+      : graph_(&graph), measure_(measure), endpoint_(endpoint) {}
+
+  [[nodiscard]] const ArrivalGraph& graph() const { return *graph_; }
+  [[nodiscard]] std::uint32_t size() const { return graph_->size() + (endpoint_ == kNone ? 0 : 1); }
+  [[nodiscard]] std::uint32_t sink() const {
+    return endpoint_ == kNone ? graph_->outputNode() : graph_->size();
+  }
+  [[nodiscard]] const Gate& gate(std::uint32_t node) const { return graph_->gate(node); }
+  [[nodiscard]] std::int32_t value(std::uint32_t node) const {
+    if (node == graph_->size()) return passedArrival(gate(endpoint_), value(endpoint_));
+    const Gate& at = gate(node);
+    return measure_ == Measure::Longest ? at.maxArrival : at.minArrival;
+  }
+  [[nodiscard]] std::uint32_t pred(std::uint32_t node) const {
+    if (node == graph_->size()) return graph_->timed(endpoint_) ? endpoint_ : kNone;
+    return graph_->pred(node, measure_);
+  }
+  [[nodiscard]] const std::uint32_t* inBegin(std::uint32_t node) const {
+    return node == graph_->size() ? &endpoint_ : graph_->inBegin(node);
+  }
+  [[nodiscard]] const std::uint32_t* inEnd(std::uint32_t node) const {
+    return node == graph_->size() ? &endpoint_ + 1 : graph_->inEnd(node);
+  }
+  [[nodiscard]] bool usable(std::uint32_t node) const { return graph_->timed(node); }
+  [[nodiscard]] std::uint32_t original(std::uint32_t node) const { return node; }
+
+ private:
+  const ArrivalGraph* graph_;
+  Measure measure_;
+  std::uint32_t endpoint_;
+};
+
+// A query's graph (path_query.h): its own nodes, each standing for a node
+// of the circuit met at some stage of the query, and a sink after them.
+class QueryView {
+ public:
+  QueryView(const QueryGraph& query, Measure measure, std::uint32_t endpoint)
+      : query_(&query), side_(measure == Measure::Longest ? 0 : 1) {
+    const std::uint32_t sink = query.size();
+    if (endpoint == kNone) {
+      ends_ = query.inBegin(sink);
+      endsEnd_ = query.inEnd(sink);
+      sinkValue_ = query.value(sink, side_);
+      sinkPred_ = query.pred(sink, side_);
+      return;
+    }
+    single_ = query.endOf(endpoint);
+    ends_ = &single_;
+    endsEnd_ = single_ == kNone ? &single_ : &single_ + 1;
+    sinkPred_ = single_;
+    if (single_ != kNone) sinkValue_ = passedArrival(gate(single_), query.value(single_, side_));
+  }
+  QueryView(const QueryView& other) { *this = other; }
+  QueryView& operator=(const QueryView& other) {
+    query_ = other.query_;
+    side_ = other.side_;
+    single_ = other.single_;
+    sinkValue_ = other.sinkValue_;
+    sinkPred_ = other.sinkPred_;
+    const bool own = other.ends_ == &other.single_;
+    ends_ = own ? &single_ : other.ends_;
+    endsEnd_ = own ? &single_ + (other.endsEnd_ - other.ends_) : other.endsEnd_;
+    return *this;
+  }
+
+  [[nodiscard]] const ArrivalGraph& graph() const { return query_->graph(); }
+  [[nodiscard]] std::uint32_t size() const { return query_->size() + 1; }
+  [[nodiscard]] std::uint32_t sink() const { return query_->size(); }
+  [[nodiscard]] const Gate& gate(std::uint32_t node) const {
+    return query_->graph().gate(query_->original(node));
+  }
+  [[nodiscard]] std::int32_t value(std::uint32_t node) const {
+    return node == sink() ? sinkValue_ : query_->value(node, side_);
+  }
+  [[nodiscard]] std::uint32_t pred(std::uint32_t node) const {
+    return node == sink() ? sinkPred_ : query_->pred(node, side_);
+  }
+  [[nodiscard]] const std::uint32_t* inBegin(std::uint32_t node) const {
+    return node == sink() ? ends_ : query_->inBegin(node);
+  }
+  [[nodiscard]] const std::uint32_t* inEnd(std::uint32_t node) const {
+    return node == sink() ? endsEnd_ : query_->inEnd(node);
+  }
+  [[nodiscard]] bool usable(std::uint32_t) const { return true; }
+  [[nodiscard]] std::uint32_t original(std::uint32_t node) const { return query_->original(node); }
+
+ private:
+  const QueryGraph* query_;
+  int side_;
+  std::uint32_t single_ = kNone;  // the one end of an endpoint's search
+  const std::uint32_t* ends_ = nullptr;
+  const std::uint32_t* endsEnd_ = nullptr;
+  std::int32_t sinkValue_ = 0;
+  std::uint32_t sinkPred_ = kNone;
+};
+
+}  // namespace
+
 PathSearch::PathSearch(const ArrivalGraph& graph, Measure measure)
-    : state_(std::make_unique<State>(graph, measure)) {}
+    : state_(std::make_unique<Search<ArrivalView>>(ArrivalView(graph, measure, kNone), measure)) {}
+
+PathSearch::PathSearch(const ArrivalGraph& graph, Measure measure, std::uint32_t endpoint)
+    : state_(
+          std::make_unique<Search<ArrivalView>>(ArrivalView(graph, measure, endpoint), measure)) {}
+
+PathSearch::PathSearch(const QueryGraph& query, Measure measure, std::uint32_t endpoint)
+    : state_(std::make_unique<Search<QueryView>>(QueryView(query, measure, endpoint), measure)) {}
 
 PathSearch::~PathSearch() = default;
 
@@ -482,17 +630,15 @@ std::vector<FoundPath> PathSearch::find(std::size_t count) {
 }
 
 const ArrivalGraph& PathSearch::graph() const {
-  return state_->graph_;
+  return state_->graph();
 }
 
 const std::vector<std::uint32_t>& PathSearch::firstPath() const {
-  state_->markFirstPath();
-  return state_->first_;
+  return state_->firstPath();
 }
 
 const std::vector<std::int32_t>& PathSearch::firstArrivals() const {
-  state_->markFirstPath();
-  return state_->firstArrivals_;
+  return state_->firstArrivals();
 }
 
 std::vector<Piece> PathSearch::pieces(const FoundPath& path) {
@@ -502,12 +648,13 @@ std::vector<Piece> PathSearch::pieces(const FoundPath& path) {
 Path PathSearch::expand(const FoundPath& found) {
   Path path;
   path.delay = found.delay;
-  const std::vector<std::uint32_t>& first = state_->first_;
-  const std::vector<std::int32_t>& arrivals = state_->firstArrivals_;
+  const std::vector<std::uint32_t>& first = state_->firstPath();
+  const std::vector<std::int32_t>& arrivals = state_->firstArrivals();
+  const ArrivalGraph& graph = state_->graph();
   std::int32_t arrival = 0;
   for (const Piece& piece : pieces(found)) {
     if (!piece.stretch) {
-      path.nodes.push_back(&state_->graph_.gate(piece.node));
+      path.nodes.push_back(&graph.gate(piece.node));
       path.arrivals.push_back(piece.arrival);
       arrival = piece.arrival;
       continue;
@@ -516,7 +663,7 @@ Path PathSearch::expand(const FoundPath& found) {
         static_cast<std::uint32_t>(arrival) -
         (piece.first == 0 ? 0u : static_cast<std::uint32_t>(arrivals[piece.first - 1]));
     for (std::uint32_t i = piece.first; i <= piece.last; ++i) {
-      path.nodes.push_back(&state_->graph_.gate(first[i]));
+      path.nodes.push_back(&graph.gate(first[i]));
       path.arrivals.push_back(static_cast<std::int32_t>(
           piece.first == 0 ? static_cast<std::uint32_t>(arrivals[i])
                            : base + static_cast<std::uint32_t>(arrivals[i])));

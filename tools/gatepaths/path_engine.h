@@ -3,7 +3,8 @@
 // longestPred or shortestPred chain); the others are deviations from it on
 // the arrival graph, taken best first from persistent heaps (Eppstein's
 // scheme, built lazily), so the work after one linear pass is about
-// O(log K) per path step.
+// O(log K) per path step. The same search runs on a QueryGraph
+// (path_query.h), which keeps only the paths a query allows.
 #pragma once
 
 #include <cstddef>
@@ -49,6 +50,10 @@ class ArrivalGraph {
   /// The dense number of a record of the index, or kNone for null.
   [[nodiscard]] std::uint32_t number(const Gate* gate) const {
     return gate == nullptr ? kNone : numbers_.find(static_cast<std::uint32_t>(gate->id));
+  }
+  /// The dense number of the record numbered `id`, or kNone.
+  [[nodiscard]] std::uint32_t numberOfId(std::int32_t id) const {
+    return numbers_.find(static_cast<std::uint32_t>(id));
   }
   /// The recorded predecessor for `measure`, or kNone.
   [[nodiscard]] std::uint32_t pred(std::uint32_t node, Measure measure) const {
@@ -127,12 +132,22 @@ struct Piece {
   std::int32_t arrival = 0;  ///< what the piece's last node passes on along this path
 };
 
+class QueryGraph;
+
 /// Finds the paths of one measure, best first, and hands each out whole or
 /// as pieces: a path shares long stretches with path 1, which its pieces
-/// name instead of listing.
+/// name instead of listing. Nodes are the ArrivalGraph's dense numbers.
 class PathSearch {
  public:
+  /// Every path into the output node.
   PathSearch(const ArrivalGraph& graph, Measure measure);
+  /// The paths that end at `endpoint` (listed as their last node): the
+  /// paths into the output node through one of its entries, say.
+  PathSearch(const ArrivalGraph& graph, Measure measure, std::uint32_t endpoint);
+  /// The paths a query allows; with `endpoint`, those of them that end there.
+  /// `query` must outlive the search.
+  PathSearch(const QueryGraph& query, Measure measure,
+             std::uint32_t endpoint = ArrivalGraph::kNone);
   ~PathSearch();
   PathSearch(const PathSearch&) = delete;
   PathSearch& operator=(const PathSearch&) = delete;
@@ -143,7 +158,8 @@ class PathSearch {
   /// the first node where two paths part, the one that keeps the recorded
   /// predecessor comes first, otherwise the one with the smaller number
   /// there; so path 1 is the recorded path. Fewer when fewer exist; when
-  /// more than fit share the last delay, those found first are kept.
+  /// more than fit share the last delay, those found first are kept. Once
+  /// per search.
   [[nodiscard]] std::vector<FoundPath> find(std::size_t count);
 
   [[nodiscard]] const ArrivalGraph& graph() const;
@@ -156,8 +172,9 @@ class PathSearch {
   /// A found path, every node listed.
   [[nodiscard]] Path expand(const FoundPath& path);
 
- private:
   struct State;
+
+ private:
   std::unique_ptr<State> state_;
 };
 

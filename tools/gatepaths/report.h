@@ -1,28 +1,37 @@
-// What gatepaths reports on a timed circuit, and its two forms: aligned text
-// for reading and one JSON document for scripts.
+// What gatepaths reports on a timed circuit: the counts, the K longest and K
+// shortest paths with their searches, the endpoint rows and the histogram.
+// The writers (report_writer.h) turn it into text, JSON or CSV.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "tools/common/gate_file_notes.h"
 #include "tools/gatepaths/path_engine.h"
+#include "tools/gatepaths/path_query.h"
 
 namespace gatepaths {
 
-/// Version of the JSON document's layout (man/gatepaths.1 documents it).
-inline constexpr int kSchemaVersion = 1;
+enum class Format { Text, Json, Csv };
 
 struct Options {
   std::size_t top = 1;           ///< paths of each measure
   bool endpoints = false;        ///< one row per OUT entry
   std::optional<int> histogram;  ///< bins of the endpoint histogram
-  bool json = false;             ///< the report is for jsonReport
+  Format format = Format::Text;
+  int jsonVersion = 2;                      ///< the JSON document's layout
+  std::optional<std::int32_t> required;     ///< the time the longest paths must meet
+  std::optional<std::int32_t> minRequired;  ///< the time the shortest paths must reach
+  bool violators = false;                   ///< only what has a negative slack
+  std::size_t perEndpoint = 0;              ///< paths into each endpoint; 0: the worst overall
+  std::optional<PathQuery> query;           ///< --from, --through and --to
+  bool groups = false;                      ///< paths by where they start and end
+  bool skipWires = false;                   ///< no paths that pass no gate
 };
 
 struct Counts {
@@ -48,6 +57,8 @@ struct Endpoint {
   bool timed = true;
   std::int32_t longest = 0;
   std::int32_t shortest = 0;
+  std::optional<std::int64_t> longestSlack;   ///< with a required time
+  std::optional<std::int64_t> shortestSlack;  ///< with a minimum required time
   std::optional<NodeRef> longestFrom;
   std::optional<NodeRef> shortestFrom;
 };
@@ -58,40 +69,69 @@ struct Bin {
   std::uint64_t count = 0;
 };
 
-/// Path 1's text in the JSON document (report.cpp).
-struct FirstPathJson;
+/// The paths of one measure.
+struct Side {
+  Measure measure = Measure::Longest;
+  std::int32_t delay = 0;  ///< the output node's arrival
+  std::optional<std::int32_t> required;
+  std::unique_ptr<PathSearch> search;
+  std::vector<FoundPath> found;  ///< best first; the writers get them one at a time
+  /// With --per-endpoint: a search into each endpoint, and the one each found path came from.
+  std::vector<std::unique_ptr<PathSearch>> endpointSearches;
+  std::vector<std::uint32_t> foundBy;
+  bool none = false;  ///< no path meets the query (delay is then 0)
+
+  /// The search that found path `index`.
+  [[nodiscard]] PathSearch& searchOf(std::size_t index) const {
+    return foundBy.empty() ? *search : *endpointSearches[foundBy[index]];
+  }
+  /// Whether path `index` is listed node by node: path 1, and every path of
+  /// an endpoint's own search (their stretches would name another path 1).
+  [[nodiscard]] bool listedWhole(std::size_t index) const { return index == 0 || !foundBy.empty(); }
+
+  /// The slack of a delay on this side: required − delay for the longest,
+  /// delay − required for the shortest; none without a required time.
+  [[nodiscard]] std::optional<std::int64_t> slackOf(std::int32_t pathDelay) const {
+    if (!required) return std::nullopt;
+    return measure == Measure::Longest ? std::int64_t{*required} - pathDelay
+                                       : std::int64_t{pathDelay} - *required;
+  }
+  /// How many of the found paths the report shows: with --violators, those
+  /// with a negative slack (they come first).
+  [[nodiscard]] std::size_t shown(bool violators) const;
+};
+
+/// The paths of one kind of start and end, with --group.
+struct Group {
+  const char* name = "";  ///< "input-output", "input-flip-flop", ...
+  const char* from = "";  ///< "input" or "flip-flop"
+  const char* to = "";    ///< "output" or "flip-flop"
+  std::unique_ptr<QueryGraph> query;
+  Side longest;
+  Side shortest;
+};
 
 struct Report {
   std::string file;
   Counts counts;
-  std::int32_t longestDelay = 0;
-  std::int32_t shortestDelay = 0;
-  /// The paths of each measure, found and handed out by their searches.
-  struct Paths {
-    std::unique_ptr<PathSearch> search;
-    std::vector<FoundPath> found;
-    std::shared_ptr<const FirstPathJson> json;  ///< with Options::json, made beside the search
-  };
-  Paths longest;
-  Paths shortest;
-  std::vector<Endpoint> endpoints;  ///< when asked
-  std::vector<Bin> histogram;       ///< when asked
+  Side longest;
+  Side shortest;
+  std::unique_ptr<QueryGraph> query;  ///< the paths the sides are chosen from, when any
+  std::uint64_t skippedWires = 0;     ///< paths that pass no gate, with --skip-wires
+  std::vector<Group> groups;          ///< with --group, in place of the two sides
+  std::vector<Endpoint> endpoints;    ///< when asked
+  std::vector<Bin> histogram;         ///< when asked
   const tools::GateFileNotes* notes = nullptr;
+  std::unordered_set<std::int32_t> cutInputs;
   Options options;
+
+  /// Whether any slack is negative.
+  [[nodiscard]] bool violated() const;
 };
 
 /// Gathers the report of a timed circuit.
 [[nodiscard]] Report buildReport(ArrivalGraph& graph, const tools::GateFileNotes& notes,
                                  const Options& options, std::string file);
-
-/// The aligned text. Path 1 is listed whole; in the others a stretch of
-/// more than kShownStretch nodes shared with path 1 is one line.
-[[nodiscard]] std::string textReport(Report& report);
-inline constexpr std::uint32_t kShownStretch = 3;
-
-/// Writes the JSON document to `out`, every path listed whole, in chunks (a
-/// document may hold millions of nodes). False when writing failed.
-[[nodiscard]] bool jsonReport(Report& report, std::FILE* out);
 
 /// The node type word the report prints: "Input", "Output" or a gate word.
 [[nodiscard]] const char* typeName(const Gate& gate);

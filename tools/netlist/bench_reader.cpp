@@ -92,8 +92,10 @@ bool isPunct(const Token& token, char c) {
 
 class BenchParser {
  public:
-  BenchParser(Netlist& netlist, Diagnostics& diagnostics)
-      : netlist_(netlist), diagnostics_(diagnostics) {}
+  BenchParser(Netlist& netlist, Diagnostics& diagnostics, const ReadOptions& options)
+      : netlist_(netlist), diagnostics_(diagnostics) {
+    luts_.keepCells(options.keepCells);
+  }
 
   bool parseLine(std::string_view text, int line);
   bool finish();
@@ -107,8 +109,7 @@ class BenchParser {
     return false;
   }
   bool checkName(std::string_view name) {
-    return name.size() <= kMaxNameLength ||
-           fail("signal name longer than " + std::to_string(kMaxNameLength) + " characters");
+    return name.size() <= kMaxNameLength || fail(nameTooLongMessage());
   }
   bool parseDeclaration(std::string_view keyword, bool isInput);
   bool parseGate(std::string_view target);
@@ -304,7 +305,12 @@ bool BenchParser::parseLine(std::string_view text, int line) {
 }  // namespace
 
 bool readBench(std::string_view text, Netlist& netlist, Diagnostics& diagnostics) {
-  BenchParser parser(netlist, diagnostics);
+  return readBench(text, netlist, diagnostics, ReadOptions{});
+}
+
+bool readBench(std::string_view text, Netlist& netlist, Diagnostics& diagnostics,
+               const ReadOptions& options) {
+  BenchParser parser(netlist, diagnostics, options);
   int line = 0;
   std::size_t start = 0;
   while (start < text.size()) {

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "circuit/gate.h"
+#include "tools/netlist/expression.h"
 
 namespace netlist {
 
@@ -170,6 +171,28 @@ bool CoverSet::order(const Netlist& netlist, std::vector<std::uint32_t>& sorted,
   return true;
 }
 
+// A `! functions:` line holds its head, the item and its node number.
+bool CoverSet::keepWhole(Netlist& netlist, const Cover& cover, std::span<const SignalId> used,
+                         std::span<const std::string> rows, bool& kept, Diagnostics& diagnostics) {
+  constexpr std::size_t kRoom = 198 - sizeof("! functions: ") - sizeof("=2147483647");
+  kept = false;
+  const std::vector<std::string> pins = positionalPins(used.size());
+  const std::string expression = coverExpression(used.size(), rows, cover.onSet);
+  std::size_t length = expression.size() + 1;
+  for (const std::string& pin : pins) length += pin.size() + 1;
+  if (length > kRoom) {
+    diagnostics.warning(cover.position, "the function of " + quoted(shown(netlist, cover.target)) +
+                                            " is too long to keep as one node; written as gates");
+    return true;
+  }
+  kept = true;
+  if (!defineGate(netlist, cover.target, code(GateType::And), used, cover.position, diagnostics)) {
+    return false;
+  }
+  setFunction(netlist, cover.target, pins, expression);
+  return true;
+}
+
 SignalId CoverSet::inverterOf(Netlist& netlist, SignalId source, std::int64_t position,
                               Diagnostics& diagnostics) {
   if (source >= inverter_.size()) inverter_.resize(netlist.signals.size(), kNone);
@@ -226,6 +249,11 @@ bool CoverSet::define(Netlist& netlist, const Cover& cover, Diagnostics& diagnos
   const CoverGate gate = recogniseCover(used.size(), rows, cover.onSet);
   if (gate.isGate) {
     return defineGate(netlist, cover.target, gate.type, used, cover.position, diagnostics);
+  }
+  if (keepCells_) {
+    bool kept = false;
+    if (!keepWhole(netlist, cover, used, rows, kept, diagnostics)) return false;
+    if (kept) return true;
   }
   std::vector<SignalId> cubes;
   std::vector<SignalId> literals;

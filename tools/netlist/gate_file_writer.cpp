@@ -374,6 +374,9 @@ std::string Writer::summary(const WriteOptions& options, std::size_t gates,
             (netlist_.flipFlops.size() == 1 ? options.flipFlopOne : options.flipFlopMany) + " cut";
   }
   if (parts > 0) line += "; " + counted(parts, "part") + " of wide gates";
+  if (netlist_.skippedCells > 0) {
+    line += "; " + counted(netlist_.skippedCells, "cell") + " without logic skipped";
+  }
   return line + "\n";
 }
 
@@ -477,6 +480,11 @@ bool writeGateFile(const Netlist& netlist, const WriteOptions& options, const Ga
                    Diagnostics& diagnostics) {
   std::vector<SignalId> gates;
   if (!checkDefined(netlist, diagnostics) || !orderGates(netlist, gates, diagnostics)) {
+    return false;
+  }
+  // A gate file without an OUT entry is one that pathspan refuses.
+  if (netlist.outputs.empty() && netlist.flipFlops.empty() && netlist.constantOutputs.empty()) {
+    diagnostics.fileError("the netlist has no outputs");
     return false;
   }
   Writer writer(netlist, sink);

@@ -30,6 +30,19 @@ namespace netlist {
 
 using SignalId = std::uint32_t;
 
+/// The longest signal name a front end takes, so that every name fits on a
+/// `! names:` line with its number.
+inline constexpr std::size_t kMaxNameLength = 180;
+
+/// "signal name longer than 180 characters".
+[[nodiscard]] std::string nameTooLongMessage();
+
+/// What the command line asks of a front end.
+struct ReadOptions {
+  bool strict = false;     ///< a used signal that nothing drives is an error
+  bool keepCells = false;  ///< a BLIF cover or a LUT is one node, its logic in `! functions:`
+};
+
 enum class SignalKind : std::uint8_t { Undefined, PrimaryInput, Logic, FlipFlop };
 
 /// One signal. Kept small (28 bytes): names and fan-in live in pools of the Netlist.
@@ -85,6 +98,7 @@ struct Netlist {
   std::vector<NodeNote> functions;       ///< "PINS:EXPR" in noteText, shared by equal ones
   std::string noteText;
   std::unordered_map<std::string, NodeNote> functionText;  ///< interned function texts
+  std::size_t skippedCells = 0;  ///< cell instances without logic, left out
 };
 
 /// The signal called `name`, created (undefined) on first mention.

@@ -1,0 +1,441 @@
+// The wave rule without its revisits, for circuits where waiting cells pile
+// up (analysis/delay_analysis.cpp hands its list over to it).
+//
+// The wave rule visits a waiting node again in every wave until it is ready,
+// which is quadratic on deep circuits. This pass processes exactly the cells
+// the wave rule processes, in the same order, without the revisits. A wave's
+// list is always the live part of one sequence: a processed cell is replaced
+// by the cells of the nodes it reached first, in fan-out order, and waiting
+// cells keep their place. Every cell therefore gets a label in an
+// order-maintenance list (labels compare as the sequence does; relabelling
+// costs O(log n) amortised), and each wave hands out its ready cells from a
+// heap in label order. A node that becomes ready while cell C is processed is
+// processed later in the same wave when its cell lies after C and was already
+// in this wave's list, otherwise in the next wave. A wave that starts with
+// nothing ready is the state where a cycle through number 0 leaves the rest
+// waiting for ever: the pass ends there, like the wave rule. docs/wave_pass.md
+// explains the design at more length.
+#include "analysis/labelled_waves.h"
+
+#include "analysis/delay_analysis.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+// Asks for the line at `address` ahead of its use. PATHSPAN_WITHOUT_PASS_PREFETCH
+// turns every such hint off, so that bench/ablate.sh can show what they gain.
+inline void prefetch(const void* address) {
+#ifndef PATHSPAN_WITHOUT_PASS_PREFETCH
+  __builtin_prefetch(address);
+#else
+  (void)address;
+#endif
+}
+
+constexpr std::uint32_t kNone = UINT32_MAX;
+constexpr int kLabelBits = 62;
+constexpr std::uint64_t kLabelEnd = std::uint64_t{1} << kLabelBits;
+// Cell numbers plus one must fit the records' 32-bit `arrived` field.
+constexpr std::uint32_t kMaxCells = INT32_MAX - 1;
+
+// Cells are stored in segments of fixed size, so that growing never copies
+// and never holds two copies at once, and a cell's number never moves.
+constexpr int kSegmentBits = 16;
+constexpr std::uint32_t kSegmentSize = std::uint32_t{1} << kSegmentBits;
+constexpr std::uint32_t kSegmentMask = kSegmentSize - 1;
+constexpr std::uint32_t kMaxSegments = (kMaxCells >> kSegmentBits) + 1;
+
+struct Segment {
+  std::uint64_t label[kSegmentSize];  // order-maintenance label
+  Gate* gate[kSegmentSize];
+  std::uint32_t next[kSegmentSize];  // order-maintenance list, kNone at its end
+  std::uint32_t prev[kSegmentSize];
+  std::int32_t arrived[kSegmentSize];  // arrival count, valid at a node's first cell
+};
+
+// A binary min-heap of cell numbers keyed by label. Relabelling keeps the
+// order of labels, so it never disturbs a heap.
+struct CellHeap {
+  std::uint32_t* items = nullptr;  // malloc'ed, released by releasePass
+  std::uint32_t size = 0;
+  std::uint32_t capacity = 0;
+};
+
+// The next ready cells of this wave, taken from `now` ahead of their turn
+// so that their records and fan-out cells are fetched while earlier cells
+// are processed: a walk down one fan-out list after another otherwise waits
+// on memory at every step. Sorted by label; every cell here comes before
+// every cell still in `now`, so the cells leave in the order `now` alone
+// would give.
+struct ReadyWindow {
+  static constexpr std::uint32_t kCells = 16;
+  std::uint32_t cell[kCells + 1];
+  std::uint32_t count = 0;
+};
+
+// Everything the pass allocates. While a node has a cell still to process,
+// its `arrived` field holds the first cell's number, as -1 - number, and the
+// count lives in that cell; once it is processed (and was never in the input
+// list) the field holds the count again. The rest goes back at the end.
+struct Pass {
+  Segment** segments = nullptr;             // kMaxSegments slots, filled as cells are made
+  std::uint32_t* nextCellOfNode = nullptr;  // per input-list cell: the node's next cell, or kNone
+  std::uint32_t listCells = 0;
+  std::uint32_t cells = 0;
+  std::uint32_t waveStart = 0;                       // cells from here on were made in this wave
+  std::uint32_t head = kNone;                        // first cell still to process, in list order
+  CellHeap now;                                      // ready cells of this wave
+  ReadyWindow window;                                // the first of them, out of `now`
+  CellHeap later;                                    // ready cells of the next wave
+  std::uint64_t rangeCapacity[kLabelBits + 1] = {};  // most cells a label range of 2^i may hold
+
+  Segment& at(std::uint32_t cell) const { return *segments[cell >> kSegmentBits]; }
+  std::uint64_t& label(std::uint32_t cell) const { return at(cell).label[cell & kSegmentMask]; }
+  Gate*& gate(std::uint32_t cell) const { return at(cell).gate[cell & kSegmentMask]; }
+  std::uint32_t& next(std::uint32_t cell) const { return at(cell).next[cell & kSegmentMask]; }
+  std::uint32_t& prev(std::uint32_t cell) const { return at(cell).prev[cell & kSegmentMask]; }
+  std::int32_t& arrived(std::uint32_t cell) const { return at(cell).arrived[cell & kSegmentMask]; }
+};
+
+void releasePass(Pass& pass) {
+  if (pass.segments != nullptr) {
+    for (std::uint32_t s = 0; s < kMaxSegments && pass.segments[s] != nullptr; ++s)
+      std::free(pass.segments[s]);
+  }
+  std::free(pass.segments);
+  std::free(pass.nextCellOfNode);
+  std::free(pass.now.items);
+  std::free(pass.later.items);
+}
+
+template <typename T>
+bool resize(T*& array, std::size_t count) {
+  void* grown = std::realloc(array, count * sizeof(T));
+  if (grown == nullptr) return false;
+  array = static_cast<T*>(grown);
+  return true;
+}
+
+// Makes room for cell number `cell`.
+bool reserveCell(Pass& pass, std::uint32_t cell) {
+  if (cell >= kMaxCells) return false;
+  Segment*& segment = pass.segments[cell >> kSegmentBits];
+  if (segment != nullptr) return true;
+  segment = static_cast<Segment*>(std::malloc(sizeof(Segment)));
+  return segment != nullptr;
+}
+
+// Bounds from the order-maintenance scheme of Bender et al.: a range of 2^i
+// labels may hold at most (2 / 1.35)^i cells, which leaves room for more
+// than 2^32 cells in 62 bits.
+void setRangeCapacity(Pass& pass) {
+  for (int i = 0; i <= kLabelBits; ++i) {
+    const double bound = std::pow(2.0 / 1.35, i);
+    const auto size = std::uint64_t{1} << i;
+    pass.rangeCapacity[i] =
+        bound >= static_cast<double>(size) ? size : static_cast<std::uint64_t>(bound);
+  }
+}
+
+// Cell `fresh`, just linked in with the label of its predecessor, needs a
+// label of its own: spread the smallest enclosing range that is sparse enough.
+void relabel(Pass& pass, std::uint32_t fresh) {
+  const std::uint64_t base = pass.label(fresh);
+  std::uint32_t first = fresh;
+  std::uint32_t last = fresh;
+  std::uint64_t count = 1;
+  for (int i = 1; i <= kLabelBits; ++i) {
+    const std::uint64_t size = std::uint64_t{1} << i;
+    const std::uint64_t low = base & ~(size - 1);
+    const std::uint64_t high = low + size;
+    for (std::uint32_t p = pass.prev(first); p != kNone && pass.label(p) >= low; p = pass.prev(p)) {
+      first = p;
+      ++count;
+    }
+    for (std::uint32_t n = pass.next(last); n != kNone && pass.label(n) < high; n = pass.next(n)) {
+      last = n;
+      ++count;
+    }
+    if (count > pass.rangeCapacity[i]) continue;
+    const std::uint64_t gap = size / count;
+    std::uint64_t label = low;
+    for (std::uint32_t cell = first;; cell = pass.next(cell)) {
+      pass.label(cell) = label;
+      label += gap;
+      if (cell == last) break;
+    }
+    return;
+  }
+}
+
+// A new cell for `gate`, placed right after cell `after`.
+bool addCell(Pass& pass, Gate* gate, std::uint32_t after, std::uint32_t& newCell) {
+  const std::uint32_t cell = pass.cells;
+  if (!reserveCell(pass, cell)) return false;
+  pass.cells++;
+  pass.gate(cell) = gate;
+  pass.arrived(cell) = 0;
+  const std::uint32_t next = pass.next(after);
+  pass.prev(cell) = after;
+  pass.next(cell) = next;
+  pass.next(after) = cell;
+  if (next != kNone) pass.prev(next) = cell;
+  const std::uint64_t low = pass.label(after);
+  const std::uint64_t high = next == kNone ? kLabelEnd : pass.label(next);
+  pass.label(cell) = low + (high - low) / 2;
+  if (high - low < 2) relabel(pass, cell);
+  newCell = cell;
+  return true;
+}
+
+bool before(const Pass& pass, std::uint32_t a, std::uint32_t b) {
+  return pass.label(a) < pass.label(b);
+}
+
+// Puts `cell` at the hole `at` or, while it comes before the hole's parent,
+// moves the parent down and takes its place.
+void siftUp(const Pass& pass, CellHeap& heap, std::uint32_t at, std::uint32_t cell) {
+  while (at > 0) {
+    const std::uint32_t parent = (at - 1) / 2;
+    if (!before(pass, cell, heap.items[parent])) break;
+    heap.items[at] = heap.items[parent];
+    at = parent;
+  }
+  heap.items[at] = cell;
+}
+
+bool push(Pass& pass, CellHeap& heap, std::uint32_t cell) {
+  if (heap.size == heap.capacity) {
+    const std::uint64_t capacity = heap.capacity < 256 ? 256 : std::uint64_t{heap.capacity} * 2;
+    if (capacity > kMaxCells || !resize(heap.items, capacity)) return false;
+    heap.capacity = static_cast<std::uint32_t>(capacity);
+  }
+  siftUp(pass, heap, heap.size++, cell);
+  return true;
+}
+
+// The hole left at the top goes down to a leaf along the smaller children,
+// with no branch on the comparison (the way down is a coin toss), and the
+// heap's last cell rises from there: it belongs near the bottom anyway.
+std::uint32_t pop(const Pass& pass, CellHeap& heap) {
+  const std::uint32_t top = heap.items[0];
+  const std::uint32_t size = --heap.size;
+  if (size == 0) return top;
+  const std::uint32_t cell = heap.items[size];
+  std::uint32_t at = 0;
+  for (std::uint32_t child = 1; child < size; child = 2 * at + 1) {
+    if (child + 1 < size)
+      child += static_cast<std::uint32_t>(before(pass, heap.items[child + 1], heap.items[child]));
+    heap.items[at] = heap.items[child];
+    at = child;
+  }
+  siftUp(pass, heap, at, cell);
+  return top;
+}
+
+// A ready cell of this wave: into the window where it comes before the
+// window's last cell (which then moves to `now`), else into `now`.
+bool addReady(Pass& pass, std::uint32_t cell) {
+  ReadyWindow& window = pass.window;
+  if (window.count == 0 || before(pass, window.cell[window.count - 1], cell))
+    return push(pass, pass.now, cell);
+  std::uint32_t at = window.count++;
+  for (; at > 0 && before(pass, cell, window.cell[at - 1]); --at)
+    window.cell[at] = window.cell[at - 1];
+  window.cell[at] = cell;
+  if (window.count <= ReadyWindow::kCells) return true;
+  window.count -= 1;
+  return push(pass, pass.now, window.cell[window.count]);
+}
+
+// The next cell of this wave, the window topped up from `now` behind it.
+// What the cells further back will need is fetched, each a stage further
+// the nearer its turn: the record's place in the pass, the record, its
+// first fan-out cell, then that cell's target and the cell after it.
+std::uint32_t takeReady(Pass& pass) {
+  ReadyWindow& window = pass.window;
+  while (window.count < ReadyWindow::kCells && pass.now.size > 0)
+    window.cell[window.count++] = pop(pass, pass.now);
+  const std::uint32_t cell = window.cell[0];
+  window.count -= 1;
+  for (std::uint32_t i = 0; i < window.count; ++i) window.cell[i] = window.cell[i + 1];
+  const std::uint32_t n = window.count;
+  if (n > 12) prefetch(&pass.gate(window.cell[12]));
+  if (n > 9) prefetch(pass.gate(window.cell[9]));
+  if (n > 6) prefetch(pass.gate(window.cell[6])->fanoutList);
+  if (n > 3) {
+    if (const GateLink* first = pass.gate(window.cell[3])->fanoutList) {
+      prefetch(first->gate);
+      if (first->next != nullptr) prefetch(first->next);
+    }
+  }
+  if (n > 1) {
+    const GateLink* first = pass.gate(window.cell[1])->fanoutList;
+    if (first != nullptr && first->next != nullptr) {
+      prefetch(first->next->gate);
+      if (first->next->next != nullptr) prefetch(first->next->next);
+    }
+  }
+  return cell;
+}
+
+// `cell` has just become ready while `current` is processed.
+bool enqueue(Pass& pass, std::uint32_t cell, std::uint32_t current) {
+  if (cell < pass.waveStart && before(pass, current, cell)) return addReady(pass, cell);
+  return push(pass, pass.later, cell);
+}
+
+std::int32_t cellMark(std::uint32_t cell) {
+  return -static_cast<std::int32_t>(cell) - 1;
+}
+
+// The node's first cell, or kNone while it has none or has been processed.
+std::uint32_t firstCellOf(const Gate* gate) {
+  return gate->arrived < 0 ? static_cast<std::uint32_t>(-(gate->arrived + 1)) : kNone;
+}
+
+// Propagates the node of `current` along its fan-out edges.
+bool processCell(Pass& pass, std::uint32_t current) {
+  Gate* gate = pass.gate(current);
+  const std::int32_t passedMax = passedArrival(*gate, gate->maxArrival);
+  const std::int32_t passedMin = passedArrival(*gate, gate->minArrival);
+  std::uint32_t insertAfter = current;
+  for (GateLink* edge = gate->fanoutList; edge != nullptr; edge = edge->next) {
+    Gate* target = edge->gate;
+    if (edge->next != nullptr) prefetch(edge->next->gate);
+    std::uint32_t first = firstCellOf(target);
+    const bool processed = target->arrived > 0;
+    std::uint32_t newCell = kNone;
+    if (target->longestPred == nullptr || target->shortestPred == nullptr) {
+      target->maxArrival = passedMax;
+      target->minArrival = passedMin;
+      target->longestPred = gate;
+      target->shortestPred = gate;
+      if (!addCell(pass, target, insertAfter, newCell)) return false;
+      insertAfter = newCell;
+      if (first == kNone) {
+        first = newCell;
+        target->arrived = cellMark(newCell);
+      } else {
+        // An input-list node reached by an edge: its cells form a chain.
+        std::uint32_t tail = first;
+        while (pass.nextCellOfNode[tail] != kNone) tail = pass.nextCellOfNode[tail];
+        pass.nextCellOfNode[tail] = newCell;
+      }
+    } else {
+      if (passedMax > target->maxArrival) {
+        target->maxArrival = passedMax;
+        target->longestPred = gate;
+      }
+      if (passedMin < target->minArrival) {
+        target->minArrival = passedMin;
+        target->shortestPred = gate;
+      }
+    }
+    if (processed) {
+      // All its edges are in, so no count matters any more but the record's.
+      target->arrived = static_cast<std::int32_t>(static_cast<std::uint32_t>(target->arrived) + 1);
+      continue;
+    }
+    const auto count =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(pass.arrived(first)) + 1);
+    pass.arrived(first) = count;
+    if (count == target->inputs) {
+      for (std::uint32_t cell = first; cell != kNone;) {
+        if (cell != newCell && !enqueue(pass, cell, current)) return false;
+        cell = cell < pass.listCells ? pass.nextCellOfNode[cell] : kNone;
+      }
+    }
+    if (newCell != kNone && count >= target->inputs && !push(pass, pass.later, newCell))
+      return false;
+  }
+  // A node with one cell is done: its count goes back into the record now,
+  // while the record is at hand.
+  if (current >= pass.listCells && firstCellOf(gate) == current)
+    gate->arrived = pass.arrived(current);
+  // A processed cell is never compared again: leaving the list keeps it sparse.
+  const std::uint32_t prev = pass.prev(current);
+  const std::uint32_t next = pass.next(current);
+  if (prev != kNone) {
+    pass.next(prev) = next;
+  } else {
+    pass.head = next;
+  }
+  if (next != kNone) pass.prev(next) = prev;
+  return true;
+}
+
+// One cell for each entry of the wave's list, in its order, evenly labelled.
+// Each node's count moves from its record into its first cell.
+bool startPass(Pass& pass, Gate* const* list, std::uint32_t length) {
+  pass.segments = static_cast<Segment**>(std::calloc(kMaxSegments, sizeof(Segment*)));
+  if (pass.segments == nullptr || length >= kMaxCells ||
+      (length > 0 && !resize(pass.nextCellOfNode, length)))
+    return false;
+  pass.listCells = length;
+  const std::uint64_t spacing = kLabelEnd / (std::uint64_t{length} + 1);
+  for (std::uint32_t cell = 0; cell < length; ++cell) {
+    Gate* gate = list[cell];
+    if (!reserveCell(pass, cell)) return false;
+    pass.cells++;
+    pass.gate(cell) = gate;
+    pass.nextCellOfNode[cell] = kNone;
+    pass.label(cell) = (cell + 1) * spacing;
+    pass.next(cell) = kNone;
+    pass.prev(cell) = cell == 0 ? kNone : cell - 1;
+    if (cell > 0) pass.next(cell - 1) = cell;
+    std::uint32_t first = firstCellOf(gate);
+    if (first == kNone) {
+      first = cell;
+      pass.arrived(cell) = gate->arrived;
+      gate->arrived = cellMark(cell);
+    } else {
+      pass.arrived(cell) = 0;
+      std::uint32_t tail = first;
+      while (pass.nextCellOfNode[tail] != kNone) tail = pass.nextCellOfNode[tail];
+      pass.nextCellOfNode[tail] = cell;
+    }
+    if (pass.arrived(first) >= gate->inputs && !push(pass, pass.now, cell)) return false;
+  }
+  pass.waveStart = pass.cells;
+  if (pass.cells > 0) pass.head = 0;
+  return true;
+}
+
+// Puts the remaining counts back into the records: those of input-list nodes
+// and of nodes whose cells were never processed, which are the cells still
+// in the order list.
+void finishPass(Pass& pass) {
+  auto restore = [&pass](std::uint32_t cell) {
+    Gate* gate = pass.gate(cell);
+    if (firstCellOf(gate) == cell) gate->arrived = pass.arrived(cell);
+  };
+  for (std::uint32_t cell = 0; cell < pass.listCells && cell < pass.cells; ++cell) restore(cell);
+  for (std::uint32_t cell = pass.head; cell != kNone; cell = pass.next(cell)) restore(cell);
+}
+
+}  // namespace
+
+bool propagateLabelledWaves(Gate* const* list, std::uint32_t length) {
+  auto* pass = new (std::nothrow) Pass;
+  if (pass == nullptr) return false;
+  setRangeCapacity(*pass);
+  bool ok = startPass(*pass, list, length);
+  while (ok && pass->now.size > 0) {
+    while (ok && (pass->now.size > 0 || pass->window.count > 0))
+      ok = processCell(*pass, takeReady(*pass));
+    // The next wave starts; if nothing is ready in it, nothing ever will be.
+    CellHeap done = pass->now;
+    pass->now = pass->later;
+    pass->later = done;
+    pass->waveStart = pass->cells;
+  }
+  finishPass(*pass);
+  releasePass(*pass);
+  delete pass;
+  return ok;
+}

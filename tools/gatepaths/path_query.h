@@ -1,0 +1,115 @@
+// Paths chosen by where they start, what they pass and where they end: a
+// query names node sets, and its QueryGraph keeps only the paths that meet
+// them, so that a PathSearch on it lists the K longest or shortest of those
+// paths exactly. Patterns (names or node numbers with * and ? globs) are
+// resolved against the file's `! names:` block into those node sets.
+//
+// For a tool that draws or reports chosen paths:
+//
+//   std::optional<PathQuery> query = resolveQuery(graph, notes, patterns, &error);
+//   QueryGraph chosen(graph, *query);
+//   PathSearch search(chosen, Measure::Longest);
+//   for (const FoundPath& path : search.find(k)) use(search.expand(path));
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/common/gate_file_notes.h"
+#include "tools/gatepaths/path_engine.h"
+
+namespace gatepaths {
+
+/// Which paths a search may list. Node sets hold ArrivalGraph numbers.
+struct PathQuery {
+  /// Where a path may start; empty: at any input node.
+  std::vector<std::uint32_t> from;
+  /// Sets a path passes in this order, each met by a node of its own.
+  std::vector<std::vector<std::uint32_t>> through;
+  /// Where a path may end (its last node); empty: at any node that feeds the
+  /// output node. The output node itself stands for those nodes.
+  std::vector<std::uint32_t> to;
+  /// Leaves out paths that pass no gate (an input node wired to an end).
+  bool skipWires = false;
+};
+
+/// The patterns of --from, --through and --to as given on a command line.
+struct QueryPatterns {
+  std::vector<std::string> from;     ///< any of them
+  std::vector<std::string> through;  ///< one set each, in order
+  std::vector<std::string> to;       ///< any of them
+};
+
+/// A pattern that named no node, and the option it came with.
+struct QueryError {
+  std::string option;  ///< "--from", "--through" or "--to"
+  std::string pattern;
+};
+
+/// Whether `text` matches `pattern`, where `*` stands for any run of bytes
+/// and `?` for any one byte.
+[[nodiscard]] bool globMatch(std::string_view pattern, std::string_view text);
+
+/// The nodes `pattern` names, ascending: those whose name in `notes` it
+/// matches or, when it matches no name, those whose number it matches.
+[[nodiscard]] std::vector<std::uint32_t> matchNodes(const ArrivalGraph& graph,
+                                                    const tools::GateFileNotes& notes,
+                                                    std::string_view pattern);
+
+/// The query the patterns name; nothing, with `error` set, when one of them
+/// names no node.
+[[nodiscard]] std::optional<PathQuery> resolveQuery(const ArrivalGraph& graph,
+                                                    const tools::GateFileNotes& notes,
+                                                    const QueryPatterns& patterns,
+                                                    QueryError* error);
+
+/// The circuit's paths that a query allows, as a graph of its own: each of
+/// its nodes is a circuit node met with a count of the through sets passed
+/// so far, reached from an allowed start, and timed afresh for both
+/// measures. Ties keep the analysis's choice, then the smaller number, so a
+/// search's path 1 is pathspan's path wherever the query allows that path.
+class QueryGraph {
+ public:
+  QueryGraph(const ArrivalGraph& graph, const PathQuery& query);
+
+  [[nodiscard]] const ArrivalGraph& graph() const { return *graph_; }
+  /// The ends that some allowed path reaches (ArrivalGraph numbers), ascending.
+  [[nodiscard]] std::vector<std::uint32_t> endpoints() const;
+  /// Paths left out by PathQuery::skipWires.
+  [[nodiscard]] std::uint64_t skippedWires() const { return skippedWires_; }
+
+  // For the search: nodes 0 .. size() - 1, then the sink, fed by the ends.
+  [[nodiscard]] std::uint32_t size() const { return static_cast<std::uint32_t>(original_.size()); }
+  [[nodiscard]] std::uint32_t original(std::uint32_t node) const { return original_[node]; }
+  /// The best arrival at the node's inputs (side 0 longest, 1 shortest).
+  [[nodiscard]] std::int32_t value(std::uint32_t node, int side) const {
+    return value_[side][node];
+  }
+  [[nodiscard]] std::uint32_t pred(std::uint32_t node, int side) const { return pred_[side][node]; }
+  [[nodiscard]] const std::uint32_t* inBegin(std::uint32_t node) const {
+    return inFrom_.data() + inStart_[node];
+  }
+  [[nodiscard]] const std::uint32_t* inEnd(std::uint32_t node) const {
+    return inFrom_.data() + inStart_[node + 1];
+  }
+  /// The end node that stands for `endpoint`, or kNone.
+  [[nodiscard]] std::uint32_t endOf(std::uint32_t endpoint) const;
+
+ private:
+  const ArrivalGraph* graph_;
+  std::vector<std::uint32_t> original_;
+  std::vector<std::int32_t> value_[2];  // size() + 1: the sink last
+  std::vector<std::uint32_t> pred_[2];
+  std::vector<std::uint32_t> inStart_;  // size() + 2 offsets into inFrom_
+  std::vector<std::uint32_t> inFrom_;
+  std::uint64_t skippedWires_ = 0;
+};
+
+/// The found paths of one measure under a query, each listed whole.
+[[nodiscard]] std::vector<Path> worstPaths(const QueryGraph& query, Measure measure,
+                                           std::size_t count);
+
+}  // namespace gatepaths

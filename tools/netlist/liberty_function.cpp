@@ -1,0 +1,322 @@
+// Liberty functions: a recursive-descent parser (nesting bounded, so the
+// recursion is too), truth tables made word by word, and the writer.
+#include "tools/netlist/liberty_function.h"
+
+#include <algorithm>
+
+#include "circuit/gate.h"
+
+namespace netlist {
+
+namespace {
+
+constexpr int kMaxNesting = 200;
+
+bool isNameCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '[' || c == ']' || c == '.' || c == '$';
+}
+
+class FunctionParser {
+ public:
+  FunctionParser(std::string_view text, std::string& error) : text_(text), error_(error) {}
+
+  bool run(LibertyFunction& function) {
+    function_ = &function;
+    if (!parseOr(0)) return false;
+    skipBlanks();
+    if (pos_ < text_.size()) return fail("unexpected '" + std::string(1, text_[pos_]) + "'");
+    return true;
+  }
+
+ private:
+  bool fail(const std::string& message) {
+    if (error_.empty()) error_ = message;
+    return false;
+  }
+  void skipBlanks() {
+    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' ||
+                                   text_[pos_] == '\n' || text_[pos_] == '\r')) {
+      ++pos_;
+    }
+  }
+  char peek() {
+    skipBlanks();
+    return pos_ < text_.size() ? text_[pos_] : '\0';
+  }
+  [[nodiscard]] static bool startsOperand(char c) {
+    return c == '(' || c == '!' || isNameCharacter(c);
+  }
+
+  std::uint32_t add(FunctionNode node) {
+    function_->nodes.push_back(node);
+    return static_cast<std::uint32_t>(function_->nodes.size() - 1);
+  }
+  // One node over `parts` (all of one operator), or the single part itself.
+  void combine(FunctionNode::Kind kind, const std::vector<std::uint32_t>& parts) {
+    if (parts.size() == 1) return;
+    // The parts' nodes are already in place; the new node refers to them.
+    const auto first = static_cast<std::uint32_t>(function_->operands.size());
+    function_->operands.insert(function_->operands.end(), parts.begin(), parts.end());
+    add({kind, first, static_cast<std::uint32_t>(parts.size())});
+  }
+  std::uint32_t last() const { return static_cast<std::uint32_t>(function_->nodes.size() - 1); }
+
+  bool parseOr(int depth) {
+    std::vector<std::uint32_t> parts;
+    while (true) {
+      if (!parseAnd(depth)) return false;
+      parts.push_back(last());
+      const char c = peek();
+      if (c != '|' && c != '+') break;
+      ++pos_;
+    }
+    combine(FunctionNode::Or, parts);
+    return true;
+  }
+
+  bool parseAnd(int depth) {
+    std::vector<std::uint32_t> parts;
+    while (true) {
+      if (!parseXor(depth)) return false;
+      parts.push_back(last());
+      const char c = peek();
+      if (c == '&' || c == '*') {
+        ++pos_;
+      } else if (!startsOperand(c)) {
+        break;  // two operands side by side are an AND
+      }
+    }
+    combine(FunctionNode::And, parts);
+    return true;
+  }
+
+  bool parseXor(int depth) {
+    std::vector<std::uint32_t> parts;
+    while (true) {
+      if (!parseUnary(depth)) return false;
+      parts.push_back(last());
+      if (peek() != '^') break;
+      ++pos_;
+    }
+    combine(FunctionNode::Xor, parts);
+    return true;
+  }
+
+  bool parseUnary(int depth) {
+    if (depth > kMaxNesting) return fail("function nested too deeply");
+    const char c = peek();
+    if (c == '!') {
+      ++pos_;
+      if (!parseUnary(depth + 1)) return false;
+      notLast();
+    } else if (c == '(') {
+      ++pos_;
+      if (!parseOr(depth + 1)) return false;
+      if (peek() != ')') return fail("')' missing");
+      ++pos_;
+    } else if (isNameCharacter(c)) {
+      parseName();
+    } else {
+      return fail(c == '\0' ? "an operand missing at the end"
+                            : "unexpected '" + std::string(1, c) + "'");
+    }
+    while (peek() == '\'') {
+      ++pos_;
+      notLast();
+    }
+    return true;
+  }
+
+  void notLast() {
+    const auto first = static_cast<std::uint32_t>(function_->operands.size());
+    function_->operands.push_back(last());
+    add({FunctionNode::Not, first, 1});
+  }
+
+  void parseName() {
+    const std::size_t start = pos_;
+    while (pos_ < text_.size() && isNameCharacter(text_[pos_])) ++pos_;
+    const std::string_view name = text_.substr(start, pos_ - start);
+    if (name == "0" || name == "1") {
+      add({name == "1" ? FunctionNode::One : FunctionNode::Zero, 0, 0});
+      return;
+    }
+    auto& names = function_->names;
+    const auto found = std::find(names.begin(), names.end(), name);
+    const auto index = static_cast<std::uint32_t>(found - names.begin());
+    if (found == names.end()) names.emplace_back(name);
+    add({FunctionNode::Name, index, 0});
+  }
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  std::string& error_;
+  LibertyFunction* function_ = nullptr;
+};
+
+// The pattern of input k over the rows of word w.
+std::uint64_t inputWord(std::size_t k, std::size_t w) {
+  static constexpr std::uint64_t kPatterns[] = {
+      0xAAAAAAAAAAAAAAAAULL, 0xCCCCCCCCCCCCCCCCULL, 0xF0F0F0F0F0F0F0F0ULL,
+      0xFF00FF00FF00FF00ULL, 0xFFFF0000FFFF0000ULL, 0xFFFFFFFF00000000ULL,
+  };
+  if (k < 6) return kPatterns[k];
+  return ((w >> (k - 6)) & 1U) != 0 ? ~std::uint64_t{0} : 0;
+}
+
+// 0 stands for the top of the expression, 4 for an operand of '!'.
+int precedence(FunctionNode::Kind kind) {
+  switch (kind) {
+    case FunctionNode::Or:
+      return 1;
+    case FunctionNode::And:
+      return 2;
+    default:
+      return 3;
+  }
+}
+
+void write(const LibertyFunction& function, std::uint32_t index,
+           const std::vector<std::string>& shown, int outer, std::string& out) {
+  const FunctionNode& node = function.nodes[index];
+  switch (node.kind) {
+    case FunctionNode::Zero:
+      out += '0';
+      return;
+    case FunctionNode::One:
+      out += '1';
+      return;
+    case FunctionNode::Name:
+      out += shown[node.first];
+      return;
+    case FunctionNode::Not:
+      out += '!';
+      write(function, function.operands[node.first], shown, 4, out);
+      return;
+    default:
+      break;
+  }
+  // Mixed operators are always parenthesised, so a reader need not know
+  // that Liberty's '^' binds tighter than '&'.
+  const int own = precedence(node.kind);
+  const char symbol = node.kind == FunctionNode::Or    ? '|'
+                      : node.kind == FunctionNode::And ? '&'
+                                                       : '^';
+  const bool bracket = outer != 0 && outer != 4 && outer != own;
+  if (bracket || outer == 4) out += '(';
+  for (std::uint32_t k = 0; k < node.count; ++k) {
+    if (k > 0) out += symbol;
+    write(function, function.operands[node.first + k], shown, own, out);
+  }
+  if (bracket || outer == 4) out += ')';
+}
+
+}  // namespace
+
+std::optional<LibertyFunction> parseLibertyFunction(std::string_view text, std::string& error) {
+  LibertyFunction function;
+  error.clear();
+  FunctionParser parser(text, error);
+  if (!parser.run(function)) return std::nullopt;
+  return function;
+}
+
+TruthTable truthTable(const LibertyFunction& function, const std::vector<std::int32_t>& binding,
+                      std::size_t inputs) {
+  TruthTable table;
+  table.inputs = inputs;
+  const std::size_t words = inputs <= 6 ? 1 : std::size_t{1} << (inputs - 6);
+  std::vector<std::uint64_t> values(function.nodes.size() * words);
+  for (std::size_t i = 0; i < function.nodes.size(); ++i) {
+    const FunctionNode& node = function.nodes[i];
+    std::uint64_t* value = &values[i * words];
+    for (std::size_t w = 0; w < words; ++w) {
+      std::uint64_t v = 0;
+      switch (node.kind) {
+        case FunctionNode::Zero:
+          break;
+        case FunctionNode::One:
+          v = ~std::uint64_t{0};
+          break;
+        case FunctionNode::Name: {
+          const std::int32_t bound = binding[node.first];
+          if (bound == kBindOne) {
+            v = ~std::uint64_t{0};
+          } else if (bound >= 0) {
+            v = inputWord(static_cast<std::size_t>(bound), w);
+          } else if (bound != kBindZero) {
+            v = ~inputWord(static_cast<std::size_t>(-3 - bound), w);
+          }
+          break;
+        }
+        case FunctionNode::Not:
+          v = ~values[function.operands[node.first] * words + w];
+          break;
+        default: {
+          v = node.kind == FunctionNode::And ? ~std::uint64_t{0} : 0;
+          for (std::uint32_t k = 0; k < node.count; ++k) {
+            const std::uint64_t operand = values[function.operands[node.first + k] * words + w];
+            v = node.kind == FunctionNode::And  ? v & operand
+                : node.kind == FunctionNode::Or ? v | operand
+                                                : v ^ operand;
+          }
+        }
+      }
+      value[w] = v;
+    }
+  }
+  const std::uint64_t* root = &values[(function.nodes.size() - 1) * words];
+  table.words.assign(root, root + words);
+  if (inputs < 6) table.words[0] &= (std::uint64_t{1} << (std::uint64_t{1} << inputs)) - 1;
+  return table;
+}
+
+int constantValue(const TruthTable& table) {
+  const bool first = table.row(0);
+  for (std::uint64_t r = 1; r < table.rows(); ++r) {
+    if (table.row(r) != first) return -1;
+  }
+  return first ? 1 : 0;
+}
+
+std::optional<std::int32_t> gateTypeOf(const TruthTable& table) {
+  const std::size_t n = table.inputs;
+  if (n == 0) return std::nullopt;
+  const std::uint64_t all = table.rows() - 1;
+  // The candidates, each with its value on a row: bit 0 set while it still fits.
+  struct Candidate {
+    GateType type;
+    bool fits = true;
+  };
+  Candidate candidates[] = {{GateType::And}, {GateType::Or},  {GateType::Nand},
+                            {GateType::Nor}, {GateType::Xor}, {GateType::Xnor}};
+  for (std::uint64_t r = 0; r <= all; ++r) {
+    const bool value = table.row(r);
+    const bool parity = (__builtin_popcountll(r) & 1) != 0;
+    const bool expected[] = {r == all, r != 0, r != all, r == 0, parity, !parity};
+    for (std::size_t c = 0; c < 6; ++c) {
+      if (expected[c] != value) candidates[c].fits = false;
+    }
+  }
+  if (n == 1) {
+    if (candidates[0].fits) return typeCode(GateType::And);
+    if (candidates[2].fits) return typeCode(GateType::Inv);
+    return std::nullopt;
+  }
+  for (const Candidate& candidate : candidates) {
+    if (candidate.fits) return typeCode(candidate.type);
+  }
+  return std::nullopt;
+}
+
+std::string writeLibertyFunction(const LibertyFunction& function,
+                                 const std::vector<std::string>& shown) {
+  std::string out;
+  if (!function.nodes.empty()) {
+    write(function, static_cast<std::uint32_t>(function.nodes.size() - 1), shown, 0, out);
+  }
+  return out;
+}
+
+}  // namespace netlist
