@@ -39,8 +39,9 @@ bool checkDefined(const Netlist& netlist, Diagnostics& diagnostics) {
 
 // Logic gates in dependency order: each gate after the gates that feed it,
 // otherwise in the order of their definitions (by position, or as defined
-// when the netlist says so), so a file already in order keeps it. Iterative depth-first search; a gate met again while still on
-// the stack closes a loop.
+// when the netlist says so), so a file already in order keeps it.
+// Iterative depth-first search; a gate met again while still on the stack
+// closes a loop.
 bool orderGates(const Netlist& netlist, std::vector<SignalId>& order, Diagnostics& diagnostics) {
   enum Mark : unsigned char { Fresh, Open, Done };
   std::vector<Mark> mark(netlist.signals.size(), Fresh);

@@ -98,8 +98,8 @@ struct Netlist {
   /// not to be sorted by position: a front end whose positions differ
   /// between forms of one circuit (AIGER) sets it.
   bool definedInOrder = false;
-  std::vector<NodeNote> cells;           ///< "INSTANCE:CELL" in noteText, in the order set
-  std::vector<NodeNote> functions;       ///< "PINS:EXPR" in noteText, shared by equal ones
+  std::vector<NodeNote> cells;      ///< "INSTANCE:CELL" in noteText, in the order set
+  std::vector<NodeNote> functions;  ///< "PINS:EXPR" in noteText, shared by equal ones
   std::string noteText;
   std::unordered_map<std::string, NodeNote> functionText;  ///< interned function texts
   std::size_t skippedCells = 0;  ///< cell instances without logic, left out
