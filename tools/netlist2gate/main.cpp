@@ -3,6 +3,7 @@
 // reads, with flip-flops cut and the source's names kept in comment blocks.
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tools/common/command_line.h"
@@ -91,8 +92,9 @@ int run(int argc, char** argv) {
     if (!netlist::readLibertyFile(library, cells, libraryDiagnostics)) return 1;
   }
   netlist::Netlist circuit;
-  if (libraries.empty() ? !netlist::readNetlist(*format, text, readOptions, circuit, diagnostics)
-                        : !netlist::readCellVerilog(text, cells, top, circuit, diagnostics)) {
+  if (libraries.empty()
+          ? !netlist::readNetlist(*format, text, readOptions, circuit, diagnostics)
+          : !netlist::readCellVerilog(std::move(text), cells, top, circuit, diagnostics)) {
     return 1;
   }
   netlist::WriteOptions options;
