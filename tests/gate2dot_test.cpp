@@ -184,6 +184,14 @@ TEST(Gate2dot, ErrorsReadAsPathspanPrintsThem) {
       {{noOutput}, "No output node!!\n"},
       {{examplePath("worked.gate"), "/nonexistent/out.dot"},
        "gate2dot: cannot open '/nonexistent/out.dot': No such file or directory\n"},
+      {{"--top", "0", examplePath("worked.gate")},
+       "gate2dot: --top: K must be a number from 1 to 1000: '0'\n" + usage},
+      {{"--top", "1001", examplePath("worked.gate")},
+       "gate2dot: --top: K must be a number from 1 to 1000: '1001'\n" + usage},
+      {{"--max-nodes", "19", examplePath("worked.gate")},
+       "gate2dot: --max-nodes: N must be a number from 20 to 1000000: '19'\n" + usage},
+      {{"--max-nodes", "many", examplePath("worked.gate")},
+       "gate2dot: --max-nodes: N must be a number from 20 to 1000000: 'many'\n" + usage},
   };
   for (const auto& [args, err] : cases) {
     SCOPED_TRACE(args.empty() ? "(none)" : args.front());
@@ -196,6 +204,24 @@ TEST(Gate2dot, ErrorsReadAsPathspanPrintsThem) {
   std::remove(noOutput.c_str());
 
   expectHelpAndVersion(runGate2dot, "gate2dot", usage);
+}
+
+// The same mistake is worded the same by every tool that counts paths.
+TEST(Gate2dot, BadCountsWordedAsGatepathsWordsThem) {
+  for (const char* value : {"0", "-3", "x", ""}) {
+    SCOPED_TRACE(value);
+    const RunResult drawn = runGate2dot({"--top", value, examplePath("worked.gate")});
+    const RunResult listed =
+        runProgram(GATEPATHS_EXE, {"--top", value, examplePath("worked.gate")});
+    const auto firstLine = [](const std::string& err, const std::string& tool) {
+      const std::string line = err.substr(0, err.find('\n'));
+      EXPECT_EQ(line.rfind(tool + ": --top: K must be a number from 1 to ", 0), 0u) << line;
+      return line.substr(line.find(": '"));
+    };
+    EXPECT_EQ(firstLine(drawn.err, "gate2dot"), firstLine(listed.err, "gatepaths"));
+    EXPECT_EQ(drawn.status, 1);
+    EXPECT_EQ(listed.status, 1);
+  }
 }
 
 // Cycles through number 0 end the propagation early; the chains walked from
@@ -227,8 +253,10 @@ TEST(Gate2dot, GraphvizReadsTheGraphs) {
     GTEST_SKIP() << "needs Graphviz's dot on the PATH (Debian: apt-get install graphviz)";
   const std::string chain = temporaryFile(longChain());
   const std::string cycle = temporaryFile("IN 0 1\n2 AND 0 1\nOUT 2\n");
+  const std::string hostile =
+      temporaryFile("! names: q\"u\\o<t>&amp;e{x|y}\\N=1 caf\xe9=2\nIN 1 2\n3 AND 1 2\nOUT 3\n");
   for (const std::string& gate : {examplePath("worked.gate"), examplePath("waiting.gate"),
-                                  examplePath("adder8.gate"), chain, cycle}) {
+                                  examplePath("adder8.gate"), chain, cycle, hostile}) {
     SCOPED_TRACE(gate);
     const std::string graph = temporaryFile("", ".dot");
     ASSERT_EQ(runGate2dot({gate, graph}).status, 0);
@@ -237,7 +265,14 @@ TEST(Gate2dot, GraphvizReadsTheGraphs) {
     EXPECT_EQ(svg.status, 0);
     EXPECT_EQ(svg.err, "");
     EXPECT_NE(svg.out.find("<svg"), std::string::npos);
+    if (gate == hostile) {
+      // Each name is one text of its node, shown as it is written.
+      EXPECT_NE(svg.out.find(">q&quot;u\\o&lt;t&gt;&amp;amp;e{x|y}\\N</text>"), std::string::npos)
+          << svg.out;
+      EXPECT_NE(svg.out.find(">caf\\xe9</text>"), std::string::npos);
+    }
   }
+  std::remove(hostile.c_str());
   std::remove(chain.c_str());
   std::remove(cycle.c_str());
 }
@@ -316,6 +351,30 @@ TEST(Gate2dot, NamesDelaysCutPortsAndMorePaths) {
   };
   for (const Line& line : lines) EXPECT_NE(run.out.find(line.text), std::string::npos) << line.text;
   EXPECT_NE(run.out.find("7 of 7 nodes"), std::string::npos);
+}
+
+// The deepest shared circuits, whose whole paths dot could not lay out in
+// minutes, are drawn within the default bound, their long paths folded.
+TEST(Gate2dot, DeepSharedCircuitsAreFolded) {
+  const std::string epfl = sharedCircuitPath("epfl");
+  if (epfl.empty()) GTEST_SKIP() << "needs ../shared/circuits beside the checkout";
+  static const std::regex anyNode(R"re(\n  "[^"]+" \[label=)re");
+  const std::string dot = findDot();
+  for (const char* name : {"div", "sqrt"}) {
+    SCOPED_TRACE(name);
+    const std::string graph = temporaryFile("", ".dot");
+    ASSERT_EQ(runGate2dot({epfl + "/" + name + ".gate", graph}).status, 0);
+    const std::string text = readFile(graph);
+    const auto nodes = std::distance(std::sregex_iterator(text.begin(), text.end(), anyNode),
+                                     std::sregex_iterator());
+    EXPECT_LE(nodes, 600);
+    EXPECT_NE(text.find(" nodes folded\", style=dashed, color=red"), std::string::npos);
+    EXPECT_NE(text.find("  splines=false;\n"), std::string::npos);
+    if (!dot.empty()) {
+      EXPECT_EQ(runProgram(dot, {"-Tsvg", "-o", "/dev/null", graph}).status, 0);
+    }
+    std::remove(graph.c_str());
+  }
 }
 
 }  // namespace

@@ -19,10 +19,12 @@ constexpr tools::ToolInfo kTool = {
     "The longest delay path is drawn in red, the shortest in blue, nodes and\n"
     "edges on both in purple; path edges carry the arrival time passed along\n"
     "them; nodes carry their names (from the file's '! names:' block) and\n"
-    "delays, and cut flip-flop ports are dashed. Circuits of more than 300\n"
-    "nodes, and drawings of more paths (--top), show only the paths and the\n"
-    "direct fan-ins of their nodes. The graph goes to Dot_file, or to standard\n"
-    "output.\n"
+    "delays (and cells, from '! cells:'), and cut flip-flop ports are dashed.\n"
+    "Circuits of more than 300 nodes, and drawings of more paths (--top), show\n"
+    "only the paths and the direct fan-ins of their nodes; past --max-nodes the\n"
+    "middle of each long stretch of the paths is folded into one dashed node\n"
+    "that says how many nodes it stands for, then the fan-ins are left out,\n"
+    "then the last paths. The graph goes to Dot_file, or to standard output.\n"
     "Either operand may be '-' for standard input or output.\n"};
 
 int run(int argc, char** argv) {
@@ -35,7 +37,13 @@ int run(int argc, char** argv) {
   commandLine.app()
       .add_option("--top", options.top, "draw the K longest paths (orange after the first)")
       ->option_text("K")
-      ->check(CLI::Range(std::size_t{1}, std::size_t{1000}));
+      ->check(tools::countOf("K", 1000));
+  commandLine.app()
+      .add_option("--max-nodes", options.maxNodes,
+                  "draw at most N nodes, folding long paths (default " +
+                      std::to_string(gate2dot::kDefaultMaxNodes) + ")")
+      ->option_text("N")
+      ->check(tools::countOf("N", 1000000, false, gate2dot::kLeastMaxNodes));
   if (const auto status = commandLine.parse(argc, argv)) return *status;
 
   const std::string inputs[] = {input};

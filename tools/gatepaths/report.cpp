@@ -2,6 +2,7 @@
 #include "tools/gatepaths/report.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <functional>
 #include <iterator>
@@ -62,8 +63,15 @@ bool Report::violated() const {
 
 bool Output::flush() {
   if (!buffer_.empty()) {
-    ok_ = ok_ && std::fwrite(buffer_.data(), 1, buffer_.size(), file_) == buffer_.size();
+    if (ok_ && std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) {
+      ok_ = false;
+      error_ = errno;
+    }
     buffer_.clear();
+  }
+  if (ok_ && std::fflush(file_) != 0) {
+    ok_ = false;
+    error_ = errno;
   }
   return ok_;
 }
@@ -132,7 +140,7 @@ void addEndpoints(Report& report, ArrivalGraph& graph) {
 void writeSide(const Report& report, const Side& side, ReportWriter& writer) {
   const std::size_t shown = side.shown(report.options.violators);
   writer.beginPaths(report, side, shown);
-  for (std::size_t i = 0; i < shown; ++i) {
+  for (std::size_t i = 0; i < shown && !writer.stopped(); ++i) {
     const FoundPath& found = side.found[i];
     const std::vector<Piece> pieces = side.searchOf(i).pieces(found);
     writer.path(report, PathView{side, i, found, side.slackOf(found.delay), pieces});

@@ -169,6 +169,8 @@ class JsonWriter : public ReportWriter {
 
   void end(const Report&) override { out_.write("}\n"); }
 
+  [[nodiscard]] bool stopped() const override { return out_.failed(); }
+
  private:
   template <typename Number>
   void member(const char* key, Number value, bool comma = true) {

@@ -98,7 +98,7 @@ class TextWriter : public ReportWriter {
 
   void begin(const Report& report) override {
     const Counts& counts = report.counts;
-    out_.write(report.file + ": " + counted(counts.inputs, "input") + ", " +
+    out_.write(tools::printable(report.file) + ": " + counted(counts.inputs, "input") + ", " +
                counted(counts.gates, "gate") + ", " + counted(counts.outputs, "output") + ", " +
                counted(counts.edges, "edge") + "\n");
     if (report.options.skipWires && !report.options.groups)
@@ -232,6 +232,8 @@ class TextWriter : public ReportWriter {
     }
     table_.write(out_, "  ");
   }
+
+  [[nodiscard]] bool stopped() const override { return out_.failed(); }
 
  private:
   Output& out_;

@@ -39,12 +39,17 @@ class Output {
   }
   /// Writes out what is buffered; false when any write failed.
   [[nodiscard]] bool flush();
+  /// Whether a write failed already: nothing more will reach the stream.
+  [[nodiscard]] bool failed() const { return !ok_; }
+  /// The errno of the first failed write, or 0.
+  [[nodiscard]] int error() const { return error_; }
 
  private:
   static constexpr std::size_t kBlock = 1 << 16;
   std::FILE* file_;
   std::string buffer_;
   bool ok_ = true;
+  int error_ = 0;
 };
 
 /// A node as a path row shows it.
@@ -89,6 +94,8 @@ class ReportWriter {
   virtual void endpoints(const Report&) {}
   virtual void histogram(const Report&) {}
   virtual void end(const Report&) {}
+  /// True once nothing more can be written, so that no more paths are taken.
+  [[nodiscard]] virtual bool stopped() const { return false; }
 };
 
 /// Hands the report to `writer`: the longest paths, the shortest, then the
