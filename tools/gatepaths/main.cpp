@@ -161,8 +161,9 @@ int run(int argc, char** argv) {
   gatepaths::ArrivalGraph graph;
   // The graph's structure reads only what the reader wrote, so it is built
   // while the analysis writes the timing fields.
-  if (!circuit.readAndTime(file.stream(), values.input, stderr,
-                           [&] { graph.buildStructure(circuit.index(), circuit.outputNode()); })) {
+  if (!circuit.readAndTime(file.stream(), values.input, stderr, [&] {
+        graph.buildStructureInMemoryOrder(circuit.index(), circuit.outputNode());
+      })) {
     return 1;
   }
   graph.readTiming();
