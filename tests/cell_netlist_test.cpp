@@ -3,8 +3,15 @@
 // Nangate45 example converted.
 #include <gtest/gtest.h>
 
-#include <string>
+#include <unistd.h>
 
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "netlist_proof.h"
 #include "test_support.h"
 #include "tools/netlist/cell_netlist.h"
 #include "tools/netlist/gate_file_writer.h"
@@ -277,6 +284,154 @@ TEST(CellNetlist, PublicNetlistsConvert) {
             "cut");
   const RunResult timed = runPathspan({temporaryFile(example.out)});
   EXPECT_EQ(timed.status, 0);
+}
+
+// The gate file as BLIF with each cut flip-flop's latch named INSTANCE.IQ,
+// as Yosys names the state of a Liberty cell, so that ABC pairs the latches.
+std::string blifWithStatesOfInstances(const std::string& gateFile) {
+  std::map<std::string, std::string> ownName;   // number -> first name
+  std::map<std::string, std::string> instance;  // number -> instance
+  std::vector<std::string> cut;
+  std::istringstream lines(gateFile);
+  for (std::string line; std::getline(lines, line) && line.rfind("!", 0) == 0;) {
+    std::istringstream words(line);
+    std::string bang, block, item;
+    words >> bang >> block;
+    if (block == "cut" && words >> item && item == "inputs:") {
+      while (words >> item) cut.push_back(item);
+      continue;
+    }
+    while (words >> item) {
+      const std::size_t equals = item.rfind('=');
+      const std::string number = item.substr(equals + 1);
+      const std::string text = item.substr(0, equals);
+      if (block == "names:") ownName.emplace(number, text);
+      if (block == "cells:") instance.emplace(number, text.substr(0, text.rfind(':')));
+    }
+  }
+  std::map<std::string, std::string> renamed;
+  for (const std::string& number : cut) {
+    const auto own = ownName.find(number);
+    renamed[own == ownName.end() ? number : own->second] = instance[number] + ".IQ";
+  }
+  std::istringstream blif(gateFileAsBlif(gateFile));
+  std::string out;
+  std::string buffers;
+  for (std::string line; std::getline(blif, line);) {
+    std::istringstream words(line);
+    std::string word;
+    std::string rewritten;
+    const bool outputs = line.rfind(".outputs", 0) == 0;
+    while (words >> word) {
+      const auto found = renamed.find(word);
+      if (found != renamed.end() && outputs) {
+        buffers += ".names " + found->second + " " + word + "\n1 1\n";
+      } else if (found != renamed.end()) {
+        word = found->second;
+      }
+      rewritten += (rewritten.empty() ? "" : " ") + word;
+    }
+    if (line == ".end") rewritten = buffers + rewritten;
+    out += rewritten + "\n";
+  }
+  return out;
+}
+
+std::string yosysPath() {
+  for (const char* candidate : {"/usr/bin/yosys", "/usr/local/bin/yosys"}) {
+    if (access(candidate, X_OK) == 0) return candidate;
+  }
+  return "";
+}
+
+// The netlist as BLIF through Yosys, its cells' logic from the Liberty files.
+std::string netlistAsBlif(const std::vector<std::string>& libraries, const std::string& verilog) {
+  std::string script;
+  for (const std::string& library : libraries) {
+    const RunResult plain = runProgram("/bin/gzip", {"-dcf", library});
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    script += "read_liberty -ignore_miss_func " + temporaryFile(plain.out, ".lib") + "; ";
+  }
+  const std::string blif = temporaryFile("", ".blif");
+  script += "read_verilog " + verilog +
+            "; hierarchy -auto-top; flatten; proc; opt_clean; techmap; opt_clean; write_blif " +
+            blif;
+  const RunResult run = runProgram(yosysPath(), {"-q", "-p", script});
+  EXPECT_EQ(run.status, 0) << run.err;
+  return blif;
+}
+
+std::string missingTools() {
+  if (abcPath().empty()) return "ABC absent: install berkeley-abc to prove conversions";
+  if (yosysPath().empty()) return "Yosys absent: install yosys to prove conversions";
+  return "";
+}
+
+std::string verdict(const std::string& source, const std::string& gateFile) {
+  const std::string blif = temporaryFile(blifWithStatesOfInstances(gateFile), ".blif");
+  const RunResult run = runProgram(abcPath(), {"-c", "cec " + source + " " + blif});
+  std::remove(blif.c_str());
+  if (run.status == 0 && run.out.find("Networks are equivalent") != std::string::npos) return "";
+  return run.out + run.err;
+}
+
+// netlist2gate's gate file of `verilog` is the netlist's logic, and a gate
+// changed in it is not.
+void proveCells(const std::string& library, const std::string& verilog) {
+  SCOPED_TRACE(verilog);
+  const RunResult run = runProgram(NETLIST2GATE_EXE, {"--liberty", library, verilog});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string source = netlistAsBlif({library}, verilog);
+  EXPECT_EQ(verdict(source, run.out), "");
+  // Teeth: the first gate of another type than AND made an AND.
+  std::istringstream lines(run.out);
+  std::string changed;
+  bool done = false;
+  for (std::string line; std::getline(lines, line);) {
+    for (const char* type : {" NAND ", " NOR ", " OR ", " XOR ", " XNOR ", " INV "}) {
+      const std::size_t at = line.find(type);
+      if (!done && line[0] != '!' && at != std::string::npos) {
+        line.replace(at, std::string(type).size(), " AND ");
+        done = true;
+      }
+    }
+    changed += line + "\n";
+  }
+  if (done) {
+    EXPECT_NE(verdict(source, changed), "");
+  }
+  std::remove(source.c_str());
+}
+
+// EPFL circuits synthesized to each library by Yosys and ABC, the Nangate45
+// example, and the sky130 gcd of the OpenSTA examples where it was fetched.
+TEST(CellNetlist, NetlistsAreEquivalentToTheirCells) {
+  if (!missingTools().empty()) GTEST_SKIP() << missingTools();
+  const std::string nangate = sharedCircuitPath("cells/nangate45_typ.lib.gz");
+  const std::string sky130 = sharedCircuitPath("cells/sky130hd_tt.lib.gz");
+  if (nangate.empty()) GTEST_SKIP() << "../shared/circuits is not beside the checkout";
+  proveCells(nangate, sharedCircuitPath("cells/nangate45_example1.v"));
+  for (const auto& [library, circuit] :
+       {std::pair{nangate, "router"}, std::pair{sky130, "int2float"}, std::pair{sky130, "ctrl"}}) {
+    const RunResult plain = runProgram("/bin/gzip", {"-dcf", library});
+    const std::string lib = temporaryFile(plain.out, ".lib");
+    const std::string mapped = temporaryFile("", ".v");
+    const RunResult synthesis =
+        runProgram(yosysPath(),
+                   {"-q", "-p",
+                    "read_verilog " + sharedCircuitPath(std::string("epfl-src/") + circuit + ".v") +
+                        "; synth -flatten; abc -liberty " + lib +
+                        "; opt_clean; write_verilog -noattr " + mapped});
+    ASSERT_EQ(synthesis.status, 0) << synthesis.err;
+    proveCells(library, mapped);
+    std::remove(lib.c_str());
+    std::remove(mapped.c_str());
+  }
+  const std::vector<std::string> gcd =
+      mirroredFiles("The-OpenROAD-Project/OpenSTA", "examples", "gcd_sky130hd.v");
+  if (gcd.empty()) GTEST_SKIP() << "the OpenSTA examples are not fetched into the mirror";
+  proveCells(sky130, gcd[0]);
+  std::remove(gcd[0].c_str());
 }
 
 }  // namespace

@@ -49,6 +49,12 @@ class CommandLine {
   CLI::App app_;
 };
 
+/// The check of a count option, so that every tool words a bad count alike:
+/// "WHAT must be a number from LEAST to MOST: 'TEXT'". With `optional`, an
+/// empty value (an option whose value may be left out) passes too.
+[[nodiscard]] CLI::Validator countOf(const char* what, unsigned long most, bool optional = false,
+                                     unsigned long least = 1);
+
 /// Runs a tool's body; an exception that escapes it becomes one line on
 /// standard error and status 1.
 int runGuarded(const char* tool, const std::function<int()>& body);

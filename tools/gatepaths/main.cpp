@@ -37,20 +37,6 @@ constexpr unsigned long kMostPaths = 100000000;
 constexpr unsigned long kMostBins = 1000;
 constexpr int kViolated = 3;
 
-// A count from 1 to `most`; "" too when the value may be left out.
-CLI::Validator countOf(const char* what, unsigned long most, bool optional) {
-  return CLI::Validator(
-      [=](const std::string& text) -> std::string {
-        if (optional && text.empty()) return "";
-        const bool digits = !text.empty() && text.size() <= 9 &&
-                            text.find_first_not_of("0123456789") == std::string::npos;
-        if (digits && std::stoul(text) >= 1 && std::stoul(text) <= most) return "";
-        return std::string(what) + " must be a number from 1 to " + std::to_string(most) + ": '" +
-               text + "'";
-      },
-      "", "");
-}
-
 // A time: a whole number that fits the arrivals' 32 bits.
 CLI::Validator timeValue() {
   return CLI::Validator(
@@ -78,14 +64,14 @@ void addOptions(CLI::App& app, CommandLineValues& values, CLI::Option*& histogra
   gatepaths::Options& options = values.options;
   app.add_option("--top", options.top, "the K longest and the K shortest paths (default 1)")
       ->option_text("K")
-      ->check(countOf("K", kMostPaths, false));
+      ->check(tools::countOf("K", kMostPaths, false));
   app.add_flag("--endpoints", options.endpoints,
                "one row per OUT entry with its delays, worst first");
   histogram = app.add_option("--histogram", values.bins,
                              "the endpoints' longest delays in BINS bars (default 10)")
                   ->option_text("[BINS]")
                   ->expected(0, 1)
-                  ->check(countOf("BINS", kMostBins, true));
+                  ->check(tools::countOf("BINS", kMostBins, true));
   app.add_option("--required", options.required,
                  "the time the longest paths must meet: slack is T - delay")
       ->option_text("T")
@@ -98,7 +84,7 @@ void addOptions(CLI::App& app, CommandLineValues& values, CLI::Option*& histogra
   app.add_option("--per-endpoint", options.perEndpoint,
                  "the N worst paths into each endpoint, endpoints worst first")
       ->option_text("N")
-      ->check(countOf("N", kMostPaths, false));
+      ->check(tools::countOf("N", kMostPaths, false));
   app.add_option("--from", values.query.from, "only paths that start at NAME (repeatable)")
       ->option_text("NAME")
       ->expected(1)
@@ -175,8 +161,9 @@ int run(int argc, char** argv) {
   gatepaths::ArrivalGraph graph;
   // The graph's structure reads only what the reader wrote, so it is built
   // while the analysis writes the timing fields.
-  if (!circuit.readAndTime(file.stream(), values.input, stderr,
-                           [&] { graph.buildStructure(circuit.index(), circuit.outputNode()); })) {
+  if (!circuit.readAndTime(file.stream(), values.input, stderr, [&] {
+        graph.buildStructureInMemoryOrder(circuit.index(), circuit.outputNode());
+      })) {
     return 1;
   }
   graph.readTiming();

@@ -190,18 +190,16 @@ std::vector<std::uint32_t> endpointsByWorst(const ArrivalGraph& graph, const Que
 // worst into each endpoint in turn, --top paths in all.
 void findPaths(Side& side, const ArrivalGraph& graph, const QueryGraph* query,
                const Options& options) {
-  auto searchInto = [&](std::uint32_t endpoint) {
-    return query != nullptr ? std::make_unique<PathSearch>(*query, side.measure, endpoint)
-                            : std::make_unique<PathSearch>(graph, side.measure, endpoint);
-  };
-  side.search = searchInto(ArrivalGraph::kNone);
+  side.search = query != nullptr ? std::make_unique<PathSearch>(*query, side.measure)
+                                 : std::make_unique<PathSearch>(graph, side.measure);
   if (options.perEndpoint == 0) {
     side.found = side.search->find(options.top);
   } else {
     for (std::uint32_t end : endpointsByWorst(graph, query, side.measure)) {
       const std::size_t room = std::min(options.perEndpoint, options.top - side.found.size());
       if (room == 0) break;
-      std::unique_ptr<PathSearch>& search = side.endpointSearches.emplace_back(searchInto(end));
+      std::unique_ptr<PathSearch>& search =
+          side.endpointSearches.emplace_back(side.search->into(end));
       for (const FoundPath& path : search->find(room)) {
         // Paths come by endpoint, not by slack: the ones kept are picked here.
         if (options.violators && side.slackOf(path.delay).value_or(0) >= 0) continue;

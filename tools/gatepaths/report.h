@@ -85,9 +85,9 @@ struct Side {
   [[nodiscard]] PathSearch& searchOf(std::size_t index) const {
     return foundBy.empty() ? *search : *endpointSearches[foundBy[index]];
   }
-  /// Whether path `index` is listed node by node: path 1, and every path of
-  /// an endpoint's own search (their stretches would name another path 1).
-  [[nodiscard]] bool listedWhole(std::size_t index) const { return index == 0 || !foundBy.empty(); }
+  /// Whether path `index` is listed node by node: path 1 is; the others
+  /// name the stretches they share with it.
+  [[nodiscard]] bool listedWhole(std::size_t index) const { return index == 0; }
 
   /// The slack of a delay on this side: required − delay for the longest,
   /// delay − required for the shortest; none without a required time.
