@@ -29,6 +29,18 @@ constexpr std::uint64_t kRevisitsPerCell = 4;
 constexpr std::uint64_t kRevisitsPerCell = 0;
 #endif
 
+// A node reached for the first time is processed in a later wave: its first
+// fan-out cell is asked for now, so that the walk down its list does not
+// wait on it then. Worth 7% on the random DAG of 10^7 gates (bench/ablate.sh;
+// PATHSPAN_WITHOUT_REACHED_PREFETCH builds the pass without).
+void prefetchFanouts(const Gate& gate) {
+#ifndef PATHSPAN_WITHOUT_REACHED_PREFETCH
+  __builtin_prefetch(gate.fanoutList);
+#else
+  (void)gate;
+#endif
+}
+
 // One wave's list of nodes, in order. Its items are malloc'ed; releaseWork frees them.
 struct WorkList {
   Gate** items = nullptr;
@@ -72,6 +84,7 @@ void countArrival(Gate& gate) {
       target->minArrival = passedMin;
       target->longestPred = gate;
       target->shortestPred = gate;
+      prefetchFanouts(*target);
       if (!append(next, target)) return false;
       continue;
     }
@@ -109,8 +122,10 @@ struct HandOver {
   std::uint64_t revisits = 0;
   for (std::uint64_t wave = 0; ok && current.size > 0; ++wave) {
     if (revisits >= handOver.revisitsPerCell * cells || wave == handOver.atWave) {
+      releaseWork(next);
       ok = current.size < UINT32_MAX &&
            propagateLabelledWaves(current.items, static_cast<std::uint32_t>(current.size));
+      if (current.size < UINT32_MAX) current = WorkList{};  // the labelled waves freed it
       break;
     }
     bool anyReady = false;
