@@ -6,8 +6,9 @@
 # `wc -l` on the same file, and ABC's read_blif + print_level where installed.
 # Renumbered rows hold the same circuit as the row before them with its node
 # numbers randomly permuted. Then the companions beside pathspan: gatepaths
-# (`--top 100 --endpoints --format json` and `--top 10000`), gatecheck on the
-# 10^7-gate circuit (its bound: 2x) and netlist2gate on AIGER files.
+# (`--top 100 --endpoints --format json` and `--top 10000`; text against JSON
+# at `--top 1000000`), gatecheck on the 10^7-gate circuit (its bound: 2x) and
+# netlist2gate on AIGER files.
 #
 #   bench/run.sh [--huge] [--baseline OLD_PATHSPAN] [BUILD_DIR]   (default: build-bench)
 #
@@ -167,6 +168,25 @@ if [ -x "$gatepaths" ] && [ $huge = 0 ]; then
     awk -v n="$(basename "$file" .gate)" -v wall="$wall" -v gj="$gpJson" -v gk="$gpTop" 'BEGIN {
       printf "%-22s %9.3f %9.3f %7.2f %9.3f %7.2f\n", n, wall, gj, gj / wall, gk, gk / wall }'
   done
+fi
+
+# gatepaths writes its reports as the paths are found: --top 10^6 on the
+# 10^6-gate DAG in text against JSON (bound: 1.5x in time and in memory), and
+# the compact JSON's size against the text's on hyp at --top 10^5.
+if [ -x "$gatepaths" ] && [ $huge = 0 ]; then
+  file=$data/dag-1e6.gate
+  read -r textWall textRss _ < <("$bench" time 1 "$gatepaths" --top 1000000 "$file")
+  read -r jsonWall jsonRss _ < <("$bench" time 1 "$gatepaths" --top 1000000 --format json "$file")
+  awk -v tw="$textWall" -v tr="$textRss" -v jw="$jsonWall" -v jr="$jsonRss" 'BEGIN {
+    printf "gatepaths --top 1e6 on dag-1e6: text %.1f s %.0f MB, json %.1f s %.0f MB: %.2fx time, %.2fx memory (bound 1.5x)\n",
+      tw, tr / 1e6, jw, jr / 1e6, tw / jw, tr / jr }'
+  hyp=$shared/epfl/hyp.gate
+  if [ -f "$hyp" ]; then
+    textBytes=$("$gatepaths" --top 100000 "$hyp" | wc -c)
+    jsonBytes=$("$gatepaths" --top 100000 --format json "$hyp" | wc -c)
+    awk -v t="$textBytes" -v j="$jsonBytes" 'BEGIN {
+      printf "gatepaths --top 1e5 on hyp: text %.0f MB, json %.0f MB: %.2fx\n", t / 1e6, j / 1e6, j / t }'
+  fi
 fi
 
 if [ -x "$gatecheck" ] && [ $huge = 0 ]; then

@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <new>
 
-#include "circuit/record_pool.h"
+#include "memory/record_pool.h"
 
 struct GateLink;
 
-/// Where Gate and GateLink objects come from (circuit/record_pool.h).
+/// Where Gate and GateLink objects come from (memory/record_pool.h). A pool is
+/// an allocation strategy only: each record and cell is still taken and
+/// released one at a time by its owner (the index, the reader, the analysis).
 extern RecordPool gatePool;
 extern RecordPool gateLinkPool;
 

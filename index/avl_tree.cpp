@@ -7,186 +7,91 @@
 #include <cstring>
 #include <new>
 
-RecordPool avlNodePool{sizeof(AVLNode)};
-
 namespace {
 
-// Runs as the program ends, after every tree had its chance to be destroyed.
-struct ForgetSlabsOfLiveNodes {
-  ~ForgetSlabsOfLiveNodes() { forgetSlabsIfLive(avlNodePool); }
-} forgetSlabsOfLiveNodes;
-
 std::uint32_t keyOf(const AVLNode* node) {
+#if defined(PATHSPAN_WITHOUT_KEY_COPY)
+  return static_cast<std::uint32_t>(node->gate->id);
+#else
   return node->key;
+#endif
 }
 
-// The child on the way to `key`. Both links are read and one is chosen
-// by a mask, without a branch: on numbers in no order the way down is a coin
-// toss that a branch would mispredict every other level.
+// The child on the way to `key`. Both links are read and one is chosen by a
+// mask, without a branch: on numbers in no order the way down is a coin toss
+// that a branch would mispredict every other level
+// (PATHSPAN_WITHOUT_BRANCHLESS_DESCENT takes the branch; measured gain:
+// BRANCHLESS_DESCENT_GAIN).
 template <typename Node>
 Node* childTowards(Node* node, std::uint32_t key, std::uint32_t nodeKey) {
+#if defined(PATHSPAN_WITHOUT_BRANCHLESS_DESCENT)
+  return key < nodeKey ? node->left : node->right;
+#else
   const auto left = reinterpret_cast<std::uintptr_t>(node->left);
   const auto right = reinterpret_cast<std::uintptr_t>(node->right);
   const std::uintptr_t takeLeft = std::uintptr_t{0} - static_cast<std::uintptr_t>(key < nodeKey);
   return reinterpret_cast<Node*>((left & takeLeft) | (right & ~takeLeft));
+#endif
 }
 
-// Trees in existence. While there is one, every live node is its own.
-std::size_t treesAlive = 0;
+void releaseRecord(Gate& gate) {
+  releaseList(gate.fanoutList);
+  delete &gate;
+}
 
-#ifndef PATHSPAN_PLAIN_ALLOCATION
-void markReleasedNodes() {
-  forEachReleased(avlNodePool, [](void* slot) {
-    void* mark = &avlNodePool;
+}  // namespace
+
+AVLNode* AVLTree::makeNode(Gate* gate, std::FILE* messages) {
+  void* slot = takeRecord(nodePool);
+  if (slot == nullptr) {
+    std::fputs("Memory Error in AVLTree!!\n", messages);
+    return nullptr;
+  }
+  return new (slot) AVLNode{0, static_cast<std::uint32_t>(gate->id), nullptr, nullptr, gate};
+}
+
+void AVLTree::releaseNode(AVLNode* node) {
+  giveRecord(nodePool, node);
+}
+
+// A released node carries a `left` link to the pool itself, which no live
+// node's link can hold (its first bytes keep the pool's list).
+void AVLTree::markReleasedNodes() {
+  void* mark = &nodePool;
+  forEachReleased(nodePool, [&](void* slot) {
     std::memcpy(static_cast<char*>(slot) + offsetof(AVLNode, left), &mark, sizeof mark);
   });
 }
 
-// Records and cells on their way to release during teardown. A record is
-// fetched as its node is met and its first fan-out cell some nodes later;
-// then the record is released and the cell joins a queue. Cells leave the
-// queue in turn, each fetching the next cell of its list, which joins the
-// queue's end: the cells of many lists are fetched at once instead of one
-// list's cells one after another.
-struct ReleaseLine {
-  static constexpr unsigned kRecords = 16;
-  static constexpr unsigned kFetchCell = 8;  // records ahead of release
-  static constexpr unsigned kCells = 64;
-  static constexpr unsigned kCellsWaiting = 32;
-  Gate* gate[kRecords] = {};
-  unsigned at = 0;
-  GateLink* cell[kCells] = {};
-  unsigned first = 0;  // the queue's first cell
-  unsigned count = 0;
-
-  void push(GateLink* entering) {
-    cell[(first + count) & (kCells - 1)] = entering;
-    ++count;
-  }
-  void releaseCell() {
-    GateLink* leaving = cell[first];
-    first = (first + 1) & (kCells - 1);
-    --count;
-    GateLink* next = leaving->next;
-    delete leaving;
-    if (next != nullptr) {
-      __builtin_prefetch(next);
-      push(next);
-    }
-  }
-  void step(Gate* entering) {
-    const unsigned mask = kRecords - 1;
-    if (const Gate* fetched = gate[(at + kFetchCell) & mask]) {
-      if (fetched->fanoutList != nullptr) __builtin_prefetch(fetched->fanoutList);
-    }
-    if (Gate* leaving = gate[at & mask]) {
-      GateLink* list = leaving->fanoutList;
-      delete leaving;
-      if (list != nullptr) push(list);
-      while (count > kCellsWaiting) releaseCell();
-    }
-    gate[at & mask] = entering;
-    ++at;
-  }
-  void finish() {
-    for (unsigned i = 0; i < kRecords; ++i) step(nullptr);
-    while (count > 0) releaseCell();
-  }
-};
-
-// Released cells are marked the same way, by a `next` link to their pool.
-bool isReleasedCell(const void* slot) {
-  void* next;
-  std::memcpy(&next, static_cast<const char*>(slot) + offsetof(GateLink, next), sizeof next);
-  return next == static_cast<void*>(&gateLinkPool);
+bool AVLTree::isReleasedNode(const void* slot) const {
+  const void* left;
+  std::memcpy(&left, static_cast<const char*>(slot) + offsetof(AVLNode, left), sizeof left);
+  return left == &nodePool;
 }
 
-// The cells of the records' fan-out lists, counted from the records.
-std::size_t fanoutCellsOfLiveNodes() {
-  std::size_t cells = 0;
-  std::size_t remaining = avlNodePool.live;
-  forEachSlot(avlNodePool, [&](void* slot) {
-    if (isReleasedNode(slot)) return true;
-    cells += static_cast<std::size_t>(static_cast<AVLNode*>(slot)->gate->fanouts);
-    return --remaining != 0;
-  });
-  return cells;
-}
-
-// When the fan-out lists hold every live cell, the cells too are released
-// in memory order, after the nodes and records, instead of list by list
-// wherever each cell lies.
-void releaseLiveCellsInMemoryOrder() {
-  forEachReleased(gateLinkPool, [](void* slot) {
-    void* mark = &gateLinkPool;
-    std::memcpy(static_cast<char*>(slot) + offsetof(GateLink, next), &mark, sizeof mark);
-  });
-  std::size_t remaining = gateLinkPool.live;
-  if (remaining == 0) return;
-  forEachSlot(gateLinkPool, [&](void* slot) {
-    if (isReleasedCell(slot)) return true;
-    delete static_cast<GateLink*>(slot);
-    return --remaining != 0;
-  });
-}
-
-// Teardown of the only tree: its nodes are all the pool's live nodes, so
-// they are met in the pool's memory order rather than down the tree's links
-// (the tree goes away, its order does not matter), each released with its
-// record and the record's fan-out cells.
-void releaseLiveNodesInMemoryOrder() {
-  std::size_t remaining = avlNodePool.live;
-  if (fanoutCellsOfLiveNodes() == gateLinkPool.live) {
-    forEachSlot(avlNodePool, [&](void* slot) {
-      if (isReleasedNode(slot)) return true;
-      auto* node = static_cast<AVLNode*>(slot);
-      delete node->gate;
-      delete node;
-      return --remaining != 0;
-    });
-    releaseLiveCellsInMemoryOrder();
-    return;
-  }
-  ReleaseLine line;
-  forEachSlot(avlNodePool, [&](void* slot) {
-    if (isReleasedNode(slot)) return true;
-    auto* node = static_cast<AVLNode*>(slot);
-    Gate* gate = node->gate;
-    __builtin_prefetch(gate);
-    line.step(gate);
-    delete node;
-    return --remaining != 0;
-  });
-  line.finish();
-}
-#endif
-
-}  // namespace
-
-AVLTree::AVLTree() {
-  ++treesAlive;
-}
-
-bool AVLTree::holdsEveryLiveNode() const {
-#ifdef PATHSPAN_PLAIN_ALLOCATION
-  return false;
-#else
-  if (treesAlive != 1) return false;
-  markReleasedNodes();
-  return true;
-#endif
-}
-
+// With its nodes in a pool of its own, the tree meets them in the order they
+// lie in memory rather than down its links (the tree goes away, its order
+// does not matter), releases each record with its fan-out cells, and then
+// gives the pool's slabs back at once (PATHSPAN_WITHOUT_MEMORY_ORDER: the
+// post-order walk down the links; measured gain: MEMORY_ORDER_GAIN).
 AVLTree::~AVLTree() {
-#ifndef PATHSPAN_PLAIN_ALLOCATION
-  if (root != nullptr && holdsEveryLiveNode()) {
-    releaseLiveNodesInMemoryOrder();
-    root = nullptr;
+  if (root == nullptr) return;
+  if (kMemoryOrder) {
+    visitInMemoryOrder(releaseRecord);
+    dropSlabs(nodePool);
+  } else {
+    freeSubtree(root);
   }
-#endif
-  if (root != nullptr) freeSubtree(root);
   root = nullptr;
-  --treesAlive;
+}
+
+// Post-order: both subtrees, then the record's fan-out cells from first to
+// last, the record, and the node. The tree's height bounds the recursion.
+void AVLTree::freeSubtree(AVLNode* N) {
+  if (N->left != nullptr) freeSubtree(N->left);
+  if (N->right != nullptr) freeSubtree(N->right);
+  releaseRecord(*N->gate);
+  releaseNode(N);
 }
 
 Gate* AVLTree::find(std::uint32_t key) const {
@@ -199,18 +104,12 @@ Gate* AVLTree::find(std::uint32_t key) const {
   return nullptr;
 }
 
-AVLNode* AVLTree::makeNode(Gate* gate, std::FILE* messages) {
-  auto* node =
-      new (std::nothrow) AVLNode{0, static_cast<std::uint32_t>(gate->id), nullptr, nullptr, gate};
-  if (node == nullptr) std::fputs("Memory Error in AVLTree!!\n", messages);
-  return node;
-}
-
-bool AVLTree::insert(Gate* gate, std::FILE* messages) {
-  return insertAlong(gate, messages, nullptr, 0);
-}
-
-bool AVLTree::insertAlong(Gate* gate, std::FILE* messages, AVLNode* const* likely, int count) {
+bool AVLTree::insert(Gate* gate, std::FILE* messages, RightEdge* edge) {
+  if (edge != nullptr) {
+    bool settled = false;
+    if (insertOnEdge(gate, messages, *edge, settled)) return true;
+    if (settled) return false;
+  }
   const auto key = static_cast<std::uint32_t>(gate->id);
   if (root == nullptr) {
     root = makeNode(gate, messages);
@@ -223,8 +122,6 @@ bool AVLTree::insertAlong(Gate* gate, std::FILE* messages, AVLNode* const* likel
   AVLNode* F = nullptr;
   AVLNode* Q = nullptr;
   AVLNode* parent = nullptr;
-  if (count == 0 || likely[0] != root) count = 0;
-  int level = 0;
   for (AVLNode* P = root; P != nullptr;) {
     if (P->bf != 0) {
       A = P;
@@ -235,19 +132,6 @@ bool AVLTree::insertAlong(Gate* gate, std::FILE* messages, AVLNode* const* likel
     if (key == nodeKey) return false;
     parent = P;
     P = childTowards(P, key, nodeKey);
-    // While the guess holds, the next node comes from it rather than from
-    // the link just read, so that its fields are read without waiting for
-    // this node's: the branch is foreseen and the check trails behind.
-    if (++level < count) {
-      AVLNode* guess = likely[level];
-      AVLNode* taken = guess;
-      asm("" : "+r"(taken));  // the same value, which the compiler cannot know is P
-      if (guess == P) {
-        P = taken;
-      } else {
-        count = 0;
-      }
-    }
   }
 
   AVLNode* Y = makeNode(gate, messages);
@@ -281,39 +165,35 @@ bool AVLTree::insertAlong(Gate* gate, std::FILE* messages, AVLNode* const* likel
   return true;
 }
 
-bool AVLTree::insert(Gate* gate, std::FILE* messages, RightEdge& edge, const PathPrefetch* ahead) {
+// A number above every stored one would go right at every node of the edge;
+// the edge is kept from one such insert to the next, so the walk down is not
+// taken again (measured gain: RIGHT_EDGE_GAIN).
+bool AVLTree::insertOnEdge(Gate* gate, std::FILE* messages, RightEdge& edge, bool& settled) {
+  settled = false;
   const auto key = static_cast<std::uint32_t>(gate->id);
   // Numbers in no order mostly fall below the largest: they need no edge.
   if (edge.largest != nullptr && key <= keyOf(edge.largest)) {
     // Rotations below the edge may change it: it is taken again when needed.
     edge.depth = -1;
-    if (ahead != nullptr) {
-      for (int i = 0; i < PathPrefetch::kWalks; ++i) {
-        if (ahead->key[i] == key && ahead->depth[i] > 0)
-          return insertAlong(gate, messages, ahead->met[i], ahead->depth[i]);
-      }
-    }
-    return insertAlong(gate, messages, nullptr, 0);
+    return false;
   }
   if (edge.depth < 0) {
     edge.depth = 0;
     for (AVLNode* node = root; node != nullptr; node = node->right) edge.node[edge.depth++] = node;
   }
-  if (edge.depth == 0) {
+  if (edge.depth == 0 || key <= keyOf(edge.node[edge.depth - 1])) {
+    if (edge.depth > 0) edge.largest = edge.node[edge.depth - 1];
     edge.depth = -1;
-    return insertAlong(gate, messages, nullptr, 0);
-  }
-  edge.largest = edge.node[edge.depth - 1];
-  if (key <= keyOf(edge.largest)) {
-    edge.depth = -1;
-    return insertAlong(gate, messages, nullptr, 0);
+    return false;
   }
 
-  // The walk down would go right at every node of the edge: A is the deepest
-  // of them with a nonzero bf (else the root), F the node above it, and the
-  // new leaf hangs below the last.
+  // A is the deepest node of the edge with a nonzero bf (else the root), F
+  // the node above it, and the new leaf hangs below the last.
   AVLNode* Y = makeNode(gate, messages);
-  if (Y == nullptr) return false;
+  if (Y == nullptr) {
+    settled = true;
+    return false;
+  }
   int a = edge.depth - 1;
   while (a > 0 && edge.node[a]->bf == 0) --a;
   AVLNode* A = edge.node[a];
@@ -382,7 +262,7 @@ bool AVLTree::removeNode(bool& found, std::uint32_t key, AVLNode* N, AVLNode* pa
     } else if (parent->left == N) {
       parent->left = nullptr;
     }
-    delete N;
+    releaseNode(N);
     return true;
   }
 
@@ -399,7 +279,7 @@ bool AVLTree::removeExtreme(Gate*& replacement, AVLNode* N, AVLNode* parent, int
       } else {
         parent->left = N->left;
       }
-      delete N;
+      releaseNode(N);
       return true;
     }
     if (!removeExtreme(replacement, N->right, N, direction)) return false;
@@ -415,7 +295,7 @@ bool AVLTree::removeExtreme(Gate*& replacement, AVLNode* N, AVLNode* parent, int
     } else {
       parent->right = N->right;
     }
-    delete N;
+    releaseNode(N);
     return true;
   }
   if (!removeExtreme(replacement, N->left, N, direction)) return false;
@@ -430,14 +310,11 @@ bool AVLTree::removeExtreme(Gate*& replacement, AVLNode* N, AVLNode* parent, int
 void AVLTree::prefetchPath(std::uint32_t key, PathPrefetch& ahead) const {
   ahead.node[ahead.next] = root;
   ahead.key[ahead.next] = key;
-  ahead.depth[ahead.next] = 0;
   ahead.next = ahead.next + 1 == PathPrefetch::kWalks ? 0 : ahead.next + 1;
   for (int i = 0; i < PathPrefetch::kWalks; ++i) {
     const AVLNode* node = ahead.node[i];
     if (node == nullptr) continue;
-    if (ahead.depth[i] < PathPrefetch::kKept)
-      ahead.met[i][ahead.depth[i]++] = const_cast<AVLNode*>(node);
-    const std::uint32_t nodeKey = node->key;
+    const std::uint32_t nodeKey = keyOf(node);
     node = nodeKey == ahead.key[i] ? nullptr : childTowards(node, ahead.key[i], nodeKey);
     if (node != nullptr) __builtin_prefetch(node);
     ahead.node[i] = node;
@@ -550,16 +427,4 @@ bool AVLTree::rebalance(AVLNode* A, AVLNode* F) {
     F->right = newTop;
   }
   return lower;
-}
-
-// Releases every node below and at N, every record and every fan-out cell,
-// without recursion.
-void AVLTree::freeSubtree(AVLNode* N) {
-  walkInTurn(
-      N,
-      [](Gate& gate) {
-        releaseList(gate.fanoutList);
-        delete &gate;
-      },
-      [](AVLNode* node) { delete node; });
 }

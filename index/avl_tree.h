@@ -3,59 +3,40 @@
 #pragma once
 
 #include "circuit/gate.h"
+#include "memory/record_pool.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
-
-/// Where AVLNode objects come from (circuit/record_pool.h).
-extern RecordPool avlNodePool;
 
 /// One tree node. `bf` is the height of the left subtree minus that of the right.
 /// `key` repeats the record's id in what would be padding, so that a walk
-/// down the tree reads the nodes alone.
+/// down the tree reads the nodes alone (PATHSPAN_WITHOUT_KEY_COPY reads the
+/// record instead; measured gain: KEY_COPY_GAIN).
 struct AVLNode {
   std::int32_t bf = 0;
   std::uint32_t key = 0;
   AVLNode* left = nullptr;
   AVLNode* right = nullptr;
   Gate* gate = nullptr;
-
-  static void* operator new(std::size_t) { return takeRecordOrEnd(avlNodePool); }
-  static void* operator new(std::size_t, const std::nothrow_t&) noexcept {
-    return takeRecord(avlNodePool);
-  }
-  static void operator delete(void* node) noexcept { giveRecord(avlNodePool, node); }
 };
 static_assert(sizeof(AVLNode) == 8 + 3 * sizeof(void*), "the key copy lives in padding");
-
-/// Whether a slot of the node pool is a released node, once the tree that
-/// owns every live node has marked them: a released node carries a `left`
-/// link to the pool itself, which no live node's link can hold (its first
-/// bytes keep the pool's list).
-inline bool isReleasedNode(const void* slot) {
-  const void* left;
-  std::memcpy(&left, static_cast<const char*>(slot) + offsetof(AVLNode, left), sizeof left);
-  return left == &avlNodePool;
-}
 
 /// Walks under way towards keys that will be inserted or looked up soon (see
 /// AVLTree::prefetchPath); starts empty.
 struct PathPrefetch {
+  // Above the depth a walk needs to reach the bottom of a tree of 10^7
+  // nodes in the lines a reader sees ahead; not tuned further.
   static constexpr int kWalks = 32;
-  static constexpr int kKept = 48;  // above the height of any tree of 2^32 nodes
   const AVLNode* node[kWalks] = {};
   std::uint32_t key[kWalks] = {};
-  int depth[kWalks] = {};            // how many nodes of `met` each walk has filled
-  AVLNode* met[kWalks][kKept] = {};  // the nodes each walk has met, from the root
-  int next = 0;                      // the slot the next walk takes
+  int next = 0;  // the slot the next walk takes
 };
 
 /// The nodes on the way from the root down the right links to the largest
 /// key, kept by a caller that stores numbers mostly in ascending order (see
-/// AVLTree::insert). Valid while the tree changes only through the insert
-/// that takes it; starts, and after any other change must be reset, empty
+/// AVLTree::insert). Valid while the tree changes only through the inserts
+/// that take it; starts, and after any other change must be reset, empty
 /// (`RightEdge{}`).
 struct RightEdge {
   static constexpr int kMaxDepth = 64;  // above the height of any tree of 2^32 nodes
@@ -71,10 +52,8 @@ struct RightEdge {
 /// fan-out lists; all are released when the tree is destroyed.
 class AVLTree {
  public:
-  AVLTree();
-  /// Releases every node, stored record and fan-out cell; the only tree in
-  /// existence meets its nodes in the order they lie in memory, and the
-  /// cells too when its fan-out lists hold every live cell.
+  AVLTree() = default;
+  /// Releases every node, stored record and fan-out cell.
   ~AVLTree();
   AVLTree(const AVLTree&) = delete;
   AVLTree& operator=(const AVLTree&) = delete;
@@ -85,15 +64,10 @@ class AVLTree {
   /// Stores `gate` under its id and takes ownership of it. Returns false, and
   /// leaves the record with the caller, when its number is already stored
   /// (silently) or when no node could be allocated (after printing
-  /// "Memory Error in AVLTree!!" to `messages`).
-  [[nodiscard]] bool insert(Gate* gate, std::FILE* messages = stdout);
-  /// The same insert, leaving the same tree; a number above every stored one
-  /// goes straight to the bottom of `edge` instead of walking down to it.
-  /// The nodes that a walk of `ahead` met on its way to the number, if
-  /// any, are taken as the likely way down: each is read before the link
-  /// to it, and checked against that link.
-  [[nodiscard]] bool insert(Gate* gate, std::FILE* messages, RightEdge& edge,
-                            const PathPrefetch* ahead = nullptr);
+  /// "Memory Error in AVLTree!!" to `messages`). Given `edge`, a number above
+  /// every stored one goes straight to the bottom of the right edge instead
+  /// of walking down to it; the tree is the same either way.
+  [[nodiscard]] bool insert(Gate* gate, std::FILE* messages = stdout, RightEdge* edge = nullptr);
 
   /// Takes the record numbered `key` out of the tree; returns whether it was
   /// stored. Only the tree node is released: the record and its fan-out list
@@ -132,18 +106,17 @@ class AVLTree {
     visitSubtreeDescending(root, visit);
   }
 
-  /// Calls `visit` on every stored record in no particular order, with
-  /// records and their first fan-out cells fetched ahead: for a tree too
-  /// large for the cache. The only tree in existence meets its nodes in the
-  /// order they lie in memory; otherwise several parts of the tree are taken
-  /// in turn. `visit` must not change the tree.
+  /// Calls `visit` on every stored record in no particular order: for a
+  /// tree too large for the cache, the nodes are met in the order they lie
+  /// in memory, with records and their first fan-out cells fetched ahead
+  /// (PATHSPAN_WITHOUT_MEMORY_ORDER: in key order). `visit` must not change
+  /// the tree.
   template <typename Visit>
   void forEachInTurn(Visit visit) {
-    if (root == nullptr) return;
-    if (holdsEveryLiveNode()) {
+    if (kMemoryOrder) {
       visitInMemoryOrder(visit);
     } else {
-      walkInTurn(root, visit, [](AVLNode*) {});
+      forEach(visit);
     }
   }
 
@@ -151,9 +124,23 @@ class AVLTree {
   [[nodiscard]] const AVLNode* rootNode() const { return root; }
 
  private:
+#if defined(PATHSPAN_WITHOUT_MEMORY_ORDER)
+  static constexpr bool kMemoryOrder = false;
+#else
+  static constexpr bool kMemoryOrder = kPooledRecords;
+#endif
+
+  /// A new node for `gate`; null, after printing the memory message, when
+  /// none could be allocated.
+  AVLNode* makeNode(Gate* gate, std::FILE* messages);
+  void releaseNode(AVLNode* node);
   /// Restores balance at A (bf +2 or -2) whose parent is F (null at the root).
   /// Returns true when the subtree A headed has become one level lower.
   bool rebalance(AVLNode* A, AVLNode* F);
+  /// The insert of a number above every stored one, down `edge`; false when
+  /// the number is not above them (nothing changed; the plain insert is
+  /// to follow) or no node could be had (`settled`: the insert is over).
+  bool insertOnEdge(Gate* gate, std::FILE* messages, RightEdge& edge, bool& settled);
   /// Removal below N (whose parent is `parent`, null at the root); sets
   /// `found` when the key is met. Returns true when N's subtree became lower.
   bool removeNode(bool& found, std::uint32_t key, AVLNode* N, AVLNode* parent);
@@ -161,114 +148,18 @@ class AVLTree {
   /// subtree at N, handing its record back. Returns true when it became lower.
   bool removeExtreme(Gate*& replacement, AVLNode* N, AVLNode* parent, int direction);
   static void dumpSubtree(const AVLNode* N, int depth, std::FILE* out);
-
-  // Several walks, each down its own part of the tree, take one step each in
-  // turn: what a step needs next is fetched while the other walks take
-  // theirs, so that they do not wait on memory one node at a time. A record
-  // moves along a short line of stages before `onRecord` gets it: fetched,
-  // then its first fan-out cell, then the second. `onNode` gets every node
-  // once its children are known (teardown releases it there). The top of
-  // the tree is handled first, level by level, until every walk has a part.
-  static constexpr int kWalksInTurn = 16;
-  static constexpr int kWalkStack = 64;  // above the height of any tree of 2^32 nodes
-  static constexpr int kStages = 4;
-  struct Walk {
-    AVLNode* stack[kWalkStack];
-    int depth = 0;
-    Gate* stage[kStages] = {};  // records on their way, newest first
-  };
-
-  template <typename OnRecord, typename OnNode>
-  static bool stepWalk(Walk& walk, OnRecord& onRecord, OnNode& onNode) {
-    Gate* entering = nullptr;
-    if (walk.depth > 0) {
-      AVLNode* node = walk.stack[--walk.depth];
-      AVLNode* children[2] = {node->right, node->left};
-      for (AVLNode* child : children) {
-        if (child == nullptr) continue;
-        __builtin_prefetch(child);
-        walk.stack[walk.depth++] = child;
-      }
-      entering = node->gate;
-      __builtin_prefetch(entering);
-      onNode(node);
-    }
-    Gate* leaving = walk.stage[kStages - 1];
-    for (int i = kStages - 1; i > 0; --i) walk.stage[i] = walk.stage[i - 1];
-    walk.stage[0] = entering;
-    if (const Gate* fetched = walk.stage[1]) {
-      if (fetched->fanoutList != nullptr) __builtin_prefetch(fetched->fanoutList);
-    }
-    if (const Gate* fetched = walk.stage[2]) {
-      const GateLink* first = fetched->fanoutList;
-      if (first != nullptr && first->next != nullptr) __builtin_prefetch(first->next);
-    }
-    if (leaving != nullptr) onRecord(*leaving);
-    if (walk.depth > 0) return true;
-    for (const Gate* gate : walk.stage) {
-      if (gate != nullptr) return true;
-    }
-    return false;
-  }
-
-  template <typename OnRecord, typename OnNode>
-  static void walkInTurn(AVLNode* top, OnRecord onRecord, OnNode onNode) {
-    Walk walks[kWalksInTurn];
-    AVLNode* level[2 * kWalksInTurn];
-    int count = 1;
-    level[0] = top;
-    while (count > 0 && count <= kWalksInTurn) {
-      AVLNode* below[2 * kWalksInTurn];
-      int next = 0;
-      for (int i = 0; i < count; ++i) {
-        AVLNode* node = level[i];
-        if (node->left != nullptr) below[next++] = node->left;
-        if (node->right != nullptr) below[next++] = node->right;
-        Gate* gate = node->gate;
-        onNode(node);
-        onRecord(*gate);
-      }
-      if (next > kWalksInTurn) {
-        // More parts than walks: some walks take two, one after the other.
-        for (int i = 0; i < next; ++i) {
-          Walk& walk = walks[i % kWalksInTurn];
-          walk.stack[walk.depth++] = below[i];
-        }
-        count = 0;
-        break;
-      }
-      for (int i = 0; i < next; ++i) level[i] = below[i];
-      count = next;
-    }
-    for (int i = 0; i < count; ++i) walks[i].stack[walks[i].depth++] = level[i];
-    bool busy[kWalksInTurn];
-    int active = kWalksInTurn;
-    for (bool& b : busy) b = true;
-    while (active > 0) {
-      for (int i = 0; i < kWalksInTurn; ++i) {
-        if (busy[i] && !stepWalk(walks[i], onRecord, onNode)) {
-          busy[i] = false;
-          --active;
-        }
-      }
-    }
-  }
-  static void freeSubtree(AVLNode* N);
-  /// insert, guessing that the way down passes `likely[0..count)`.
-  bool insertAlong(Gate* gate, std::FILE* messages, AVLNode* const* likely, int count);
-  /// A new node for `gate`; null, after printing the memory message, when
-  /// none could be allocated.
-  static AVLNode* makeNode(Gate* gate, std::FILE* messages);
-
-  /// Whether every live node of the pool is this tree's (never with plain
-  /// allocation); if so, its released slots are marked (isReleasedNode).
-  bool holdsEveryLiveNode() const;
+  void freeSubtree(AVLNode* N);
+  /// Marks the pool's released slots, which visitInMemoryOrder passes over.
+  void markReleasedNodes();
+  [[nodiscard]] bool isReleasedNode(const void* slot) const;
 
   // The pool's slots in memory order; a record is fetched when its node is
   // met, its first fan-out cell half-way along a short line, and it is
-  // visited at the line's end.
+  // visited at the line's end. The line's length was not tuned.
   template <typename Visit>
-  static void visitInMemoryOrder(Visit& visit) {
+  void visitInMemoryOrder(Visit& visit) {
+    if (root == nullptr) return;
+    markReleasedNodes();
     constexpr unsigned kLine = 16;
     Gate* line[kLine] = {};
     unsigned at = 0;
@@ -280,8 +171,8 @@ class AVLTree {
       line[at & (kLine - 1)] = entering;
       ++at;
     };
-    std::size_t remaining = avlNodePool.live;
-    forEachSlot(avlNodePool, [&](void* slot) {
+    std::size_t remaining = nodePool.live;
+    forEachSlot(nodePool, [&](void* slot) {
       if (isReleasedNode(slot)) return true;
       Gate* gate = static_cast<AVLNode*>(slot)->gate;
       __builtin_prefetch(gate);
@@ -308,4 +199,8 @@ class AVLTree {
   }
 
   AVLNode* root = nullptr;
+  /// Where this tree's nodes come from, and nobody else's: an allocation
+  /// strategy only; the tree releases each node it removes and drops the
+  /// pool's slabs with the last.
+  RecordPool nodePool{sizeof(AVLNode)};
 };

@@ -186,49 +186,9 @@ TEST(AVLTreeInsert, RightEdgeInsertBuildsTheSameTree) {
       Gate* gate = newGate(static_cast<std::int32_t>(key));
       if (!plain.insert(gate)) delete gate;
       gate = newGate(static_cast<std::int32_t>(key));
-      if (!edged.insert(gate, stdout, edge)) delete gate;
+      if (!edged.insert(gate, stdout, &edge)) delete gate;
     }
     ASSERT_EQ(shapeOf(edged), shapeOf(plain));
-  }
-}
-
-// An insert that takes a look-ahead walk's nodes as the likely way down
-// must build exactly the plain insert's tree when the walk is fresh, when
-// the tree has rotated since it was taken, when it stopped short, and when
-// its nodes are plainly wrong.
-TEST(AVLTreeInsert, InsertAlongALookAheadWalkBuildsTheSameTree) {
-  struct Order {
-    const char* name;
-    int ahead;   // inserts between a walk's start and its number's insert
-    bool spoil;  // overwrite some of the nodes the walks met
-  };
-  const Order orders[] = {{"walks one insert ahead", 1, false},
-                          {"walks many inserts ahead", 24, false},
-                          {"walks that outlive their slots", 60, false},
-                          {"walks with wrong nodes", 12, true}};
-  std::mt19937 rng(20261223u);  // fixed random start value: failures reproduce
-  for (const Order& order : orders) {
-    SCOPED_TRACE(order.name);
-    std::vector<std::uint32_t> keys;
-    for (int i = 0; i < 4000; ++i) keys.push_back(static_cast<std::uint32_t>(rng() % 6000));
-    AVLTree plain;
-    AVLTree guided;
-    RightEdge edge;
-    PathPrefetch ahead;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-      if (i + static_cast<std::size_t>(order.ahead) < keys.size())
-        guided.prefetchPath(keys[i + static_cast<std::size_t>(order.ahead)], ahead);
-      if (order.spoil && i % 3 == 0 && guided.rootNode() != nullptr) {
-        const int walk = static_cast<int>(rng() % PathPrefetch::kWalks);
-        const int at = static_cast<int>(rng() % PathPrefetch::kKept);
-        ahead.met[walk][at] = const_cast<AVLNode*>(guided.rootNode()->left);
-      }
-      Gate* gate = newGate(static_cast<std::int32_t>(keys[i]));
-      if (!plain.insert(gate)) delete gate;
-      gate = newGate(static_cast<std::int32_t>(keys[i]));
-      if (!guided.insert(gate, stdout, edge, &ahead)) delete gate;
-    }
-    ASSERT_EQ(shapeOf(guided), shapeOf(plain));
   }
 }
 
@@ -636,7 +596,6 @@ TEST(AVLTreeTeardown, ReleasesRecordsAndFanoutCellsOnce) {
 TEST(AVLTreeTeardown, LargeTreeVisitedInTurnAndReleasedInFull) {
   [[maybe_unused]] const std::size_t gatesBefore = gatePool.live;
   [[maybe_unused]] const std::size_t cellsBefore = gateLinkPool.live;
-  [[maybe_unused]] const std::size_t nodesBefore = avlNodePool.live;
   {
     AVLTree tree;
     std::mt19937 rng(5081u);
@@ -678,20 +637,18 @@ TEST(AVLTreeTeardown, LargeTreeVisitedInTurnAndReleasedInFull) {
       return visited;
     };
     EXPECT_EQ(visitAll(), stored);
-#ifndef PATHSPAN_PLAIN_ALLOCATION
+#ifndef PATHSPAN_WITHOUT_POOLS
     EXPECT_EQ(gatePool.live, gatesBefore + 4500);
     EXPECT_EQ(gateLinkPool.live, cellsBefore + cells);
-    EXPECT_EQ(avlNodePool.live, nodesBefore + 4500);
 #endif
     // Beside another tree the pool's nodes are not all this one's.
     AVLTree other;
     ASSERT_TRUE(other.insert(newGate(7)));
     EXPECT_EQ(visitAll(), stored);
   }
-#ifndef PATHSPAN_PLAIN_ALLOCATION
+#ifndef PATHSPAN_WITHOUT_POOLS
   EXPECT_EQ(gatePool.live, gatesBefore);
   EXPECT_EQ(gateLinkPool.live, cellsBefore);
-  EXPECT_EQ(avlNodePool.live, nodesBefore);
 #endif
 }
 
@@ -719,7 +676,7 @@ TEST(AVLTreeTeardown, CellsOutsideTheListsOutliveTheTree) {
       previous = gate;
     }
   }
-#ifndef PATHSPAN_PLAIN_ALLOCATION
+#ifndef PATHSPAN_WITHOUT_POOLS
   EXPECT_EQ(gateLinkPool.live, cellsBefore + 3);
 #endif
   int count = 0;
@@ -741,7 +698,6 @@ TEST(AVLTreeTeardown, AfterRemovalsAndBesideAnotherTree) {
     SCOPED_TRACE(testing::Message() << "every " << c.removeEvery << ", beside " << c.besideAnother);
     [[maybe_unused]] const std::size_t gatesBefore = gatePool.live;
     [[maybe_unused]] const std::size_t cellsBefore = gateLinkPool.live;
-    [[maybe_unused]] const std::size_t nodesBefore = avlNodePool.live;
     AVLTree* other = nullptr;
     if (c.besideAnother) {
       other = new AVLTree;
@@ -772,19 +728,17 @@ TEST(AVLTreeTeardown, AfterRemovalsAndBesideAnotherTree) {
         }
       }
     }
-#ifndef PATHSPAN_PLAIN_ALLOCATION
+#ifndef PATHSPAN_WITHOUT_POOLS
     EXPECT_EQ(gatePool.live, gatesBefore + (other != nullptr ? 5 : 0));
     EXPECT_EQ(gateLinkPool.live, cellsBefore + (other != nullptr ? 6 : 0));
-    EXPECT_EQ(avlNodePool.live, nodesBefore + (other != nullptr ? 5 : 0));
 #endif
     if (other != nullptr) {
       EXPECT_EQ(dumpOf(*other), otherDump);
       delete other;
     }
-#ifndef PATHSPAN_PLAIN_ALLOCATION
+#ifndef PATHSPAN_WITHOUT_POOLS
     EXPECT_EQ(gatePool.live, gatesBefore);
     EXPECT_EQ(gateLinkPool.live, cellsBefore);
-    EXPECT_EQ(avlNodePool.live, nodesBefore);
 #endif
   }
 }

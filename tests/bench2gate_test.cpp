@@ -136,6 +136,12 @@ TEST(Bench2gate, ErrorsOnSmallInputs) {
       {"INPUT(a)\ny = AND(a\x01)\n", "2: unexpected control character (code 1)"},
       {"INPUT(a)\ny = AND(a, \0)\n"s, "2: unexpected control character (code 0)"},
       {"INPUT(" + std::string(181, 'n') + ")\n", "1: signal name longer than 180 characters"},
+      {"", " the netlist has no outputs"},
+      {"# only a comment\r\n\r\n", " the netlist has no outputs"},
+      {"INPUT(a)\ny = NOT(a)\n", " the netlist has no outputs"},
+      {"INPUT(a)\rOUTPUT(y)\ry = MUX(a)\r", "3: unknown gate type 'MUX'"},
+      {"\xEF\xBB\xBFINPUT(a)\nINPUT(a)\n", "2: signal 'a' defined twice (first on line 1)"},
+      {"INPUT(caf\xe9)\nINPUT(caf\xe9)\n", "2: signal 'caf\\xe9' defined twice (first on line 1)"},
   };
   for (const auto& [bytes, message] : cases) {
     SCOPED_TRACE(bytes);
@@ -148,7 +154,7 @@ TEST(Bench2gate, ErrorsOnSmallInputs) {
   }
 }
 
-TEST(Bench2gate, AcceptsCommentsCarriageReturnsAndEmptyFiles) {
+TEST(Bench2gate, AcceptsCommentsCarriageReturnsAndByteOrderMarks) {
   const std::string input = temporaryFile(
       "# header\r\n  INPUT( x )  # trailing note\r\n\r\nOUTPUT(y)\r\ny=NOT(x)#no space\r\n",
       ".bench");
@@ -159,12 +165,15 @@ TEST(Bench2gate, AcceptsCommentsCarriageReturnsAndEmptyFiles) {
   EXPECT_EQ(run.status, 0);
   std::remove(input.c_str());
 
-  const std::string empty = temporaryFile("", ".bench");
-  const RunResult none = runBench2gate({empty});
-  EXPECT_EQ(none.out, "! bench2gate from " + empty.substr(empty.rfind('/') + 1) +
-                          ": 0 inputs, 0 gates, 0 outputs\n");
-  EXPECT_EQ(none.status, 0);
-  std::remove(empty.c_str());
+  // Old Mac line ends and a byte-order mark read as a file without them.
+  const std::string mac =
+      temporaryFile("\xEF\xBB\xBF# header\r  INPUT( x )\r\rOUTPUT(y)\ry=NOT(x)\r", ".bench");
+  const RunResult macRun = runBench2gate({mac});
+  EXPECT_EQ(macRun.out,
+            "! bench2gate from " + mac.substr(mac.rfind('/') + 1) +
+                ": 1 input, 1 gate, 1 output\n! names: x=1 y=2\nIN 1\n2 INV 1\nOUT 2\n");
+  EXPECT_EQ(macRun.status, 0);
+  std::remove(mac.c_str());
 }
 
 TEST(Bench2gate, CommandLine) {

@@ -33,7 +33,8 @@ struct Converted {
   std::string messages;
 };
 
-Converted convert(const std::string& text, bool bench = false) {
+Converted convert(const std::string& text, bool bench = false,
+                  const netlist::ReadOptions& read = {}) {
   Netlist n;
   Diagnostics diagnostics("f", "t", nullptr);
   netlist::WriteOptions options;
@@ -42,8 +43,8 @@ Converted convert(const std::string& text, bool bench = false) {
   options.flipFlopOne = bench ? "DFF" : "latch";
   options.flipFlopMany = bench ? "DFF" : "latches";
   Converted result;
-  result.ok = (bench ? netlist::readBench(text, n, diagnostics)
-                     : netlist::readBlif(text, n, diagnostics)) &&
+  result.ok = (bench ? netlist::readBench(text, n, diagnostics, read)
+                     : netlist::readBlif(text, n, diagnostics, read)) &&
               netlist::writeGateFile(n, options, result.gateFile, diagnostics);
   result.messages = diagnostics.text();
   return result;
@@ -145,9 +146,12 @@ TEST(BlifReader, StopsAtTheFirstErrorWithOneMessage) {
       {"11 1\n", "f:1: unexpected '11' outside a .names cover\n"},
       {".inputs a\n.names a a\n1 1\n", "f:2: signal 'a' defined twice (first on line 1)\n"},
       {".names a y\n1 1\n.inputs y\n", "f:3: signal 'y' defined twice (first on line 1)\n"},
-      {".outputs y\n.names z y\n1 1\n", "f:2: undefined signal 'z'\n"},
       {".inputs a\n.outputs y\n.names a z y\n11 1\n.names y z\n1 1\n",
        "f:3: combinational loop: y -> z -> y\n"},
+      {".outputs n0\n.names n1 n0\n1 1\n.names n2 n1\n1 1\n.names n3 n2\n1 1\n.names n4 n3\n1 1\n"
+       ".names n5 n4\n1 1\n.names n6 n5\n1 1\n.names n7 n6\n1 1\n.names n8 n7\n1 1\n"
+       ".names n9 n8\n1 1\n.names n0 n9\n1 1\n",
+       "f:2: combinational loop: n0 -> n9 -> n8 -> n7 -> n6 -> n5 -> n4 -> n3 -> n2 -> ...\n"},
       {".names\n", "f:1: .names needs an output signal\n"},
       {".inputs a\n.latch a\n",
        "f:2: .latch takes an input, an output and optionally a trigger, its control and an "
@@ -157,19 +161,18 @@ TEST(BlifReader, StopsAtTheFirstErrorWithOneMessage) {
       {".inputs a\n.latch a q 5\n",
        "f:2: unknown latch initial value '5' (expected 0, 1, 2 or 3)\n"},
       {".model m\n.subckt and2 x=a y=b z=t\n",
-       "f:2: '.subckt' (a model instance) is not read; flatten the hierarchy first, for example "
-       "with berkeley-abc -c 'read_blif IN.blif; write_blif FLAT.blif'\n"},
-      {".model m\n.end\n.model n\n.subckt and2 x=a\n",
-       "f:3: warning: the file holds several models; only the first, 'm', is read\n"
-       "f:4: '.subckt' (a model instance) is not read; flatten the hierarchy first, for example "
-       "with berkeley-abc -c 'read_blif IN.blif; write_blif FLAT.blif'\n"},
+       "f:2: '.subckt' of 'and2', a model that the file does not define\n"},
+      {".model m\n.subckt n\n.end\n.model n\n.subckt m\n", "f:5: model 'm' instantiates itself\n"},
+      {".model m\n.subckt n q=a\n.end\n.model n\n.inputs x\n", "f:2: model 'n' has no port 'q'\n"},
+      {".model m\n.subckt n x\n.model n\n.inputs x\n",
+       "f:2: expected FORMAL=ACTUAL in '.subckt', found 'x'\n"},
+      {".subckt\n", "f:1: '.subckt' needs a model name\n"},
       {".gate AND2 a=a b=b O=t\n",
        "f:1: '.gate' (a library cell) is not read; unmap the cells first, for example with "
        "berkeley-abc -c 'read_library CELLS.genlib; read_blif IN.blif; unmap; write_blif "
        "PLAIN.blif'\n"},
       {".mlatch DF a=a O=y y 0\n",
        "f:1: '.mlatch' (a library latch) is not read; write it as '.latch IN OUT' first\n"},
-      {".exdc\n", "f:1: unknown construct '.exdc'\n"},
       {".inputs a\x01\n", "f:1: unexpected control character (code 1)\n"},
       {".inputs a\n.inputs \\\nb\x02\n", "f:3: unexpected control character (code 2)\n"},
   };
@@ -182,6 +185,60 @@ TEST(BlifReader, StopsAtTheFirstErrorWithOneMessage) {
   const std::string longName(netlist::kMaxNameLength + 1, 'n');
   EXPECT_EQ(convert(".inputs " + longName + "\n").messages,
             "f:1: signal name longer than 180 characters\n");
+}
+
+// What SIS and ABC write beside the logic, and what ABC reads past: timing
+// and load directives (one warning per kind), an .exdc network, signals
+// that nothing drives (input nodes, listed), and a hierarchy of models.
+TEST(BlifReader, ReadsBlifAsToolsWriteIt) {
+  struct Case {
+    const char* text;
+    const char* gateFile;
+    const char* messages;
+  };
+  const Case cases[] = {
+      {".model s\n.inputs a b\n.outputs y\n.wire_load_slope 0.00\n.input_arrival a 1 1\n"
+       ".input_arrival b 2 2\n.default_output_required 3 3\n.area 4\n.names a b y\n11 1\n"
+       ".exdc\n.inputs a b\n.names a b y\n00 1\n.end\n",
+       "! netlist2gate from f: 2 inputs, 1 gate, 1 output\n! names: a=1 b=2 y=3\n"
+       "IN 1 2\n3 AND 1 2\nOUT 3\n",
+       "f:4: warning: '.wire_load_slope' (a timing or load directive) is skipped, here and after\n"
+       "f:5: warning: '.input_arrival' (a timing or load directive) is skipped, here and after\n"
+       "f:7: warning: '.default_output_required' (a timing or load directive) is skipped, here "
+       "and after\n"
+       "f:8: warning: '.area' (a timing or load directive) is skipped, here and after\n"
+       "f:11: warning: the external don't-care network ('.exdc') is skipped\n"},
+      {".model b\n.inputs a\n.outputs y z\n.names a late y\n11 1\n.names early z\n0 1\n"
+       ".names early late w\n11 1\n",
+       "! netlist2gate from f: 3 inputs, 3 gates, 2 outputs\n"
+       "! names: a=1 late=2 early=3 y=4 z=5 w=6\n! undriven inputs: 2 3\n"
+       "IN 1 2 3\n4 AND 1 2\n5 INV 3\n6 AND 3 2\nOUT 4 5\n",
+       "f:4: warning: signal 'late' is used but never driven; it is an input node\n"
+       "f:6: warning: signal 'early' is used but never driven; it is an input node\n"},
+      // Two instances of one model, one inside another; an unbound input
+      // of an instance is undriven, an unbound output unused.
+      {".model top\n.inputs a b c\n.outputs y\n.subckt and2 x=a y=b z=t\n"
+       ".subckt or2 p=t q=c r=y\n.end\n"
+       ".model or2\n.inputs p q\n.outputs r\n.subckt and2 x=p z=u\n.names u q r\n1- 1\n-1 1\n"
+       ".end\n.model and2\n.inputs x y\n.outputs z\n.names x y z\n11 1\n.end\n",
+       "! netlist2gate from f: 4 inputs, 3 gates, 1 output\n"
+       "! names: a=1 b=2 c=3 or2_0/and2_0/y=4 t=5 or2_0/u=6 y=7\n! undriven inputs: 4\n"
+       "IN 1 2 3 4\n5 AND 1 2\n6 AND 5 4\n7 OR 6 3\nOUT 7\n",
+       "f:18: warning: signal 'or2_0/and2_0/y' is used but never driven; it is an input node\n"},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.text);
+    const Converted result = convert(row.text);
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(result.gateFile, row.gateFile);
+    EXPECT_EQ(result.messages, row.messages);
+  }
+  Netlist n;
+  Diagnostics diagnostics("f", "t", nullptr);
+  netlist::ReadOptions strict;
+  strict.strict = true;
+  EXPECT_FALSE(netlist::readBlif(".outputs y\n.names z y\n1 1\n", n, diagnostics, strict));
+  EXPECT_EQ(diagnostics.text(), "f:2: undefined signal 'z'\n");
 }
 
 TEST(LutBench, ReadsTheLutForm) {
@@ -215,6 +272,53 @@ TEST(LutBench, ReadsTheLutForm) {
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.messages, messages);
   }
+}
+
+// With keepCells a cover or a LUT that is not one gate is one stand-in AND
+// with its function; one that is a gate (or a buffer) stays that gate, and
+// constant inputs are folded out of the pins first.
+TEST(KeepCells, OneNodePerCoverAndLut) {
+  netlist::ReadOptions keep;
+  keep.keepCells = true;
+  struct Case {
+    const char* text;
+    bool bench;
+    const char* gateFile;
+  };
+  const Case cases[] = {
+      {".inputs a b c\n.outputs y z w\n.names a b c y\n1-0 1\n-11 1\n.names a b z\n01 1\n"
+       ".names a w\n1 1\n",
+       false,
+       "! netlist2gate from f: 3 inputs, 3 gates, 3 outputs\n! names: a=1 b=2 c=3 y=4 z=5 w=6\n"
+       "! functions: i0,i1,i2:i2&i1|!i2&i0=4 i0,i1:!i0&i1=5\n"
+       "IN 1 2 3\n4 AND 1 2 3\n5 AND 1 2\n6 AND 1\nOUT 4 5 6\n"},
+      {".inputs a b\n.outputs y\n.names a b y\n00 0\n11 0\n", false,
+       "! netlist2gate from f: 2 inputs, 1 gate, 1 output\n! names: a=1 b=2 y=3\n"
+       "IN 1 2\n3 XOR 1 2\nOUT 3\n"},
+      {"INPUT(a)\nINPUT(b)\nINPUT(c)\nOUTPUT(m)\nOUTPUT(f)\nm = LUT 0xca (a, b, c)\n"
+       "f = LUT 0xe4 (a, one, b)\none = vdd\n",
+       true,
+       "! netlist2gate from f: 3 inputs, 2 gates, 2 outputs\n! names: a=1 b=2 c=3 m=4 f=5\n"
+       "! functions: i0,i1,i2:i2&i1|!i2&i0=4 i0,i1:!i0|i1=5\n"
+       "IN 1 2 3\n4 AND 1 2 3\n5 AND 1 2\nOUT 4 5\n"},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.text);
+    const Converted result = convert(row.text, row.bench, keep);
+    EXPECT_TRUE(result.ok) << result.messages;
+    EXPECT_EQ(result.gateFile, row.gateFile);
+    EXPECT_EQ(result.messages, "");
+  }
+  // An entry too long for a comment line: that LUT is written as gates.
+  const Converted wide = convert(
+      "INPUT(a)\nINPUT(b)\nINPUT(c)\nINPUT(d)\nINPUT(e)\nINPUT(f)\nOUTPUT(y)\n"
+      "y = LUT 0x76d874a3714b9ad2 (a, b, c, d, e, f)\n",
+      true, keep);
+  EXPECT_TRUE(wide.ok);
+  EXPECT_EQ(
+      wide.messages,
+      "f:8: warning: the function of 'y' is too long to keep as one node; written as gates\n");
+  EXPECT_EQ(wide.gateFile.find("! functions:"), std::string::npos);
 }
 
 // Whole runs on the fixtures: gate file and warnings byte for byte.
@@ -273,21 +377,19 @@ TEST(BlifProof, FixturesAreTheirSourcesCircuits) {
   EXPECT_NE(equivalenceFailure(dataPath("blif/gates.blif"), wrong), "");
 }
 
-// The flattening command that the .subckt message and the man page give.
-TEST(BlifProof, FlattenedHierarchyConverts) {
+// A hierarchy flattened by the converter is the circuit ABC flattens.
+TEST(BlifProof, FlattenedHierarchyIsTheSourcesCircuit) {
   const std::string abc = abcPath();
   if (abc.empty()) GTEST_SKIP() << "needs berkeley-abc (Debian package berkeley-abc) on PATH";
   const std::string hierarchy = temporaryFile(
-      ".model top\n.inputs a b c\n.outputs y\n.subckt and2 x=a y=b z=t\n"
-      ".names t c y\n1- 1\n-1 1\n.end\n.model and2\n.inputs x y\n.outputs z\n"
-      ".names x y z\n11 1\n.end\n",
+      ".model top\n.inputs a b c\n.outputs y v\n.subckt and2 x=a y=b z=t\n"
+      ".subckt mux s=c d0=t d1=a o=y\n.subckt mux s=a d0=c d1=t o=v\n.end\n"
+      ".model mux\n.inputs s d0 d1\n.outputs o\n.subckt and2 x=s y=d1 z=h\n"
+      ".names s d0 l\n01 1\n.names h l o\n1- 1\n-1 1\n.end\n"
+      ".model and2\n.inputs x y\n.outputs z\n.names x y z\n11 1\n.end\n",
       ".blif");
-  const std::string flat = temporaryFile("", ".blif");
-  EXPECT_NE(runProgram(NETLIST2GATE_EXE, {hierarchy}).err.find("'.subckt'"), std::string::npos);
-  ASSERT_EQ(runProgram(abc, {"-c", "read_blif " + hierarchy + "; write_blif " + flat}).status, 0);
-  proveEquivalent(flat);
+  proveEquivalent(hierarchy);
   std::remove(hierarchy.c_str());
-  std::remove(flat.c_str());
 }
 
 TEST(BlifProof, EpflBlifFilesAreTheirSourcesCircuits) {
@@ -303,6 +405,87 @@ TEST(BlifProof, EpflBlifFilesAreTheirSourcesCircuits) {
       continue;
     }
     proveEquivalent(source);
+  }
+}
+
+// Kept cells rebuilt from their `! functions:` entries are the source's
+// circuit: the fixtures, and LUT-6 netlists that ABC maps from EPFL
+// circuits, which keep one node per LUT and ABC's count of LUT levels.
+TEST(BlifProof, KeptCellsAreTheirSourcesCircuits) {
+  const std::string abc = abcPath();
+  if (abc.empty()) GTEST_SKIP() << "needs berkeley-abc (Debian package berkeley-abc) on PATH";
+  const auto keep = [](const std::string& source) {
+    SCOPED_TRACE(source);
+    const RunResult run = runProgram(NETLIST2GATE_EXE, {"--keep-cells", source});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(equivalenceFailure(source, run.out), "");
+    return run.out;
+  };
+  for (const char* name : {"covers.blif", "latches.blif"}) {
+    keep(dataPath(std::string("blif/") + name));
+  }
+  // The proof reads the functions: one operator changed is found.
+  std::string wrong = keep(dataPath("blif/luts.bench"));
+  const std::size_t entry = wrong.find("! functions:");
+  ASSERT_NE(entry, std::string::npos);
+  const std::size_t operation = wrong.find('&', entry);
+  ASSERT_NE(operation, std::string::npos);
+  wrong[operation] = '|';
+  EXPECT_NE(equivalenceFailure(dataPath("blif/luts.bench"), wrong), "");
+  if (sharedCircuitPath("").empty()) return;
+  for (const char* name : {"i2c", "int2float", "router"}) {
+    const std::string lut = temporaryFile("", ".bench");
+    const RunResult map = runProgram(
+        abc, {"-c", "read " + sharedCircuitPath(std::string("epfl-src/") + name + ".aig") +
+                        "; strash; if -K 6; print_stats; write_bench " + lut});
+    const std::size_t level = map.out.find("lev =");
+    ASSERT_NE(level, std::string::npos) << map.out;
+    const std::string gateFile = keep(lut);
+    const std::string text = readFile(lut);
+    std::size_t luts = 0;
+    for (std::size_t at = text.find("= LUT"); at != std::string::npos;
+         at = text.find("= LUT", at + 1)) {
+      ++luts;
+    }
+    // Gates and the longest chain of gates, from the gate lines in order.
+    std::map<std::string, int> depth;
+    std::size_t gates = 0;
+    int deepest = 0;
+    std::istringstream lines(gateFile);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.empty() || line[0] == '!' || line.rfind("IN ", 0) == 0 ||
+          line.rfind("OUT ", 0) == 0) {
+        continue;
+      }
+      std::istringstream words(line);
+      std::string number, type;
+      words >> number >> type;
+      int d = 0;
+      for (std::string source; words >> source;) d = std::max(d, depth[source]);
+      depth[number] = d + 1;
+      deepest = std::max(deepest, d + 1);
+      ++gates;
+    }
+    EXPECT_EQ(gates, luts) << name;
+    EXPECT_EQ(deepest, std::stoi(map.out.substr(level + 5))) << name;
+    std::remove(lut.c_str());
+  }
+}
+
+// IWLS05's ISCAS-89 BLIF files as SIS wrote them (timing directives, some
+// with signals that nothing drives): each converts, and is its source's
+// circuit with the undriven signals as free inputs.
+TEST(BlifProof, Iwls05FilesAreTheirSourcesCircuits) {
+  const std::string abc = abcPath();
+  if (abc.empty()) GTEST_SKIP() << "needs berkeley-abc (Debian package berkeley-abc) on PATH";
+  const std::vector<std::string> files =
+      mirroredFiles("ispras/hdl-benchmarks", "iwls05/iscas/blif", ".blif");
+  if (files.empty())
+    GTEST_SKIP() << "needs the mirror of ispras/hdl-benchmarks beside the checkout";
+  for (const std::string& source : files) {
+    proveEquivalent(source);
+    std::remove(source.c_str());
+    rmdir(source.substr(0, source.rfind('/')).c_str());
   }
 }
 

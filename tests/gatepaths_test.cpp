@@ -31,13 +31,16 @@ TEST(Gatepaths, ReportsMatchTheGoldenFiles) {
   struct Case {
     std::vector<std::string> args;
     const char* golden;
+    int status = 0;
   };
+  const std::string cells = dataPath("gatepaths/cells.gate");
   const Case cases[] = {
       {{examplePath("worked.gate")}, "worked.txt"},
       {{"--top", "3", examplePath("worked.gate")}, "worked-top3.txt"},
       {{"--endpoints", examplePath("adder8.gate")}, "adder8-endpoints.txt"},
       // stretches shared with path 1 shown as one line
       {{"--top", "3", examplePath("adder8.gate")}, "adder8-top3.txt"},
+      {{"--top", "3", "--format", "json", examplePath("adder8.gate")}, "adder8-top3.json"},
       {{examplePath("adder8.gate"), "--histogram", "4"}, "adder8-histogram.txt"},
       {{"--top", "2", "--endpoints", "--histogram", "3", dataPath("gatepaths/cut.gate")},
        "cut.txt"},
@@ -48,11 +51,21 @@ TEST(Gatepaths, ReportsMatchTheGoldenFiles) {
       {{"--top", "3", "--endpoints", "--histogram", "2", "--format", "json", "--json-version=1",
         dataPath("gatepaths/sparse.gate")},
        "sparse.json"},
+      // cells; names with a Latin-1 byte, a two-byte UTF-8 character, a comma and quotes
+      {{"--top", "3", "--endpoints", "--required", "9", cells}, "cells-required.txt", 3},
+      {{"--top", "3", "--endpoints", "--format", "json", cells}, "cells.json"},
+      {{"--top", "2", "--format", "csv", "--endpoints", "--min-required", "5", cells},
+       "cells.csv",
+       3},
+      {{"--required", "9", "--min-required", "5", "--violators", "--endpoints", "--top", "2",
+        examplePath("worked.gate")},
+       "worked-violators.txt",
+       3},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.golden);
     expectRun(runGatepaths(row.args), readFile(dataPath(std::string("gatepaths/") + row.golden)),
-              0);
+              row.status);
   }
   // A pipe is read whole and handed to the reader from memory.
   const RunResult piped =
@@ -174,6 +187,116 @@ TEST(Gatepaths, LongJsonIsWrittenWholeAndInOrder) {
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(run.out == ladderJson(file, rungs, top, shown)) << "the document differs";
     EXPECT_TRUE(json::accept(run.out));
+  }
+}
+
+// The slack's sign sets the exit status: 3 when any slack is negative, a
+// slack of 0 meets the required time.
+TEST(Gatepaths, NegativeSlackExitsWithThree) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* line;  // the report's line for the side with the time
+    int status;
+  };
+  const Case cases[] = {
+      {{"--required", "7"}, "Longest delay = 7, required 7, slack 0", 0},
+      {{"--required", "6"}, "Longest delay = 7, required 6, slack -1", 3},
+      {{"--required=-2147483648"}, "Longest delay = 7, required -2147483648, slack -2147483655", 3},
+      {{"--min-required", "4"}, "Shortest delay = 4, required 4, slack 0", 0},
+      {{"--min-required", "5"}, "Shortest delay = 4, required 5, slack -1", 3},
+      {{"--required", "7", "--violators"}, "Longest delay = 7, required 7, slack 0; 0 paths", 0},
+      {{"--required", "6", "--format", "json"}, "\"required\":6,\"slack\":-1,", 3},
+      {{"--required", "6", "--format", "csv"}, "path,longest,1,7,-1,2,,Input,,2,0,0,\r\n", 3},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.args.front());
+    std::vector<std::string> args = row.args;
+    args.push_back(examplePath("worked.gate"));
+    const RunResult run = runGatepaths(args);
+    EXPECT_EQ(run.status, row.status);
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find(row.line), std::string::npos) << run.out;
+  }
+}
+
+// Version 2's stretches, expanded from path 1, give version 1's paths; its
+// increments are the steps of the arrivals and its fan-outs the file's.
+void expectCompactExpandsToFull(const std::vector<std::string>& args) {
+  std::vector<std::string> full = args;
+  full.insert(full.begin(), {"--format", "json", "--json-version", "1"});
+  std::vector<std::string> compact = args;
+  compact.insert(compact.begin(), {"--format", "json"});
+  const RunResult one = runGatepaths(full);
+  const RunResult two = runGatepaths(compact);
+  ASSERT_EQ(one.status, 0) << one.err;
+  ASSERT_EQ(two.status, 0) << two.err;
+  const json v1 = json::parse(one.out);
+  const json v2 = json::parse(two.out);
+  EXPECT_EQ(v2["version"], 2);
+  std::size_t stretches = 0;
+  for (const char* measure : {"longest", "shortest"}) {
+    SCOPED_TRACE(measure);
+    const json& paths = v2[measure]["paths"];
+    ASSERT_EQ(paths.size(), v1[measure]["paths"].size());
+    const json& first = paths[0]["nodes"];
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      json expanded = json::array();
+      for (const json& item : paths[i]["nodes"]) {
+        if (!item.contains("path")) {
+          expanded.push_back(item);
+          continue;
+        }
+        ++stretches;
+        EXPECT_NE(i, 0u);
+        EXPECT_EQ(item["path"], 1);
+        const auto from = item["from"].get<std::size_t>();
+        const auto to = item["to"].get<std::size_t>();
+        EXPECT_GT(to - from + 1, 3u);
+        const std::int64_t shift =
+            item["arrival"].get<std::int64_t>() - first[to]["arrival"].get<std::int64_t>();
+        for (std::size_t n = from; n <= to; ++n) {
+          json node = first[n];
+          node["arrival"] = node["arrival"].get<std::int64_t>() + shift;
+          expanded.push_back(node);
+        }
+      }
+      const json& want = v1[measure]["paths"][i]["nodes"];
+      ASSERT_EQ(expanded.size(), want.size()) << "path " << i + 1;
+      std::int64_t before = 0;
+      for (std::size_t n = 0; n < want.size(); ++n) {
+        EXPECT_EQ(expanded[n]["id"], want[n]["id"]);
+        EXPECT_EQ(expanded[n]["arrival"], want[n]["arrival"]);
+        const std::int64_t arrival = expanded[n]["arrival"].get<std::int64_t>();
+        EXPECT_EQ(expanded[n]["increment"].get<std::int64_t>(), arrival - before);
+        before = arrival;
+      }
+    }
+  }
+  EXPECT_GT(stretches, 0u);
+}
+
+TEST(Gatepaths, CompactJsonExpandsToTheFullForm) {
+  expectCompactExpandsToFull({"--top", "40", examplePath("adder8.gate")});
+  const std::string c6288 = sharedCircuitPath("iscas85/c6288.gate");
+  if (c6288.empty()) GTEST_SKIP() << "needs ../shared/circuits beside the checkout";
+  expectCompactExpandsToFull({"--top", "300", c6288});
+}
+
+// A full standard output fails the run in every format, whether it fills
+// at the last byte or in the middle of the paths.
+TEST(Gatepaths, AFullOutputFailsWithItsReason) {
+  RunOptions full;
+  full.out = RunOptions::Stdout::Path;
+  full.stdoutPath = "/dev/full";
+  for (const char* format : {"text", "json", "csv"}) {
+    for (const char* top : {"1", "5000"}) {
+      SCOPED_TRACE(std::string(format) + " --top " + top);
+      const RunResult run = runProgram(
+          GATEPATHS_EXE,
+          {"--format", format, "--top", top, "--required", "1", examplePath("adder8.gate")}, full);
+      EXPECT_EQ(run.err, "gatepaths: cannot write standard output: No space left on device\n");
+      EXPECT_EQ(run.status, 1);
+    }
   }
 }
 
@@ -301,6 +424,19 @@ TEST(Gatepaths, BadCommandLinesAndFiles) {
       {{"--histogram=0", worked},
        "gatepaths: --histogram: BINS must be a number from 1 to 1000: '0'\n" + usage},
       {{"--format", "xml", worked}, "gatepaths: --format: xml not in {text,json,csv}\n" + usage},
+      {{"--json-version", "3", worked}, "gatepaths: --json-version: 3 not in {1,2}\n" + usage},
+      {{"--required", "soon", worked},
+       "gatepaths: --required: T must be a whole number from -2147483648 to 2147483647: "
+       "'soon'\n" +
+           usage},
+      {{"--min-required", "2147483648", worked},
+       "gatepaths: --min-required: T must be a whole number from -2147483648 to 2147483647: "
+       "'2147483648'\n" +
+           usage},
+      {{"--violators", worked},
+       "gatepaths: --violators needs --required or --min-required\n" + usage},
+      {{"--format", "csv", "--histogram", worked},
+       "gatepaths: --histogram is not written in CSV: use text or json\n" + usage},
       {{"/nonexistent.gate"},
        "gatepaths: cannot open '/nonexistent.gate': No such file or directory\n"},
       {{"/tmp"}, "gatepaths: cannot read '/tmp': Is a directory\n"},

@@ -1,5 +1,6 @@
 // Fuzz target for one netlist front end (NETLIST_FORMAT, a --format word):
-// arbitrary bytes through the reader and, when they read, through the
+// arbitrary bytes through the reader (covers and LUTs kept whole or not)
+// and, when they read, through the
 // gate-file writer. A gate file written must have every line under 200
 // characters and be read by pathspan's own reader.
 #include <cstddef>
@@ -16,11 +17,14 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const netlist::Format* format = netlist::formatNamed(NETLIST_FORMAT);
   static std::FILE* sink = std::fopen("/dev/null", "w");
-  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  std::string text(reinterpret_cast<const char*>(data), size);
   netlist::Netlist circuit;
   netlist::Diagnostics diagnostics("fuzz", "fuzz", sink);
+  // Odd sizes keep covers and LUTs whole, so both ways are explored.
+  netlist::ReadOptions options;
+  options.keepCells = size % 2 == 1;
   std::string gateFile;
-  if (!format->read(text, circuit, diagnostics) ||
+  if (!netlist::readNetlist(*format, text, options, circuit, diagnostics) ||
       !netlist::writeGateFile(circuit, netlist::WriteOptions{}, gateFile, diagnostics)) {
     return 0;
   }

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "tools/common/command_line.h"
-#include "tools/netlist/bench_reader.h"
 #include "tools/netlist/formats.h"
 #include "tools/netlist/gate_file_writer.h"
 
@@ -40,8 +39,8 @@ int run(int argc, char** argv) {
   options.tool = kTool.name;
   options.source = input;
   std::string gateFile;
-  if (!netlist::checkFormat(text, *netlist::formatNamed("bench"), diagnostics) ||
-      !netlist::readBench(text, circuit, diagnostics) ||
+  if (!netlist::readNetlist(*netlist::formatNamed("bench"), text, netlist::ReadOptions{}, circuit,
+                            diagnostics) ||
       !netlist::writeGateFile(circuit, options, gateFile, diagnostics)) {
     return 1;
   }

@@ -15,7 +15,7 @@
 #include <utility>
 
 #include "circuit/gate.h"
-#include "reader/gate_file_syntax.h"
+#include "reader/gate_file_bytes.h"
 #include "tools/common/loaded_circuit.h"
 #include "tools/common/text.h"
 
@@ -33,10 +33,6 @@ constexpr std::array<const char*, kWarningKinds> kNames = {
     "long-line", "wrapped-number", "repeated-input", "repeated-edge", "dead-logic", "input-output",
     "after-end", "nul-byte",       "ctrl-z",         "cr-line-end",   "names-block"};
 
-// Bytes the conversion or the cut into pieces looks at.
-bool isSpecialByte(char c) {
-  return c == '\n' || c == '\r' || c == kCtrlZ;
-}
 // Bytes that carry no text for a warning about unread text.
 bool isEmptyByte(char c) {
   return isWhiteSpace(c) || c == '\0' || c == kCtrlZ;
@@ -64,63 +60,40 @@ struct Piece {
   std::int64_t column;  // of the piece's first byte in its line, from 1
 };
 
+// The byte layer's cutter over the whole file, with each piece's line and
+// column.
 class PieceCutter {
  public:
-  explicit PieceCutter(std::string_view bytes) : bytes_(bytes) {}
+  explicit PieceCutter(std::string_view bytes) : bytes_(bytes) {
+    gate_file::setWindow(cutter_, bytes.data(), bytes.data() + bytes.size(), true);
+  }
 
   bool next(Piece& piece) {
-    piece.bytes.clear();
+    gate_file::Piece cut;
+    if (!gate_file::cutPiece(cutter_, cut)) return false;
+    piece.bytes.assign(cut.begin, cut.end);
+    piece.textEnd = static_cast<std::size_t>(cut.textEnd - cut.begin);
     piece.line = line_;
-    piece.offset = static_cast<std::int64_t>(pos_);
-    piece.column = static_cast<std::int64_t>(pos_ - lineStart_) + 1;
-    while (!ended_ && piece.bytes.size() < kPieceMax && pos_ < bytes_.size()) {
-      // Ordinary bytes are taken a run at a time.
-      const std::size_t room = kPieceMax - piece.bytes.size();
-      const std::size_t stop = std::min(bytes_.size(), pos_ + room);
-      std::size_t run = pos_;
-      while (run < stop && !isSpecialByte(bytes_[run])) ++run;
-      piece.bytes.append(bytes_.data() + pos_, run - pos_);
-      pos_ = run;
-      if (run == stop) continue;
-      const char c = bytes_[pos_];
-      if (c == kCtrlZ) {
-        ended_ = true;
-        ctrlZ_ = true;
-        break;
-      }
-      ++pos_;
-      if (c == '\r' && pos_ < bytes_.size() && bytes_[pos_] == '\n') continue;
-      piece.bytes += c;
-      if (c == '\n') {
-        ++line_;
-        lineStart_ = pos_;
-        break;
-      }
-    }
-    const std::size_t nul = piece.bytes.find('\0');
-    piece.textEnd = nul == std::string::npos ? piece.bytes.size() : nul;
-    return !piece.bytes.empty();
+    piece.offset = cut.offset;
+    piece.column = cut.offset - lineStart_ + 1;
+    line_ = cutter_.lineFeeds + 1;
+    if (piece.bytes.back() == '\n') lineStart_ = cutter_.offset;
+    return true;
   }
 
   // Whether more text follows the last piece on its line.
-  [[nodiscard]] bool lineGoesOn() const {
-    return !ended_ && pos_ < bytes_.size() && bytes_[pos_] != kCtrlZ;
-  }
-  [[nodiscard]] std::size_t position() const { return pos_; }
+  [[nodiscard]] bool lineGoesOn() const { return gate_file::moreBytes(cutter_); }
+  [[nodiscard]] std::size_t position() const { return static_cast<std::size_t>(cutter_.offset); }
   [[nodiscard]] std::int64_t line() const { return line_; }
-  [[nodiscard]] std::int64_t column() const {
-    return static_cast<std::int64_t>(pos_ - lineStart_) + 1;
-  }
-  [[nodiscard]] bool endedAtCtrlZ() const { return ctrlZ_; }
+  [[nodiscard]] std::int64_t column() const { return cutter_.offset - lineStart_ + 1; }
+  [[nodiscard]] bool endedAtCtrlZ() const { return cutter_.atCtrlZ; }
   [[nodiscard]] std::string_view bytes() const { return bytes_; }
 
  private:
   std::string_view bytes_;
-  std::size_t pos_ = 0;
-  std::size_t lineStart_ = 0;
+  gate_file::PieceCutter cutter_;
+  std::int64_t lineStart_ = 0;
   std::int64_t line_ = 1;
-  bool ended_ = false;
-  bool ctrlZ_ = false;
 };
 
 struct Number {
@@ -129,27 +102,15 @@ struct Number {
 };
 
 Number readNumber(const char* p, const char* end) {
-  std::uint32_t value = 0;
-  std::uint64_t exact = 0;
-  for (; p != end && isDigit(*p); ++p) {
-    value = value * 10u + static_cast<std::uint32_t>(*p - '0');
-    exact = std::min<std::uint64_t>(exact * 10 + static_cast<std::uint64_t>(*p - '0'),
-                                    std::uint64_t{1} << 40);
-  }
-  return {static_cast<std::int32_t>(value), exact > 0x7FFFFFFFu};
+  return {gate_file::readNumber(p, end), gate_file::numberWraps(p, end)};
 }
 
-const char* skipItem(const char* p, const char* end) {
-  while (p != end && !isBlank(*p)) ++p;
-  while (p != end && isBlank(*p)) ++p;
-  return p;
-}
+using gate_file::skipItem;
 
 std::string_view readWord(const char*& p, const char* end) {
-  while (p != end && isWhiteSpace(*p)) ++p;
-  const char* begin = p;
-  while (p != end && !isWhiteSpace(*p)) ++p;
-  return {begin, static_cast<std::size_t>(p - begin)};
+  const gate_file::Word word = gate_file::readWord(p, end);
+  p = word.end;
+  return {word.begin, static_cast<std::size_t>(word.end - word.begin)};
 }
 
 // What a piece's text reads as, by its first non-blank character and word.
@@ -284,13 +245,22 @@ class LightPass {
     }
   }
 
-  // The number, with its name from the names block beside it where it has one.
+  // The number, with its name and its cell from the comment blocks beside
+  // it where the file gives them: "4 (sum, u7:XOR2_X1)".
   std::string named(std::int32_t id) const {
     std::string text = std::to_string(id);
-    const std::string* name = facts_.notes == nullptr ? nullptr : facts_.notes->nameOf(id);
-    if (name == nullptr) return text;
+    if (facts_.notes == nullptr) return text;
+    const std::string* name = facts_.notes->nameOf(id);
+    const tools::NodeCell* cell = facts_.notes->cellOf(id);
+    if (name == nullptr && cell == nullptr) return text;
     text += " (";
-    tools::appendPrintable(text, *name);
+    if (name != nullptr) tools::appendPrintable(text, *name);
+    if (name != nullptr && cell != nullptr) text += ", ";
+    if (cell != nullptr) {
+      tools::appendPrintable(text, cell->instance);
+      text += ':';
+      tools::appendPrintable(text, cell->cell);
+    }
     return text + ")";
   }
 
@@ -691,13 +661,7 @@ std::string textReport(const FileReport& report) {
   return text;
 }
 
-namespace {
-
-std::string counted(std::size_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
-}  // namespace
+using tools::counted;
 
 std::string summaryLine(const Summary& summary) {
   std::string line = "gatecheck: " + counted(summary.files, "file", "files") + ", ";

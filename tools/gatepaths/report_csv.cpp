@@ -51,8 +51,8 @@ class CsvWriter : public ReportWriter {
         const bool longest = measure == Measure::Longest;
         row_ = "endpoint,";
         row_ += kindWord(measure);
-        row_ += ",,";
-        if (row.timed) number(longest ? row.longest : row.shortest);
+        row_ += ",,";  // no path index
+        if (row.timed) row_ += std::to_string(longest ? row.longest : row.shortest);
         const std::optional<std::int64_t>& slack = longest ? row.longestSlack : row.shortestSlack;
         row_ += ',';
         if (slack) row_ += std::to_string(*slack);
@@ -73,6 +73,8 @@ class CsvWriter : public ReportWriter {
       }
     }
   }
+
+  [[nodiscard]] bool stopped() const override { return out_.failed(); }
 
  private:
   void number(std::int64_t value) {

@@ -1,6 +1,11 @@
 // The JSON document, written by hand rather than through nlohmann-json's
-// serializer: the library builds a document in memory before it writes it,
-// and a report may hold millions of paths.
+// serializer: the library builds every value in memory before it writes it.
+// Built and dumped one path at a time, it took 9.1x the time of these direct
+// writes (hyp, --top 1000, version 1: 12.2 s against 1.33 s, whole process,
+// median of 5). One thread writes: rendering parts on 8 threads into a ring
+// of buffers, as an earlier writer did, gained 1.48x on version 1 of the
+// 10^6-gate DAG at --top 3000 (245 MB), lost 1.36x on hyp at --top 1000, and
+// version 2, the default, is a small part of version 1's size.
 #include "tools/gatepaths/report_json.h"
 
 #include <string>
@@ -40,15 +45,30 @@ class JsonWriter : public ReportWriter {
     member("edges", counts.edges);
     member("untimed", counts.untimed);
     text_ += '}';
+    if (report.options.skipWires && !report.options.groups)
+      member("skipped_wires", report.skippedWires);
     out_.write(text_);
   }
 
+  void beginGroup(const Report& report, const Group& group, std::size_t index) override {
+    text_ = index == 0 ? ",\"groups\":[{\"group\":" : ",{\"group\":";
+    appendJsonString(text_, group.name);
+    if (report.options.skipWires) member("skipped_wires", group.query->skippedWires());
+    out_.write(text_);
+  }
+
+  void endGroup(const Report&, const Group&, bool last) override { out_.write(last ? "}]" : "}"); }
+
   void beginPaths(const Report&, const Side& side, std::size_t) override {
     text_ = side.measure == Measure::Longest ? ",\"longest\":{" : ",\"shortest\":{";
-    member("delay", side.delay, false);
+    if (side.none) {
+      text_ += "\"delay\":null";
+    } else {
+      member("delay", side.delay, false);
+    }
     if (version_ >= 2) {
       optionalMember("required", side.required);
-      optionalMember("slack", side.slackOf(side.delay));
+      optionalMember("slack", side.none ? std::nullopt : side.slackOf(side.delay));
     }
     text_ += ",\"paths\":[";
     out_.write(text_);
@@ -67,6 +87,13 @@ class JsonWriter : public ReportWriter {
       comma = true;
       nodeMembers(report, graph.gate(row.node));
       if (version_ >= 2) {
+        const std::string* cell = cellName(*report.notes, graph.gate(row.node).id);
+        text_ += ",\"cell\":";
+        if (cell == nullptr) {
+          text_ += "null";
+        } else {
+          appendJsonString(text_, *cell);
+        }
         member("fanout", graph.gate(row.node).fanouts);
         member("increment", row.increment);
       }
@@ -76,7 +103,7 @@ class JsonWriter : public ReportWriter {
     };
     for (std::size_t p = 0; p < path.pieces.size(); ++p) {
       const Piece& piece = path.pieces[p];
-      if (version_ < 2 || !piece.stretch || path.index == 0 ||
+      if (version_ < 2 || !piece.stretch || path.listedWhole() ||
           piece.last - piece.first + 1 <= kShownStretch) {
         path.forEachNode(p, p + 1, writeNode);
         continue;
@@ -141,6 +168,8 @@ class JsonWriter : public ReportWriter {
   }
 
   void end(const Report&) override { out_.write("}\n"); }
+
+  [[nodiscard]] bool stopped() const override { return out_.failed(); }
 
  private:
   template <typename Number>

@@ -13,9 +13,7 @@ namespace gatepaths {
 
 namespace {
 
-std::string counted(std::uint64_t count, const char* thing) {
-  return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
-}
+using tools::counted;
 
 std::string nameText(const NodeRef& node) {
   return node.name != nullptr ? *node.name : std::to_string(node.id);
@@ -79,45 +77,95 @@ class Table {
   std::string line_;
 };
 
+std::string wiresLeftOut(std::uint64_t count) {
+  return "  left out: " + counted(count, "path") + " that pass" + (count == 1 ? "es" : "") +
+         " no gate\n";
+}
+
+// The node a path ends at.
+std::uint32_t endOf(const PathView& path) {
+  std::uint32_t last = 0;
+  path.forEachNode(path.pieces.size() - 1, path.pieces.size(),
+                   [&](const NodeRow& row) { last = row.node; });
+  return last;
+}
+
 class TextWriter : public ReportWriter {
  public:
   explicit TextWriter(Output& out) : out_(out) {}
 
   void begin(const Report& report) override {
     const Counts& counts = report.counts;
-    out_.write(report.file + ": " + counted(counts.inputs, "input") + ", " +
+    out_.write(tools::printable(report.file) + ": " + counted(counts.inputs, "input") + ", " +
                counted(counts.gates, "gate") + ", " + counted(counts.outputs, "output") + ", " +
                counted(counts.edges, "edge") + "\n");
+    if (report.options.skipWires && !report.options.groups)
+      out_.write(wiresLeftOut(report.skippedWires));
+  }
+
+  void beginGroup(const Report&, const Group& group, std::size_t) override {
+    out_.write(std::string("\nGroup ") + group.from + " -> " + group.to + "\n");
+    if (group.query->skippedWires() > 0) out_.write(wiresLeftOut(group.query->skippedWires()));
   }
 
   void beginPaths(const Report& report, const Side& side, std::size_t shown) override {
     std::string head = side.measure == Measure::Longest ? "\nLongest" : "\nShortest";
-    head += " delay = " + std::to_string(side.delay);
-    if (report.options.top > 1) head += "; " + counted(shown, "path");
+    head += side.none ? ": no path" : " delay = " + std::to_string(side.delay);
+    if (side.required && !side.none) {
+      head += ", required " + std::to_string(*side.required) + ", slack " +
+              std::to_string(*side.slackOf(side.delay));
+    }
+    if ((report.options.top > 1 || report.options.violators) && !side.none)
+      head += "; " + counted(shown, "path");
+    if (report.options.perEndpoint > 0 && !side.none)
+      head += ", up to " + std::to_string(report.options.perEndpoint) + " into each endpoint";
     out_.write(head + "\n");
   }
 
   void path(const Report& report, const PathView& path) override {
-    if (report.options.top > 1) {
-      out_.write("\n  #" + std::to_string(path.index + 1) + "  delay " +
-                 std::to_string(path.found.delay) + "\n");
+    if (report.options.top > 1 || report.options.violators) {
+      std::string head =
+          "\n  #" + std::to_string(path.index + 1) + "  delay " + std::to_string(path.found.delay);
+      if (path.slack) head += "  slack " + std::to_string(*path.slack);
+      if (report.options.perEndpoint > 0) {
+        const Gate& end = path.search().graph().gate(endOf(path));
+        tools::appendPrintable(head, "  into " + nameOrNumber(end, *report.notes));
+      }
+      out_.write(head + "\n");
     }
     const ArrivalGraph& graph = path.search().graph();
     const tools::GateFileNotes& notes = *report.notes;
-    table_.start({true, false, false, true});
-    for (const char* title : {"node", "name", "type", "arrival"}) table_.cell(title);
+    const bool cells = !notes.cells.empty();
+    if (cells) {
+      table_.start({true, false, false, false, true, true, true});
+      for (const char* title : {"node", "name", "type", "cell", "fanout", "incr", "arrival"})
+        table_.cell(title);
+    } else {
+      table_.start({true, false, false, true, true, true});
+      for (const char* title : {"node", "name", "type", "fanout", "incr", "arrival"})
+        table_.cell(title);
+    }
     const auto addNode = [&](const NodeRow& row) {
       const Gate& gate = graph.gate(row.node);
       table_.cell(gate.id);
       table_.cell(nameOrNumber(gate, notes));
       table_.cell(isInputNode(gate) && report.cutInputs.count(gate.id) != 0 ? "Cut input"
                                                                             : typeName(gate));
+      if (cells) {
+        const std::string* cell = cellName(notes, gate.id);
+        table_.cell(cell != nullptr ? std::string_view(*cell) : "-");
+      }
+      table_.cell(gate.fanouts);
+      table_.cell(row.increment);
       table_.cell(row.arrival);
     };
     const std::vector<std::uint32_t>& first = path.search().firstPath();
+    std::int32_t arrival = 0;  // where the piece before ended
     for (std::size_t p = 0; p < path.pieces.size(); ++p) {
       const Piece& piece = path.pieces[p];
-      if (!piece.stretch || path.index == 0 || piece.last - piece.first + 1 <= kShownStretch) {
+      const std::int32_t before = arrival;
+      arrival = piece.arrival;
+      if (!piece.stretch || path.listedWhole() || piece.last - piece.first + 1 <= kShownStretch) {
         path.forEachNode(p, p + 1, addNode);
         continue;
       }
@@ -125,6 +173,11 @@ class TextWriter : public ReportWriter {
       table_.cell("path 1: " + nameOrNumber(graph.gate(first[piece.first]), notes) + " .. " +
                   nameOrNumber(graph.gate(first[piece.last]), notes));
       table_.cell(std::to_string(piece.last - piece.first + 1) + " nodes");
+      if (cells) table_.cell("");
+      table_.cell("");
+      // What the stretch adds: its nodes' own delays.
+      table_.cell(static_cast<std::int32_t>(static_cast<std::uint32_t>(piece.arrival) -
+                                            static_cast<std::uint32_t>(before)));
       table_.cell(piece.arrival);
     }
     table_.write(out_, "    ");
@@ -132,16 +185,32 @@ class TextWriter : public ReportWriter {
 
   void endpoints(const Report& report) override {
     out_.write("\nEndpoints, worst first:\n");
-    table_.start({true, false, false, true, false, true, false});
-    for (const char* title : {"node", "name", "kind", "longest", "from", "shortest", "from"})
-      table_.cell(title);
+    const bool longestSlack = report.longest.required.has_value();
+    const bool shortestSlack = report.shortest.required.has_value();
+    std::vector<bool> right = {true, false, false, true};
+    if (longestSlack) right.push_back(true);
+    right.insert(right.end(), {false, true});
+    if (shortestSlack) right.push_back(true);
+    right.push_back(false);
+    table_.start(right);
+    for (const char* title : {"node", "name", "kind", "longest"}) table_.cell(title);
+    if (longestSlack) table_.cell("slack");
+    table_.cell("from");
+    table_.cell("shortest");
+    if (shortestSlack) table_.cell("slack");
+    table_.cell("from");
+    const auto slack = [&](const std::optional<std::int64_t>& value) {
+      table_.cell(value ? std::to_string(*value) : "-");
+    };
     for (const Endpoint& row : report.endpoints) {
       table_.cell(row.node.id);
       table_.cell(nameText(row.node));
       table_.cell(row.cut ? "cut" : "primary");
       table_.cell(row.timed ? std::to_string(row.longest) : "-");
+      if (longestSlack) slack(row.longestSlack);
       table_.cell(fromText(row.longestFrom));
       table_.cell(row.timed ? std::to_string(row.shortest) : "-");
+      if (shortestSlack) slack(row.shortestSlack);
       table_.cell(fromText(row.shortestFrom));
     }
     table_.write(out_, "  ");
@@ -161,6 +230,8 @@ class TextWriter : public ReportWriter {
     }
     table_.write(out_, "  ");
   }
+
+  [[nodiscard]] bool stopped() const override { return out_.failed(); }
 
  private:
   Output& out_;

@@ -14,10 +14,11 @@
 namespace netlist {
 
 /// Longest signal name accepted: leaves room on a name-map comment line.
-inline constexpr std::size_t kMaxNameLength = 180;
-
 /// Adds the statements of `text` to `netlist`; false after the first error,
 /// reported as LINE: message.
 [[nodiscard]] bool readBench(std::string_view text, Netlist& netlist, Diagnostics& diagnostics);
+/// The same; with options.keepCells each LUT is one node.
+[[nodiscard]] bool readBench(std::string_view text, Netlist& netlist, Diagnostics& diagnostics,
+                             const ReadOptions& options);
 
 }  // namespace netlist

@@ -1,12 +1,15 @@
 // The BLIF lexer and parser: logical lines (comments cut, '\' continuations
-// joined) split into blank-separated words; a .names statement owns the row
-// lines that follow it. Covers are built once the model is read.
+// joined) split into blank-separated words and grouped by model; the top
+// model's statements, and those of every model it instantiates with names
+// prefixed by the instance, go through one parser. A .names statement owns
+// the row lines that follow it. Covers are built once the model is read.
 #include "tools/netlist/blif_reader.h"
 
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
-#include "tools/netlist/bench_reader.h"
 #include "tools/netlist/cover.h"
 
 namespace netlist {
@@ -17,9 +20,52 @@ bool isBlank(unsigned char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
 }
 
-constexpr const char* kFlattenHint =
-    "flatten the hierarchy first, for example with "
-    "berkeley-abc -c 'read_blif IN.blif; write_blif FLAT.blif'";
+// SIS's timing and load directives: skipped, one warning per kind.
+constexpr const char* kTimingDirectives[] = {".area",
+                                             ".delay",
+                                             ".wire_load_slope",
+                                             ".wire",
+                                             ".input_arrival",
+                                             ".output_required",
+                                             ".input_required",
+                                             ".output_arrival",
+                                             ".default_input_arrival",
+                                             ".default_output_required",
+                                             ".default_input_required",
+                                             ".default_output_arrival",
+                                             ".input_drive",
+                                             ".default_input_drive",
+                                             ".output_load",
+                                             ".default_output_load",
+                                             ".max_input_load",
+                                             ".default_max_input_load",
+                                             ".clock",
+                                             ".clock_event",
+                                             ".cycle",
+                                             ".and_gate_delay",
+                                             ".default_delay"};
+
+bool isTimingDirective(std::string_view word) {
+  for (const char* directive : kTimingDirectives) {
+    if (word == directive) return true;
+  }
+  return false;
+}
+
+// One statement of the file: its line and its words (in the splitter's pool).
+struct Statement {
+  std::int64_t line = 0;
+  std::uint32_t wordsBegin = 0;
+  std::uint32_t wordCount = 0;
+};
+
+// A model: its statements after `.model`, up to its `.end` or the next model.
+struct Model {
+  std::string_view name;
+  std::int64_t line = 0;
+  std::vector<Statement> statements;
+  std::set<std::string_view> ports;  // .inputs and .outputs names
+};
 constexpr const char* kUnmapHint =
     "unmap the cells first, for example with "
     "berkeley-abc -c 'read_library CELLS.genlib; read_blif IN.blif; unmap; write_blif "
@@ -27,10 +73,14 @@ constexpr const char* kUnmapHint =
 
 class BlifParser {
  public:
-  BlifParser(Netlist& netlist, Diagnostics& diagnostics)
-      : netlist_(netlist), diagnostics_(diagnostics) {}
+  BlifParser(Netlist& netlist, Diagnostics& diagnostics, const ReadOptions& options)
+      : netlist_(netlist), diagnostics_(diagnostics), strict_(options.strict) {
+    covers_.keepCells(options.keepCells);
+  }
 
-  bool statement(std::int64_t line, const std::vector<std::string_view>& words);
+  /// A statement of the top model, or of an instance inside it (`inside`:
+  /// its ports are bound, not declared).
+  bool statement(std::int64_t line, const std::vector<std::string_view>& words, bool inside);
   bool finish();
 
  private:
@@ -39,13 +89,11 @@ class BlifParser {
     return false;
   }
   bool signal(std::string_view name, SignalId& id) {
-    if (name.size() > kMaxNameLength) {
-      return fail("signal name longer than " + std::to_string(kMaxNameLength) + " characters");
-    }
+    if (name.size() > kMaxNameLength) return fail(nameTooLongMessage());
     id = namedSignal(netlist_, name);
     return true;
   }
-  bool keyword(std::string_view word, const std::vector<std::string_view>& words);
+  bool keyword(std::string_view word, const std::vector<std::string_view>& words, bool inside);
   bool row(const std::vector<std::string_view>& words);
   bool endCover();
   bool latch(const std::vector<std::string_view>& words);
@@ -53,11 +101,9 @@ class BlifParser {
   Netlist& netlist_;
   Diagnostics& diagnostics_;
   CoverSet covers_;
+  bool strict_;
   std::int64_t line_ = 0;
-  bool started_ = false;  // inside the top model
-  bool ended_ = false;    // the top model is over
-  bool warnedModels_ = false;
-  std::string topName_;
+  std::set<std::string_view> warned_;  // directives skipped so far
   // The .names being read.
   bool inCover_ = false;
   SignalId target_ = 0;
@@ -137,7 +183,9 @@ bool BlifParser::latch(const std::vector<std::string_view>& words) {
          defineFlipFlop(netlist_, output, data, line_, diagnostics_);
 }
 
-bool BlifParser::keyword(std::string_view word, const std::vector<std::string_view>& words) {
+bool BlifParser::keyword(std::string_view word, const std::vector<std::string_view>& words,
+                         bool inside) {
+  if (inside && (word == ".inputs" || word == ".outputs")) return true;
   if (word == ".inputs") {
     for (std::size_t i = 1; i < words.size(); ++i) {
       SignalId id = 0;
@@ -170,8 +218,13 @@ bool BlifParser::keyword(std::string_view word, const std::vector<std::string_vi
   }
   if (word == ".latch") return latch(words);
   if (word == ".cname" || word == ".attr" || word == ".param") return true;
-  if (word == ".subckt")
-    return fail("'.subckt' (a model instance) is not read; " + std::string(kFlattenHint));
+  if (isTimingDirective(word)) {
+    if (warned_.insert(word).second) {
+      diagnostics_.warning(
+          line_, quoted(word) + " (a timing or load directive) is skipped, here and after");
+    }
+    return true;
+  }
   if (word == ".gate")
     return fail("'.gate' (a library cell) is not read; " + std::string(kUnmapHint));
   if (word == ".mlatch") {
@@ -180,36 +233,13 @@ bool BlifParser::keyword(std::string_view word, const std::vector<std::string_vi
   return fail("unknown construct " + quoted(word));
 }
 
-bool BlifParser::statement(std::int64_t line, const std::vector<std::string_view>& words) {
+bool BlifParser::statement(std::int64_t line, const std::vector<std::string_view>& words,
+                           bool inside) {
   line_ = line;
   const std::string_view word = words[0];
-  if (ended_) {
-    // Later models are not read; hierarchy still has to be flattened.
-    if (word == ".subckt") return keyword(word, words);
-    if (word == ".model" && !warnedModels_) {
-      warnedModels_ = true;
-      diagnostics_.warning(
-          line, "the file holds several models; only the first, " + quoted(topName_) + ", is read");
-    }
-    return true;
-  }
   if (word[0] != '.') return row(words);
   if (!endCover()) return false;
-  if (word == ".model") {
-    if (started_) {
-      ended_ = true;
-      return statement(line, words);
-    }
-    started_ = true;
-    if (words.size() > 1) topName_ = words[1];
-    return true;
-  }
-  started_ = true;
-  if (word == ".end") {
-    ended_ = true;
-    return true;
-  }
-  return keyword(word, words);
+  return keyword(word, words, inside);
 }
 
 bool BlifParser::finish() {
@@ -227,14 +257,229 @@ bool BlifParser::finish() {
       return false;
     }
   }
-  return covers_.build(netlist_, diagnostics_) &&
+  return driveUndefined(netlist_, diagnostics_, strict_) && covers_.build(netlist_, diagnostics_) &&
          covers_.settleConstants(netlist_, "latch", diagnostics_);
 }
 
-}  // namespace
+// Splits `text` into statements grouped by model; statements before the
+// first `.model` belong to an unnamed first model. An `.exdc` network is
+// skipped up to its `.end`, with a warning.
+class Splitter {
+ public:
+  Splitter() = default;
 
-bool readBlif(std::string_view text, Netlist& netlist, Diagnostics& diagnostics) {
-  BlifParser parser(netlist, diagnostics);
+  bool add(std::int64_t line, const std::vector<std::string_view>& words);
+  std::vector<Model>& models() { return models_; }
+  [[nodiscard]] const std::vector<std::int64_t>& exdcLines() const { return exdcLines_; }
+  [[nodiscard]] std::span<const std::string_view> words(const Statement& statement) const {
+    return {words_.data() + statement.wordsBegin, statement.wordCount};
+  }
+
+ private:
+  std::vector<Model> models_;
+  std::vector<std::string_view> words_;
+  std::vector<std::int64_t> exdcLines_;
+  bool open_ = false;  // a model takes statements
+  bool exdc_ = false;  // inside an .exdc network
+};
+
+bool Splitter::add(std::int64_t line, const std::vector<std::string_view>& words) {
+  const std::string_view word = words[0];
+  if (word == ".model") {
+    models_.push_back({words.size() > 1 ? words[1] : std::string_view(), line, {}, {}});
+    open_ = true;
+    exdc_ = false;
+    return true;
+  }
+  if (exdc_) {
+    if (word == ".end") {
+      exdc_ = false;
+      open_ = false;
+    }
+    return true;
+  }
+  if (word == ".exdc") {
+    exdcLines_.push_back(line);
+    exdc_ = true;
+    return true;
+  }
+  if (word == ".end") {
+    if (models_.empty()) models_.push_back({});
+    open_ = false;
+    return true;
+  }
+  if (!open_) {
+    if (!models_.empty()) return true;  // between models: nothing to read
+    models_.push_back({{}, line, {}, {}});
+    open_ = true;
+  }
+  Model& model = models_.back();
+  if (word == ".inputs" || word == ".outputs") {
+    for (std::size_t i = 1; i < words.size(); ++i) model.ports.insert(words[i]);
+  }
+  model.statements.push_back(
+      {line, static_cast<std::uint32_t>(words_.size()), static_cast<std::uint32_t>(words.size())});
+  words_.insert(words_.end(), words.begin(), words.end());
+  return true;
+}
+
+// Yosys's constant nets are the same in every model.
+bool isGlobalNet(std::string_view name) {
+  return name == "$true" || name == "$false" || name == "$undef";
+}
+
+std::string mappedName(std::string_view name, const std::string& prefix,
+                       const std::unordered_map<std::string_view, std::string>& binding) {
+  if (prefix.empty() || isGlobalNet(name)) return std::string(name);
+  const auto bound = binding.find(name);
+  if (bound != binding.end()) return bound->second;
+  return prefix + std::string(name);
+}
+
+// Feeds the top model to the parser, and each model it instantiates with
+// its ports bound to the instance's nets and its other names prefixed by the
+// instance (`MODEL_K/`, K counting the instances in the parent).
+class Flattener {
+ public:
+  Flattener(Splitter& splitter, BlifParser& parser, Diagnostics& diagnostics)
+      : splitter_(splitter),
+        models_(splitter.models()),
+        parser_(parser),
+        diagnostics_(diagnostics) {
+    for (std::size_t k = 0; k < models_.size(); ++k) byName_.emplace(models_[k].name, k);
+  }
+
+  bool run() { return models_.empty() || emit(0, {}, {}, 0); }
+  [[nodiscard]] bool usedSubmodels() const { return instances_ > 0; }
+
+ private:
+  using Binding = std::unordered_map<std::string_view, std::string>;
+  bool emit(std::size_t model, const std::string& prefix, const Binding& binding,
+            std::size_t depth);
+  bool instance(const Statement& statement, const std::string& prefix, const Binding& binding,
+                std::size_t depth, std::unordered_map<std::size_t, std::size_t>& counts);
+
+  Splitter& splitter_;
+  std::vector<Model>& models_;
+  BlifParser& parser_;
+  Diagnostics& diagnostics_;
+  std::unordered_map<std::string_view, std::size_t> byName_;
+  std::vector<bool> open_ = std::vector<bool>(models_.size(), false);
+  std::size_t instances_ = 0;
+  std::size_t statements_ = 0;
+};
+
+bool Flattener::emit(std::size_t model, const std::string& prefix, const Binding& binding,
+                     std::size_t depth) {
+  // Deeper than any design, and a bound on the recursion.
+  constexpr std::size_t kMaxDepth = 200;
+  // Statements a flattened file may hold: an exponential hierarchy stops here.
+  constexpr std::size_t kMaxStatements = std::size_t{1} << 27;
+  open_[model] = true;
+  std::unordered_map<std::size_t, std::size_t> counts;
+  std::vector<std::string> names;
+  std::vector<std::string_view> words;
+  for (const Statement& statement : models_[model].statements) {
+    if (++statements_ > kMaxStatements) {
+      diagnostics_.error(statement.line, "the flattened hierarchy is too large");
+      return false;
+    }
+    const std::span<const std::string_view> given = splitter_.words(statement);
+    if (given[0] == ".subckt") {
+      if (depth >= kMaxDepth) {
+        diagnostics_.error(statement.line, "the model hierarchy is nested too deeply");
+        return false;
+      }
+      if (!instance(statement, prefix, binding, depth, counts)) return false;
+      continue;
+    }
+    words.assign(given.begin(), given.end());
+    if (!prefix.empty()) {
+      // The nets of .names and of .latch (input, output, control) take the
+      // instance's names; rows and other words stay as they are.
+      names.clear();
+      const bool mapAll = given[0] == ".names";
+      const bool isLatch = given[0] == ".latch";
+      for (std::size_t i = 0; i < given.size(); ++i) {
+        const bool isNet = i > 0 && (mapAll || (isLatch && (i == 1 || i == 2 || i == 4)));
+        names.push_back(isNet ? mappedName(given[i], prefix, binding) : std::string(given[i]));
+      }
+      for (std::size_t i = 0; i < given.size(); ++i) words[i] = names[i];
+    }
+    if (!parser_.statement(statement.line, words, !prefix.empty())) return false;
+  }
+  open_[model] = false;
+  return true;
+}
+
+bool Flattener::instance(const Statement& statement, const std::string& prefix,
+                         const Binding& binding, std::size_t depth,
+                         std::unordered_map<std::size_t, std::size_t>& counts) {
+  const std::span<const std::string_view> words = splitter_.words(statement);
+  if (words.size() < 2) {
+    diagnostics_.error(statement.line, "'.subckt' needs a model name");
+    return false;
+  }
+  const auto found = byName_.find(words[1]);
+  if (found == byName_.end()) {
+    diagnostics_.error(statement.line, "'.subckt' of " + quoted(words[1]) +
+                                           ", a model that the file does not define");
+    return false;
+  }
+  const std::size_t model = found->second;
+  if (open_[model]) {
+    diagnostics_.error(statement.line, "model " + quoted(words[1]) + " instantiates itself");
+    return false;
+  }
+  Binding inner;
+  for (std::size_t i = 2; i < words.size(); ++i) {
+    const std::size_t equals = words[i].find('=');
+    if (equals == std::string_view::npos || equals == 0) {
+      diagnostics_.error(statement.line,
+                         "expected FORMAL=ACTUAL in '.subckt', found " + quoted(words[i]));
+      return false;
+    }
+    const std::string_view formal = words[i].substr(0, equals);
+    if (models_[model].ports.count(formal) == 0) {
+      diagnostics_.error(statement.line,
+                         "model " + quoted(words[1]) + " has no port " + quoted(formal));
+      return false;
+    }
+    inner[formal] = mappedName(words[i].substr(equals + 1), prefix, binding);
+  }
+  ++instances_;
+  const std::string inside =
+      prefix + std::string(words[1]) + "_" + std::to_string(counts[model]++) + "/";
+  return emit(model, inside, inner, depth + 1);
+}
+
+// Appends the blank-separated words of `content` to `words`.
+bool splitWords(std::string_view content, std::int64_t line, std::vector<std::string_view>& words,
+                Diagnostics& diagnostics) {
+  std::size_t at = 0;
+  while (at < content.size()) {
+    const auto c = static_cast<unsigned char>(content[at]);
+    if (isBlank(c)) {
+      ++at;
+      continue;
+    }
+    if (c < ' ' || c == 0x7f) {
+      diagnostics.error(line, "unexpected control character (code " + std::to_string(c) + ")");
+      return false;
+    }
+    const std::size_t wordStart = at;
+    while (at < content.size()) {
+      const auto d = static_cast<unsigned char>(content[at]);
+      if (isBlank(d) || d < ' ' || d == 0x7f) break;
+      ++at;
+    }
+    words.push_back(content.substr(wordStart, at - wordStart));
+  }
+  return true;
+}
+
+// Logical lines into statements: comments cut, continuations joined.
+bool splitStatements(std::string_view text, Splitter& splitter, Diagnostics& diagnostics) {
   std::vector<std::string_view> words;
   std::int64_t line = 0;
   std::int64_t statementLine = 0;
@@ -257,30 +502,35 @@ bool readBlif(std::string_view text, Netlist& netlist, Diagnostics& diagnostics)
     }
     continued = !content.empty() && content.back() == '\\';
     if (continued) content.remove_suffix(1);
-    std::size_t at = 0;
-    while (at < content.size()) {
-      const auto c = static_cast<unsigned char>(content[at]);
-      if (isBlank(c)) {
-        ++at;
-        continue;
-      }
-      if (c < ' ' || c == 0x7f) {
-        diagnostics.error(line, "unexpected control character (code " + std::to_string(c) + ")");
-        return false;
-      }
-      const std::size_t wordStart = at;
-      while (at < content.size()) {
-        const auto d = static_cast<unsigned char>(content[at]);
-        if (isBlank(d) || d < ' ' || d == 0x7f) break;
-        ++at;
-      }
-      words.push_back(content.substr(wordStart, at - wordStart));
-    }
+    if (!splitWords(content, line, words, diagnostics)) return false;
     if (continued || words.empty()) continue;
-    if (!parser.statement(statementLine, words)) return false;
+    if (!splitter.add(statementLine, words)) return false;
     words.clear();
   }
-  if (!words.empty() && !parser.statement(statementLine, words)) return false;
+  return words.empty() || splitter.add(statementLine, words);
+}
+
+}  // namespace
+
+bool readBlif(std::string_view text, Netlist& netlist, Diagnostics& diagnostics) {
+  return readBlif(text, netlist, diagnostics, ReadOptions{});
+}
+
+bool readBlif(std::string_view text, Netlist& netlist, Diagnostics& diagnostics,
+              const ReadOptions& options) {
+  Splitter splitter;
+  if (!splitStatements(text, splitter, diagnostics)) return false;
+  std::vector<Model>& models = splitter.models();
+  BlifParser parser(netlist, diagnostics, options);
+  Flattener flattener(splitter, parser, diagnostics);
+  if (!flattener.run()) return false;
+  for (std::int64_t line : splitter.exdcLines()) {
+    diagnostics.warning(line, "the external don't-care network ('.exdc') is skipped");
+  }
+  if (models.size() > 1 && !flattener.usedSubmodels()) {
+    diagnostics.warning(models[1].line, "the file holds several models; only the first, " +
+                                            quoted(models[0].name) + ", is read");
+  }
   return parser.finish();
 }
 

@@ -7,13 +7,14 @@
 #include <unordered_set>
 
 #include "circuit/gate.h"
+#include "tools/netlist/expression.h"
+#include "tools/netlist/topological_order.h"
 
 namespace netlist {
 
 namespace {
 
 constexpr SignalId kNone = std::numeric_limits<SignalId>::max();
-constexpr std::uint32_t kNoCover = std::numeric_limits<std::uint32_t>::max();
 
 std::int32_t code(GateType type) {
   return typeCode(type);
@@ -120,53 +121,46 @@ bool CoverSet::addConstant(Netlist& netlist, SignalId target, bool value, std::i
                : add(netlist, target, {}, {}, true, position, diagnostics);
 }
 
-// Covers in dependency order by an iterative depth-first search; a cover met
-// again while open closes a loop, named in signal order as the writer does.
+// Covers in dependency order; a loop is named in signal order as the
+// writer names it.
 bool CoverSet::order(const Netlist& netlist, std::vector<std::uint32_t>& sorted,
                      Diagnostics& diagnostics) const {
-  std::vector<std::uint32_t> coverOf(netlist.signals.size(), kNoCover);
+  std::vector<std::uint32_t> coverOf(netlist.signals.size(), kNoNode);
   for (std::uint32_t k = 0; k < covers_.size(); ++k) coverOf[covers_[k].target] = k;
-  enum Mark : unsigned char { Fresh, Open, Done };
-  std::vector<Mark> mark(covers_.size(), Fresh);
-  struct Frame {
-    std::uint32_t cover;
-    std::uint32_t next;
+  std::vector<std::uint32_t> roots(covers_.size());
+  for (std::uint32_t k = 0; k < covers_.size(); ++k) roots[k] = k;
+  std::vector<std::uint32_t> loop;
+  const auto degree = [&](std::uint32_t k) { return covers_[k].inputCount; };
+  const auto source = [&](std::uint32_t k, std::uint32_t i) {
+    return coverOf[inputs_[covers_[k].inputsBegin + i]];
   };
-  std::vector<Frame> stack;
-  sorted.reserve(covers_.size());
-  for (std::uint32_t root = 0; root < covers_.size(); ++root) {
-    if (mark[root] != Fresh) continue;
-    mark[root] = Open;
-    stack.push_back({root, 0});
-    while (!stack.empty()) {
-      Frame& frame = stack.back();
-      const Cover& cover = covers_[frame.cover];
-      if (frame.next == cover.inputCount) {
-        mark[frame.cover] = Done;
-        sorted.push_back(frame.cover);
-        stack.pop_back();
-        continue;
-      }
-      const std::uint32_t source = coverOf[inputs_[cover.inputsBegin + frame.next++]];
-      if (source == kNoCover || mark[source] == Done) continue;
-      if (mark[source] == Open) {
-        std::string path = shown(netlist, covers_[source].target);
-        std::size_t count = 0;
-        for (std::size_t i = stack.size(); i-- > 0;) {
-          if (++count > 8) {
-            path += " -> ...";
-            break;
-          }
-          path += " -> " + shown(netlist, covers_[stack[i].cover].target);
-          if (stack[i].cover == source) break;
-        }
-        diagnostics.error(covers_[source].position, "combinational loop: " + path);
-        return false;
-      }
-      mark[source] = Open;
-      stack.push_back({source, 0});
-    }
+  if (topologicalOrder(covers_.size(), roots, degree, source, sorted, loop)) return true;
+  diagnostics.error(covers_[loop.front()].position,
+                    "combinational loop: " + loopText(loop, [&](std::uint32_t k) {
+                      return shown(netlist, covers_[k].target);
+                    }));
+  return false;
+}
+
+// A `! functions:` line holds its head, the item and its node number.
+bool CoverSet::keepWhole(Netlist& netlist, const Cover& cover, std::span<const SignalId> used,
+                         std::span<const std::string> rows, bool& kept, Diagnostics& diagnostics) {
+  constexpr std::size_t kRoom = 198 - sizeof("! functions: ") - sizeof("=2147483647");
+  kept = false;
+  const std::vector<std::string> pins = positionalPins(used.size());
+  const std::string expression = coverExpression(used.size(), rows, cover.onSet);
+  std::size_t length = expression.size() + 1;
+  for (const std::string& pin : pins) length += pin.size() + 1;
+  if (length > kRoom) {
+    diagnostics.warning(cover.position, "the function of " + quoted(shown(netlist, cover.target)) +
+                                            " is too long to keep as one node; written as gates");
+    return true;
   }
+  kept = true;
+  if (!defineGate(netlist, cover.target, code(GateType::And), used, cover.position, diagnostics)) {
+    return false;
+  }
+  setFunction(netlist, cover.target, pins, expression);
   return true;
 }
 
@@ -226,6 +220,11 @@ bool CoverSet::define(Netlist& netlist, const Cover& cover, Diagnostics& diagnos
   const CoverGate gate = recogniseCover(used.size(), rows, cover.onSet);
   if (gate.isGate) {
     return defineGate(netlist, cover.target, gate.type, used, cover.position, diagnostics);
+  }
+  if (keepCells_) {
+    bool kept = false;
+    if (!keepWhole(netlist, cover, used, rows, kept, diagnostics)) return false;
+    if (kept) return true;
   }
   std::vector<SignalId> cubes;
   std::vector<SignalId> literals;

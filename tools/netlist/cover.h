@@ -11,6 +11,10 @@
 //   - otherwise an AND per cube of two or more literals over the inputs and
 //     one INV per complemented input (shared by every cover of the file), and
 //     an OR over the cubes: NOR for an off-set cover, AND/NAND for one cube.
+// With keepCells(true), a cover that is not one gate is one node instead: a
+// stand-in AND over its inputs, its logic in the netlist's functions (pins
+// i0, i1, ... as on its gate line), unless that entry would not fit on one
+// comment line (then it is decomposed, with a warning).
 // settleConstants() then leaves out outputs that are constant (listed as
 // constant outputs, one warning each) and makes a flip-flop whose data input
 // is constant an input node.
@@ -53,6 +57,9 @@ class CoverSet {
 
   [[nodiscard]] bool empty() const { return covers_.empty(); }
 
+  /// Whether covers that are not one gate stay one node each.
+  void keepCells(bool keep) { keepCells_ = keep; }
+
   /// Defines the gates of every cover; false after one message (a loop
   /// through covers is named along the loop).
   [[nodiscard]] bool build(Netlist& netlist, Diagnostics& diagnostics);
@@ -83,6 +90,9 @@ class CoverSet {
   [[nodiscard]] bool order(const Netlist& netlist, std::vector<std::uint32_t>& sorted,
                            Diagnostics& diagnostics) const;
   [[nodiscard]] bool define(Netlist& netlist, const Cover& cover, Diagnostics& diagnostics);
+  [[nodiscard]] bool keepWhole(Netlist& netlist, const Cover& cover, std::span<const SignalId> used,
+                               std::span<const std::string> rows, bool& kept,
+                               Diagnostics& diagnostics);
   SignalId inverterOf(Netlist& netlist, SignalId source, std::int64_t position,
                       Diagnostics& diagnostics);
 
@@ -91,6 +101,7 @@ class CoverSet {
   std::string rowText_;
   std::vector<std::int8_t> constant_;
   std::vector<SignalId> inverter_;  ///< per signal, its shared INV once made
+  bool keepCells_ = false;
 };
 
 }  // namespace netlist

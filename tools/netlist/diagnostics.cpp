@@ -1,6 +1,8 @@
 // Formatting and delivery of converter messages.
 #include "tools/netlist/diagnostics.h"
 
+#include "tools/common/text.h"
+
 namespace netlist {
 
 void Diagnostics::emit(const std::string& line) {
@@ -21,6 +23,11 @@ void Diagnostics::warning(std::int64_t position, std::string_view message) {
   emit(file_ + ":" + std::to_string(position) + ": warning: " + std::string(message) + "\n");
 }
 
+void Diagnostics::fileError(std::string_view message) {
+  ++errors_;
+  emit(file_ + ": " + std::string(message) + "\n");
+}
+
 void Diagnostics::error(std::string_view message) {
   ++errors_;
   emit(tool_ + ": " + std::string(message) + "\n");
@@ -30,7 +37,7 @@ std::string quoted(std::string_view text) {
   std::string result;
   result.reserve(text.size() + 2);
   result += '\'';
-  result += text;
+  tools::appendPrintable(result, text);
   result += '\'';
   return result;
 }

@@ -1,8 +1,9 @@
 // Where the converters' messages go: "FILE:POSITION: message" for a fault in
 // the source (POSITION is a line, or a byte offset in a binary format),
-// "FILE:POSITION: warning: message" for a warning, and "TOOL: message" for a
-// fault with no place in the source. Messages go to a stream, or are kept
-// in text() when the stream is null (for tests).
+// "FILE:POSITION: warning: message" for a warning, "FILE: message" for a
+// fault of the whole source, and "TOOL: message" for a fault with no place in
+// the source. Quoted names show bytes that do not print as `\xHH`. Messages go to a stream, or are
+// kept in text() when the stream is null (for tests).
 //
 // Interface (stable; extended only by additions): error(position, message),
 // warning(position, message), error(message), errors(), warnings(), text().
@@ -24,6 +25,8 @@ class Diagnostics {
   void warning(std::int64_t position, std::string_view message);
   /// A fault without a place in the source.
   void error(std::string_view message);
+  /// A fault of the source as a whole: "FILE: message".
+  void fileError(std::string_view message);
 
   [[nodiscard]] int errors() const { return errors_; }
   [[nodiscard]] int warnings() const { return warnings_; }

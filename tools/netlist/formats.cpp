@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "tools/common/text.h"
 #include "tools/netlist/aiger_reader.h"
 #include "tools/netlist/bench_reader.h"
 #include "tools/netlist/blif_reader.h"
@@ -12,12 +13,30 @@ namespace netlist {
 
 namespace {
 
+// Front ends that take no options.
+template <bool (*Read)(std::string_view, Netlist&, Diagnostics&)>
+bool withoutOptions(std::string_view text, Netlist& netlist, Diagnostics& diagnostics,
+                    const ReadOptions& /*options*/) {
+  return Read(text, netlist, diagnostics);
+}
+
+bool benchWithOptions(std::string_view text, Netlist& netlist, Diagnostics& diagnostics,
+                      const ReadOptions& options) {
+  return readBench(text, netlist, diagnostics, options);
+}
+
+bool blifWithOptions(std::string_view text, Netlist& netlist, Diagnostics& diagnostics,
+                     const ReadOptions& options) {
+  return readBlif(text, netlist, diagnostics, options);
+}
+
 constexpr Format kFormats[] = {
-    {"bench", ".bench", ".bench", readBench, "DFF", "DFF"},
-    {"blif", ".blif", "BLIF", readBlif, "latch", "latches"},
-    {"aag", ".aag", "ASCII AIGER (aag)", readAigerAscii, "latch", "latches"},
-    {"aig", ".aig", "binary AIGER (aig)", readAigerBinary, "latch", "latches"},
-    {"verilog", ".v", "Verilog", readVerilog, "flip-flop", "flip-flops"},
+    {"bench", ".bench", ".bench", benchWithOptions, "DFF", "DFF", false},
+    {"blif", ".blif", "BLIF", blifWithOptions, "latch", "latches", false},
+    {"aag", ".aag", "ASCII AIGER (aag)", withoutOptions<readAigerAscii>, "latch", "latches", false},
+    {"aig", ".aig", "binary AIGER (aig)", withoutOptions<readAigerBinary>, "latch", "latches",
+     true},
+    {"verilog", ".v", "Verilog", withoutOptions<readVerilog>, "flip-flop", "flip-flops", false},
 };
 
 bool startsWith(std::string_view text, std::string_view head) {
@@ -39,15 +58,6 @@ std::string_view skipBlanks(std::string_view text) {
   return text.substr(at);
 }
 
-bool equalsIgnoringCase(std::string_view a, const char* b) {
-  if (a.size() != std::strlen(b)) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 'a' + 'A') : a[i];
-    if (x != b[i]) return false;
-  }
-  return true;
-}
-
 // A .bench statement: INPUT( / OUTPUT( / name = WORD(.
 bool looksLikeBench(std::string_view line) {
   std::size_t at = 0;
@@ -56,7 +66,7 @@ bool looksLikeBench(std::string_view line) {
   std::string_view rest = skipBlanks(line.substr(at));
   if (word.empty() || rest.empty()) return false;
   if (rest[0] == '(')
-    return equalsIgnoringCase(word, "INPUT") || equalsIgnoringCase(word, "OUTPUT");
+    return tools::equalsIgnoringCase(word, "INPUT") || tools::equalsIgnoringCase(word, "OUTPUT");
   if (rest[0] != '=') return false;
   rest = skipBlanks(rest.substr(1));
   at = 0;
@@ -101,6 +111,7 @@ const Format* formatOfPath(std::string_view path) {
 }
 
 FormatGuess guessFormat(std::string_view text) {
+  if (startsWith(text, "\xEF\xBB\xBF")) text.remove_prefix(3);
   if (startsWith(text, "aag ")) return {formatNamed("aag"), 1};
   if (startsWith(text, "aig ")) return {formatNamed("aig"), 0};
   std::int64_t line = 0;
@@ -124,6 +135,53 @@ FormatGuess guessFormat(std::string_view text) {
     return {};
   }
   return {};
+}
+
+std::string formatWords() {
+  std::string words;
+  for (const Format& format : kFormats) {
+    words += (words.empty() ? "" : ", ") + std::string(format.name);
+  }
+  return words;
+}
+
+const Format* chooseFormat(std::string_view name, std::string_view path, bool& failed,
+                           Diagnostics& diagnostics) {
+  failed = false;
+  if (!name.empty()) {
+    const Format* format = formatNamed(name);
+    if (format != nullptr) return format;
+    diagnostics.error("unknown format " + quoted(name) + " (known: " + formatWords() + ")");
+    failed = true;
+    return nullptr;
+  }
+  if (path == "-") return nullptr;
+  const Format* format = formatOfPath(path);
+  if (format != nullptr) return format;
+  diagnostics.error("cannot tell the format of " + quoted(path) +
+                    " from its extension; give --format NAME (" + formatWords() + ")");
+  failed = true;
+  return nullptr;
+}
+
+namespace {
+
+// A UTF-8 byte-order mark goes; a CR that no LF follows becomes an LF, so
+// that files with old Mac line ends keep their lines and line numbers.
+void normalise(const Format& format, std::string& text) {
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+  if (format.binary) return;
+  for (std::size_t at = text.find('\r'); at != std::string::npos; at = text.find('\r', at + 1)) {
+    if (at + 1 == text.size() || text[at + 1] != '\n') text[at] = '\n';
+  }
+}
+
+}  // namespace
+
+bool readNetlist(const Format& format, std::string& text, const ReadOptions& options,
+                 Netlist& netlist, Diagnostics& diagnostics) {
+  normalise(format, text);
+  return checkFormat(text, format, diagnostics) && format.read(text, netlist, diagnostics, options);
 }
 
 bool checkFormat(std::string_view text, const Format& expected, Diagnostics& diagnostics) {

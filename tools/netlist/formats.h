@@ -4,10 +4,12 @@
 //
 // A new front end is one reader file and one row in formats.cpp.
 // Interface (stable; extended only by additions): Format, formats(),
-// formatNamed(), formatOfPath(), guessFormat(), checkFormat().
+// formatNamed(), formatOfPath(), guessFormat(), checkFormat(), chooseFormat(),
+// readNetlist().
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "tools/netlist/diagnostics.h"
@@ -16,7 +18,8 @@
 namespace netlist {
 
 /// Adds the contents of one file to a netlist; false after one error.
-using ReadFunction = bool (*)(std::string_view text, Netlist& netlist, Diagnostics& diagnostics);
+using ReadFunction = bool (*)(std::string_view text, Netlist& netlist, Diagnostics& diagnostics,
+                              const ReadOptions& options);
 
 struct Format {
   const char* name;          ///< the --format word
@@ -25,6 +28,7 @@ struct Format {
   ReadFunction read;         ///< null while the front end is not built
   const char* flipFlopOne;   ///< "1 DFF cut" on the summary line
   const char* flipFlopMany;  ///< "3 DFF cut"
+  bool binary;               ///< bytes, not lines: no line-end conversion
 };
 
 [[nodiscard]] std::span<const Format> formats();
@@ -44,5 +48,22 @@ struct FormatGuess {
 /// `text` is clearly in another format than `expected`.
 [[nodiscard]] bool checkFormat(std::string_view text, const Format& expected,
                                Diagnostics& diagnostics);
+
+/// The format named by `--format` (`name`, when not empty), else the one of
+/// `path`'s extension; for standard input without a name, null with no
+/// message (guessFormat decides once the text is read). Null after
+/// "TOOL: message" when the name is unknown or the extension tells nothing.
+[[nodiscard]] const Format* chooseFormat(std::string_view name, std::string_view path, bool& failed,
+                                         Diagnostics& diagnostics);
+
+/// The --format words, comma-separated, for help and messages.
+[[nodiscard]] std::string formatWords();
+
+/// Reads `text` in `format` into `netlist`: a UTF-8 byte-order mark at the
+/// start is skipped, a carriage return that no line feed follows ends a line
+/// (text formats), and the file must look like the format. False after one
+/// message.
+[[nodiscard]] bool readNetlist(const Format& format, std::string& text, const ReadOptions& options,
+                               Netlist& netlist, Diagnostics& diagnostics);
 
 }  // namespace netlist

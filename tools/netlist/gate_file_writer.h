@@ -33,7 +33,8 @@ struct WriteOptions {
 };
 
 /// Checks `netlist` and appends its gate file to `out`; false after one
-/// message, `out` unchanged.
+/// message, `out` unchanged. A netlist without any output is "FILE: the
+/// netlist has no outputs".
 [[nodiscard]] bool writeGateFile(const Netlist& netlist, const WriteOptions& options,
                                  std::string& out, Diagnostics& diagnostics);
 

@@ -241,9 +241,13 @@ TruthTable truthTable(const LibertyFunction& function, const std::vector<std::in
           break;
         case FunctionNode::Name: {
           const std::int32_t bound = binding[node.first];
-          v = bound == kBindOne    ? ~std::uint64_t{0}
-              : bound == kBindZero ? 0
-                                   : inputWord(static_cast<std::size_t>(bound), w);
+          if (bound == kBindOne) {
+            v = ~std::uint64_t{0};
+          } else if (bound >= 0) {
+            v = inputWord(static_cast<std::size_t>(bound), w);
+          } else if (bound != kBindZero) {
+            v = ~inputWord(static_cast<std::size_t>(-3 - bound), w);
+          }
           break;
         }
         case FunctionNode::Not:

@@ -44,9 +44,14 @@ struct TruthTable {
 };
 
 /// Evaluates `function` with name k bound to input `binding[k]` (an index
-/// below `inputs`) or to the constant 0 or 1 (`kBindZero`, `kBindOne`).
+/// below `inputs`), its complement (`bindInverted`) or to the constant 0 or 1
+/// (`kBindZero`, `kBindOne`).
 constexpr std::int32_t kBindZero = -1;
 constexpr std::int32_t kBindOne = -2;
+/// Binds a name to the complement of input `k`.
+[[nodiscard]] constexpr std::int32_t bindInverted(std::int32_t k) {
+  return -3 - k;
+}
 [[nodiscard]] TruthTable truthTable(const LibertyFunction& function,
                                     const std::vector<std::int32_t>& binding, std::size_t inputs);
 

@@ -5,6 +5,10 @@
 
 namespace netlist {
 
+std::string nameTooLongMessage() {
+  return "signal name longer than " + std::to_string(kMaxNameLength) + " characters";
+}
+
 SignalId namedSignal(Netlist& netlist, std::string_view name) {
   const std::string key(name);
   auto found = netlist.byName.find(key);

@@ -30,6 +30,19 @@ namespace netlist {
 
 using SignalId = std::uint32_t;
 
+/// The longest signal name a front end takes, so that every name fits on a
+/// `! names:` line with its number.
+inline constexpr std::size_t kMaxNameLength = 180;
+
+/// "signal name longer than 180 characters".
+[[nodiscard]] std::string nameTooLongMessage();
+
+/// What the command line asks of a front end.
+struct ReadOptions {
+  bool strict = false;     ///< a used signal that nothing drives is an error
+  bool keepCells = false;  ///< a BLIF cover or a LUT is one node, its logic in `! functions:`
+};
+
 enum class SignalKind : std::uint8_t { Undefined, PrimaryInput, Logic, FlipFlop };
 
 /// One signal. Kept small (28 bytes): names and fan-in live in pools of the Netlist.
@@ -81,10 +94,15 @@ struct Netlist {
   std::unordered_map<std::string, std::size_t> outputByName;  ///< port name -> index in outputs
   std::vector<ConstantOutput> constantOutputs;
   std::vector<SignalId> undrivenInputs;  ///< inputs made for used, undriven signals
-  std::vector<NodeNote> cells;           ///< "INSTANCE:CELL" in noteText, in the order set
-  std::vector<NodeNote> functions;       ///< "PINS:EXPR" in noteText, shared by equal ones
+  /// Gates were defined in the order to write them (each after its inputs),
+  /// not to be sorted by position: a front end whose positions differ
+  /// between forms of one circuit (AIGER) sets it.
+  bool definedInOrder = false;
+  std::vector<NodeNote> cells;      ///< "INSTANCE:CELL" in noteText, in the order set
+  std::vector<NodeNote> functions;  ///< "PINS:EXPR" in noteText, shared by equal ones
   std::string noteText;
   std::unordered_map<std::string, NodeNote> functionText;  ///< interned function texts
+  std::size_t skippedCells = 0;  ///< cell instances without logic, left out
 };
 
 /// The signal called `name`, created (undefined) on first mention.

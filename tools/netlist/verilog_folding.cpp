@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "circuit/gate.h"
+#include "tools/netlist/liberty_function.h"
 
 namespace netlist::verilog {
 
@@ -19,8 +20,10 @@ struct Value {
 
 class Folding {
  public:
-  Folding(const ModuleGraph& graph, Netlist& netlist, Diagnostics& diagnostics)
+  Folding(const ModuleGraph& graph, Netlist& netlist, Diagnostics& diagnostics,
+          const std::vector<PreparedFunction>* prepared = nullptr)
       : graph_(graph),
+        prepared_(prepared),
         nets_(graph.nets),
         nodes_(graph.nodes),
         operands_(graph.operands),
@@ -32,9 +35,12 @@ class Folding {
  private:
   bool evaluate(std::uint32_t net);
   bool finishNode(std::uint32_t index);
+  bool finishCell(const Node& node, Value& result);
+  bool defineStates();
   Value operandValue(const Operand& operand, std::int64_t line);
 
   const ModuleGraph& graph_;
+  const std::vector<PreparedFunction>* prepared_;
   const std::vector<Net>& nets_;
   const std::vector<Node>& nodes_;
   const std::vector<Operand>& operands_;
@@ -85,6 +91,7 @@ bool Folding::finishNode(std::uint32_t index) {
     result = last;
     return true;
   }
+  if (node.op == Op::Cell) return finishCell(node, result);
   // The gate over what is not constant, or the constant it folds to: a 0
   // decides an AND, a 1 an OR, and each 1 into an XOR inverts it.
   GateType type = GateType::And;
@@ -124,8 +131,9 @@ bool Folding::finishNode(std::uint32_t index) {
            : type == GateType::Or ? GateType::Nor
                                   : GateType::Xnor;
   }
-  const SignalId target = node.owner == kNone ? anonymousSignal(netlist_)
-                                              : namedSignal(netlist_, nets_[node.owner].name);
+  const SignalId target = node.owner == kNone || nets_[node.owner].name.empty()
+                              ? anonymousSignal(netlist_)
+                              : namedSignal(netlist_, nets_[node.owner].name);
   if (!defineGate(netlist_, target, typeCode(type), signals, node.line, diagnostics_)) {
     return false;
   }
@@ -151,9 +159,10 @@ bool Folding::evaluate(std::uint32_t root) {
       }
       const Net& entry = nets_[net];
       if (!frame.expanded) {
-        if (entry.driver == kNone) {
-          // An input, or a signal nothing drives (reported when it is used).
-          netValue_[net].signal = namedSignal(netlist_, entry.name);
+        if (entry.driver == kNone || nodes_[entry.driver].op == Op::State) {
+          // An input, a flip-flop, or a signal nothing drives (reported when it is used).
+          netValue_[net].signal =
+              entry.name.empty() ? anonymousSignal(netlist_) : namedSignal(netlist_, entry.name);
           netState_[net] = 2;
           stack.pop_back();
           continue;
@@ -224,13 +233,95 @@ bool Folding::run() {
     const bool own = signalName(netlist_, value.signal) == name;
     addOutput(netlist_, value.signal, line, diagnostics_, own ? std::string_view{} : name);
   }
+  return defineStates();
+}
+
+void noteCell(Netlist& netlist, const ModuleGraph& graph, std::uint32_t index, SignalId signal) {
+  const Instance& instance = graph.instances[index];
+  setCell(netlist, signal, graph.textAt(instance.nameOffset, instance.nameLength),
+          graph.textAt(instance.cellOffset, instance.cellLength));
+}
+
+// The cell's function over what its operands turned out to be: constants
+// bound into it, the rest the node's inputs; the gate type it computes, or
+// the stand-in AND and the function in `! functions:`.
+bool Folding::finishCell(const Node& node, Value& result) {
+  const CellOutput& output = graph_.cellOutputs[node.cell];
+  const PreparedFunction& prepared = (*prepared_)[output.function];
+  std::vector<Value> values;
+  for (std::uint32_t k = 0; k < node.operandCount; ++k) {
+    values.push_back(operandValue(operands_[node.operandBegin + k], node.line));
+  }
+  std::vector<SignalId> signals;
+  std::vector<std::string> labels;
+  std::vector<std::int32_t> position(values.size(), -1);
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    if (values[k].constant >= 0) continue;
+    position[k] = static_cast<std::int32_t>(signals.size());
+    signals.push_back(values[k].signal);
+    labels.push_back(prepared.labels[k]);
+  }
+  const std::size_t names = prepared.function.names.size();
+  std::vector<std::int32_t> binding(names);
+  std::vector<std::string> shown(names);
+  for (std::size_t n = 0; n < names; ++n) {
+    const std::uint32_t k = prepared.operandOfName[n];
+    const bool inverted = prepared.invertedName[n];
+    if (values[k].constant >= 0) {
+      const bool one = (values[k].constant != 0) != inverted;
+      binding[n] = one ? kBindOne : kBindZero;
+      shown[n] = one ? "1" : "0";
+    } else {
+      binding[n] = inverted ? bindInverted(position[k]) : position[k];
+      shown[n] = (inverted ? "!" : "") + prepared.labels[k];
+    }
+  }
+  std::optional<std::int32_t> type;
+  if (signals.size() <= kMaxTruthTableInputs) {
+    const TruthTable table = truthTable(prepared.function, binding, signals.size());
+    const int constant = constantValue(table);
+    if (constant >= 0) {
+      result.constant = static_cast<std::int8_t>(constant);
+      return true;
+    }
+    type = gateTypeOf(table);
+  }
+  const SignalId target = node.owner == kNone || nets_[node.owner].name.empty()
+                              ? anonymousSignal(netlist_)
+                              : namedSignal(netlist_, nets_[node.owner].name);
+  if (!defineGate(netlist_, target, type.value_or(typeCode(GateType::And)), signals, node.line,
+                  diagnostics_)) {
+    return false;
+  }
+  if (!type) setFunction(netlist_, target, labels, writeLibertyFunction(prepared.function, shown));
+  noteCell(netlist_, graph_, output.instance, target);
+  result.signal = target;
+  return true;
+}
+
+bool Folding::defineStates() {
+  for (const StateElement& state : graph_.states) {
+    if (!evaluate(state.output) || !evaluate(state.data)) return false;
+    const Value output = netValue_[state.output];
+    const Value data = netValue_[state.data];
+    const std::int64_t line = graph_.instances[state.instance].line;
+    if (data.constant >= 0) {
+      diagnostics_.error(line, "the data input of a flip-flop or latch is constant " +
+                                   std::to_string(data.constant));
+      return false;
+    }
+    noteUse(netlist_, data.signal, line);
+    if (!defineFlipFlop(netlist_, output.signal, data.signal, line, diagnostics_)) return false;
+    noteCell(netlist_, graph_, state.instance, output.signal);
+  }
   return true;
 }
 
 }  // namespace
 
-bool foldModule(const ModuleGraph& graph, Netlist& netlist, Diagnostics& diagnostics) {
-  Folding folding(graph, netlist, diagnostics);
+bool foldModule(const ModuleGraph& graph, Netlist& netlist, Diagnostics& diagnostics,
+                const std::vector<PreparedFunction>* prepared) {
+  Folding folding(graph, netlist, diagnostics, prepared);
   return folding.run();
 }
 

@@ -24,6 +24,7 @@ class Lexer {
   Token next();
 
   [[nodiscard]] const std::string& error() const { return error_; }
+  [[nodiscard]] std::string_view text() const { return text_; }
   [[nodiscard]] std::int64_t errorLine() const { return errorLine_; }
 
  private:

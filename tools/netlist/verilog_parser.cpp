@@ -51,8 +51,11 @@ constexpr const char* kRefusedWords[] = {
 
 class Parser {
  public:
-  Parser(std::string_view text, ModuleGraph& graph, Netlist& netlist, Diagnostics& diagnostics)
+  Parser(std::string_view text, ModuleGraph& graph, Netlist& netlist, Diagnostics& diagnostics,
+         bool cells = false)
       : lexer_(text),
+        cells_(cells),
+        graph_(&graph),
         netlist_(netlist),
         diagnostics_(diagnostics),
         nets_(graph.nets),
@@ -64,7 +67,13 @@ class Parser {
     advance();
   }
 
-  bool run() { return parseModule(); }
+  bool run() {
+    graph_->text = lexer_.text();
+    return parseModule();
+  }
+
+  /// Every module, each into a graph of `modules`.
+  bool runAll(std::vector<ModuleGraph>& modules);
 
  private:
   // -- tokens ---------------------------------------------------------------
@@ -128,15 +137,33 @@ class Parser {
   bool parseUnary(Operand& out, int depth);
   bool parseConstant(Operand& out);
   Operand makeNode(Op op, const std::vector<Operand>& operands, std::int64_t line) {
-    Node node{op, static_cast<std::uint32_t>(operands_.size()),
-              static_cast<std::uint32_t>(operands.size()), kNone, line};
+    Node node{op,
+              static_cast<std::uint32_t>(operands_.size()),
+              static_cast<std::uint32_t>(operands.size()),
+              kNone,
+              kNone,
+              line};
     operands_.insert(operands_.end(), operands.begin(), operands.end());
     nodes_.push_back(node);
     return {Operand::Node, static_cast<std::uint32_t>(nodes_.size() - 1)};
   }
   bool drive(std::uint32_t net, Operand value, std::int64_t line);
 
+  // -- cells, buses and concatenations (with cells only) ---------------------
+  bool parseModuleBody();
+  bool parseCellInstances(const Token& cell);
+  bool parseConnections(Instance& instance);
+  bool parseBits(std::vector<Operand>& bits, int depth, bool target = false);
+  bool parseConstantBits(std::vector<Operand>& bits);
+  bool parseVectorBits(const std::string& name, std::int64_t line, std::vector<Operand>& bits);
+  bool parseCellAssign();
+  [[nodiscard]] std::uint32_t offsetOf(std::string_view text) const {
+    return static_cast<std::uint32_t>(text.data() - lexer_.text().data());
+  }
+
   Lexer lexer_;
+  bool cells_;
+  ModuleGraph* graph_;
   Netlist& netlist_;
   Diagnostics& diagnostics_;
   Token token_;
@@ -165,12 +192,24 @@ bool Parser::refuseWord() {
 
 bool Parser::parseModule() {
   if (token_.kind == Token::End) return fail("no module in the file");
+  if (!parseModuleBody()) return false;
+  if (token_.kind == Token::End) return lexer_.error().empty() || fail("");
+  if (isWord("module")) {
+    return refuse("a second module; one flat module is read (flatten the hierarchy first)");
+  }
+  return fail("unexpected " + describe() + " after 'endmodule'");
+}
+
+// module NAME [(ports)] ; statements endmodule
+bool Parser::parseModuleBody() {
   if (!isWord("module")) {
     if (!refuseWord()) return false;
     return fail("expected 'module', found " + describe());
   }
+  graph_->line = token_.line;
   advance();
   if (token_.kind != Token::Name) return fail("expected a module name, found " + describe());
+  graph_->name.assign(token_.text);
   advance();
   if (isPunct('#')) return refuse("module parameters are not read");
   if (isPunct('(') && !parseHeader()) return false;
@@ -185,11 +224,23 @@ bool Parser::parseModule() {
       return failAt(line, "port " + quoted(name) + " is declared neither input nor output");
     }
   }
-  if (token_.kind == Token::End) return lexer_.error().empty() || fail("");
-  if (isWord("module")) {
-    return refuse("a second module; one flat module is read (flatten the hierarchy first)");
+  return true;
+}
+
+bool Parser::runAll(std::vector<ModuleGraph>& modules) {
+  if (token_.kind == Token::End) return fail("no module in the file");
+  while (token_.kind != Token::End) {
+    // The member references stay bound to *graph_, which is moved out and reset.
+    *graph_ = ModuleGraph{};
+    graph_->text = lexer_.text();
+    vectors_.clear();
+    ports_.clear();
+    directed_.clear();
+    portBits_ = 0;
+    if (!parseModuleBody()) return false;
+    modules.push_back(std::move(*graph_));
   }
-  return fail("unexpected " + describe() + " after 'endmodule'");
+  return lexer_.error().empty() || fail("");
 }
 
 bool Parser::parseHeader() {
@@ -222,11 +273,16 @@ bool Parser::parseStatement() {
     if (!parseDeclaration(keyword, false)) return false;
     return expect(';', "after the declaration");
   }
-  if (isWord("assign")) return parseAssign();
+  if (isWord("assign")) return cells_ ? parseCellAssign() : parseAssign();
   for (const Primitive& primitive : kPrimitives) {
     if (isWord(primitive.word)) return parsePrimitive(primitive.op);
   }
   if (!refuseWord()) return false;
+  if (cells_ && token_.kind == Token::Name) {
+    const Token cell = token_;
+    advance();
+    return parseCellInstances(cell);
+  }
   if (token_.kind == Token::Name) {
     const std::string word(token_.text);
     advance();
@@ -273,9 +329,15 @@ bool Parser::declare(std::string_view keyword, const std::string& name, std::int
     return true;
   }
   Net& entry = nets_[net];
-  if (entry.drivenOn != 0) {
+  const std::int64_t first = cells_ && entry.drivenOn == 0 ? entry.inputOn : entry.drivenOn;
+  if (first != 0) {
     return failAt(line, "signal " + quoted(name) + " defined twice (first on line " +
-                            std::to_string(entry.drivenOn) + ")");
+                            std::to_string(first) + ")");
+  }
+  graph_->inputs.emplace_back(net, line);
+  if (cells_) {
+    entry.inputOn = line;
+    return true;
   }
   if (!defineInput(netlist_, namedSignal(netlist_, name), line, diagnostics_)) {
     reported_ = true;
@@ -537,12 +599,232 @@ bool Parser::parseInstance(Op op) {
   return true;
 }
 
+// -- cells, buses and concatenations ------------------------------------------
+
+// CELL NAME (connections) {, NAME (connections)} ;
+bool Parser::parseCellInstances(const Token& cell) {
+  if (isPunct('#')) return refuse("parameters of cell instances are not read");
+  while (true) {
+    if (token_.kind != Token::Name) {
+      return fail("expected an instance name after " + quoted(cell.text) + ", found " + describe());
+    }
+    Instance instance;
+    instance.cellOffset = offsetOf(cell.text);
+    instance.cellLength = static_cast<std::uint32_t>(cell.text.size());
+    instance.nameOffset = offsetOf(token_.text);
+    instance.nameLength = static_cast<std::uint32_t>(token_.text.size());
+    instance.line = token_.line;
+    advance();
+    if (isPunct('[')) return refuse("instance arrays are not read");
+    if (!expect('(', "before the instance's connections")) return false;
+    if (!parseConnections(instance)) return false;
+    graph_->instances.push_back(instance);
+    if (!isPunct(',')) break;
+    advance();
+  }
+  return expect(';', "after the instance");
+}
+
+// .PIN(bits), ... or bits, ... up to and with the closing ')'.
+bool Parser::parseConnections(Instance& instance) {
+  instance.connectionBegin = static_cast<std::uint32_t>(graph_->connections.size());
+  std::vector<Operand> bits;
+  bool named = isPunct('.');
+  bool first = true;
+  while (!isPunct(')')) {
+    if (!first && !expect(',', "between connections")) return false;
+    first = false;
+    Connection connection;
+    if (isPunct('.')) {
+      if (!named) return fail("named and positional connections mixed");
+      advance();
+      if (token_.kind != Token::Name) return fail("expected a pin name, found " + describe());
+      connection.pinOffset = offsetOf(token_.text);
+      connection.pinLength = static_cast<std::uint32_t>(token_.text.size());
+      advance();
+      if (!expect('(', "after the pin name")) return false;
+      bits.clear();
+      if (!isPunct(')') && !parseBits(bits, 0)) return false;
+      if (!expect(')', "after the pin's connection")) return false;
+    } else {
+      if (named) return fail("named and positional connections mixed");
+      bits.clear();
+      if (!isPunct(',') && !isPunct(')') && !parseBits(bits, 0)) return false;
+    }
+    connection.bitBegin = static_cast<std::uint32_t>(graph_->bits.size());
+    connection.bitCount = static_cast<std::uint32_t>(bits.size());
+    graph_->bits.insert(graph_->bits.end(), bits.begin(), bits.end());
+    graph_->connections.push_back(connection);
+  }
+  advance();
+  instance.connectionCount =
+      static_cast<std::uint32_t>(graph_->connections.size()) - instance.connectionBegin;
+  return true;
+}
+
+// A signal, a bit, a part-select, a whole bus, a sized constant or a
+// concatenation of them, most significant bit first; one bit may also be
+// an expression in parentheses or under '~'.
+bool Parser::parseBits(std::vector<Operand>& bits, int depth, bool target) {
+  if (depth > kMaxNesting) return fail("concatenation nested too deeply");
+  if (isPunct('{')) {
+    advance();
+    if (token_.kind == Token::Number && token_.text.find('\'') == std::string_view::npos) {
+      return refuse("replications are not read");
+    }
+    while (true) {
+      if (!parseBits(bits, depth + 1, target)) return false;
+      if (!isPunct(',')) break;
+      advance();
+    }
+    return expect('}', "to close the concatenation");
+  }
+  if (token_.kind == Token::Number) return parseConstantBits(bits);
+  if (token_.kind == Token::Name && !token_.escaped && vectors_.count(std::string(token_.text))) {
+    const std::string name(token_.text);
+    const std::int64_t line = token_.line;
+    advance();
+    return parseVectorBits(name, line, bits);
+  }
+  Operand bit;
+  if (target) {
+    // What is assigned to is a signal, not an expression.
+    std::string name;
+    if (!parseNetName(name)) return false;
+    bit = {Operand::Net, netNamed(name)};
+  } else if (!parseExpression(bit, depth)) {
+    return false;
+  }
+  bits.push_back(bit);
+  return true;
+}
+
+// After a declared bus's name: [bit], [msb:lsb] or nothing (the whole bus).
+bool Parser::parseVectorBits(const std::string& name, std::int64_t line,
+                             std::vector<Operand>& bits) {
+  const Vector range = vectors_.at(name);
+  long long from = range.msb;
+  long long to = range.lsb;
+  if (isPunct('[')) {
+    advance();
+    long long bounds[2] = {0, 0};
+    int count = 0;
+    while (count < 2) {
+      if (token_.kind != Token::Number || token_.text.find('\'') != std::string_view::npos ||
+          token_.text.size() > 9) {
+        return refuse("expected a bit number after " + quoted(name + "[") + ", found " +
+                      describe());
+      }
+      bounds[count++] = std::stoll(std::string(token_.text));
+      advance();
+      if (!isPunct(':')) break;
+      advance();
+    }
+    if (!expect(']', "after the bit number")) return false;
+    from = bounds[0];
+    to = count == 2 ? bounds[1] : bounds[0];
+    for (const long long bit : {from, to}) {
+      if (bit < std::min(range.msb, range.lsb) || bit > std::max(range.msb, range.lsb)) {
+        return failAt(line, "bit " + std::to_string(bit) + " is outside " +
+                                quoted(name + "[" + std::to_string(range.msb) + ":" +
+                                       std::to_string(range.lsb) + "]"));
+      }
+    }
+  }
+  const long long step = from >= to ? -1 : 1;
+  for (long long bit = from;; bit += step) {
+    const std::string bitName = name + "[" + std::to_string(bit) + "]";
+    if (!checkName(bitName)) return false;
+    bits.push_back({Operand::Net, netNamed(bitName)});
+    if (bit == to) break;
+  }
+  return true;
+}
+
+// WIDTH'BASE DIGITS (b, o, h or d), most significant bit first.
+bool Parser::parseConstantBits(std::vector<Operand>& bits) {
+  const std::string_view text = token_.text;
+  const std::size_t tick = text.find('\'');
+  const auto refused = [&] {
+    return refuse("the constant " + quoted(text) + " is not read (only sized binary, octal, " +
+                  "hexadecimal and decimal constants)");
+  };
+  if (tick == 0 || tick == std::string_view::npos || tick > 5 || tick + 2 > text.size()) {
+    return refused();
+  }
+  const long long width = std::stoll(std::string(text.substr(0, tick)));
+  if (width < 1 || width > 4096) return refused();
+  const char base = static_cast<char>(text[tick + 1] | 0x20);
+  const std::string_view digits = text.substr(tick + 2);
+  if (digits.empty()) return refused();
+  std::vector<bool> value;  // least significant bit first
+  if (base == 'd') {
+    if (digits.size() > 18) return refused();
+    unsigned long long number = 0;
+    for (const char c : digits) {
+      if (c < '0' || c > '9') return refused();
+      number = number * 10 + static_cast<unsigned>(c - '0');
+    }
+    for (int k = 0; k < 64; ++k) value.push_back(((number >> k) & 1U) != 0);
+  } else {
+    const int shift = base == 'b' ? 1 : base == 'o' ? 3 : base == 'h' ? 4 : 0;
+    if (shift == 0) return refused();
+    for (std::size_t i = digits.size(); i-- > 0;) {
+      const char c = static_cast<char>(digits[i] | 0x20);
+      const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : 99;
+      if (digit >= (1 << shift)) return refused();
+      for (int k = 0; k < shift; ++k) value.push_back(((digit >> k) & 1) != 0);
+    }
+  }
+  value.resize(static_cast<std::size_t>(width), false);
+  for (std::size_t k = value.size(); k-- > 0;) {
+    bits.push_back({value[k] ? Operand::One : Operand::Zero, 0});
+  }
+  advance();
+  return true;
+}
+
+// assign BITS = BITS {, ...} ; one bit may be driven by an expression.
+bool Parser::parseCellAssign() {
+  advance();
+  if (isPunct('#')) return refuse("delays are not read");
+  std::vector<Operand> left;
+  std::vector<Operand> right;
+  while (true) {
+    const std::int64_t line = token_.line;
+    left.clear();
+    right.clear();
+    if (!parseBits(left, 0, true)) return false;
+    if (!expect('=', "after the assigned signal")) return false;
+    if (!parseBits(right, 0)) return false;
+    if (left.size() != right.size()) {
+      return failAt(line, "an assign of " + std::to_string(right.size()) + " bits to " +
+                              std::to_string(left.size()));
+    }
+    for (std::size_t k = 0; k < left.size(); ++k) {
+      if (left[k].kind != Operand::Net) return failAt(line, "an assign to something not a signal");
+      if (!drive(left[k].index, right[k], line)) return false;
+    }
+    if (!isPunct(',')) break;
+    advance();
+  }
+  return expect(';', "after the assignment");
+}
+
 }  // namespace
 
 bool parseModule(std::string_view text, ModuleGraph& graph, Netlist& netlist,
                  Diagnostics& diagnostics) {
   Parser parser(text, graph, netlist, diagnostics);
   return parser.run();
+}
+
+bool parseCellModules(std::string_view text, std::vector<ModuleGraph>& modules,
+                      Diagnostics& diagnostics) {
+  ModuleGraph graph;
+  Netlist unused;
+  Parser parser(text, graph, unused, diagnostics, true);
+  return parser.runAll(modules);
 }
 
 }  // namespace netlist::verilog

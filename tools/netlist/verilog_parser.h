@@ -19,7 +19,9 @@ namespace netlist::verilog {
 
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
-enum class Op : std::uint8_t { And, Or, Nand, Nor, Xor, Xnor, Inv, Buf, Alias };
+/// Cell: one output of a cell instance (its function in ModuleGraph::cellOutputs);
+/// State: the output of a flip-flop or latch, a leaf of the walk.
+enum class Op : std::uint8_t { And, Or, Nand, Nor, Xor, Xnor, Inv, Buf, Alias, Cell, State };
 
 struct Operand {
   enum Kind : std::uint8_t { Zero, One, Net, Node } kind = Zero;
@@ -31,30 +33,83 @@ struct Node {
   std::uint32_t operandBegin = 0;
   std::uint32_t operandCount = 0;
   std::uint32_t owner = kNone;  ///< the named net it drives, or none
+  std::uint32_t cell = kNone;   ///< Cell: index in ModuleGraph::cellOutputs
   std::int64_t line = 0;
 };
 
 struct Net {
-  std::string name;
+  std::string name;              ///< "" for a net the folding made inside a cell
   std::uint32_t driver = kNone;  ///< node index
   std::int64_t drivenOn = 0;
   std::int64_t inputOn = 0;
 };
 
+/// One connection of a cell instance: a named pin (or, with pinLength 0, the
+/// next pin in order) and the bits connected to it, in ModuleGraph::bits.
+struct Connection {
+  std::uint32_t pinOffset = 0;  ///< in the source text
+  std::uint32_t pinLength = 0;
+  std::uint32_t bitBegin = 0;
+  std::uint32_t bitCount = 0;
+};
+
+/// An instance of a cell or module, read but not yet looked up.
+struct Instance {
+  std::uint32_t cellOffset = 0;  ///< names in the source text
+  std::uint32_t cellLength = 0;
+  std::uint32_t nameOffset = 0;
+  std::uint32_t nameLength = 0;
+  std::uint32_t connectionBegin = 0;
+  std::uint32_t connectionCount = 0;
+  std::int64_t line = 0;
+};
+
+/// What a Cell node computes: a function prepared by the folding.
+struct CellOutput {
+  std::uint32_t instance = 0;
+  std::uint32_t function = 0;  ///< index in the folding's prepared functions
+};
+
+/// A flip-flop or latch of a cell instance: its output net and data net.
+struct StateElement {
+  std::uint32_t output = 0;
+  std::uint32_t data = 0;
+  std::uint32_t instance = 0;
+};
+
 /// What the parser read: nets by name, the nodes that drive them and the
-/// outputs in declaration order.
+/// outputs in declaration order; with cells, the instances still to expand.
 struct ModuleGraph {
+  std::string_view text;  ///< the source, which Instance and Connection point into
+  std::string name;
+  std::int64_t line = 0;
+  std::vector<std::pair<std::uint32_t, std::int64_t>> inputs;  ///< net, line
   std::vector<Net> nets;
   std::unordered_map<std::string, std::uint32_t> netIndex;
   std::vector<Node> nodes;
   std::vector<Operand> operands;
   std::vector<std::pair<std::uint32_t, std::int64_t>> outputs;  ///< net, line
   std::vector<std::uint32_t> driven;  ///< nets in the order of their drivers
+  std::vector<Instance> instances;
+  std::vector<Connection> connections;
+  std::vector<Operand> bits;
+  std::vector<CellOutput> cellOutputs;
+  std::vector<StateElement> states;
+
+  [[nodiscard]] std::string_view textAt(std::uint32_t offset, std::uint32_t length) const {
+    return text.substr(offset, length);
+  }
 };
 
 /// Reads the one module of `text` into `graph`, its inputs into `netlist`;
 /// false after the first error, reported as LINE: message.
 [[nodiscard]] bool parseModule(std::string_view text, ModuleGraph& graph, Netlist& netlist,
                                Diagnostics& diagnostics);
+
+/// Reads every module of `text`, each into one graph, with instances of
+/// cells, whole buses, part-selects and concatenations read too; inputs are
+/// left for the folding to define. False after the first error.
+[[nodiscard]] bool parseCellModules(std::string_view text, std::vector<ModuleGraph>& modules,
+                                    Diagnostics& diagnostics);
 
 }  // namespace netlist::verilog

@@ -2,8 +2,11 @@
 // (.bench, BLIF, AIGER, structural Verilog) into a gate file that pathspan
 // reads, with flip-flops cut and the source's names kept in comment blocks.
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "tools/common/command_line.h"
+#include "tools/netlist/cell_netlist.h"
 #include "tools/netlist/formats.h"
 #include "tools/netlist/gate_file_writer.h"
 
@@ -19,15 +22,8 @@ constexpr tools::ToolInfo kTool = {
     "\n"
     "Flip-flops and latches are cut: each output becomes an input node, each\n"
     "input an output entry; comment blocks list them and the source's names.\n"
+    "A BLIF hierarchy is flattened; a signal nothing drives becomes an input node.\n"
     "Errors are reported as FILE:LINE: message, with exit status 1.\n"};
-
-std::string formatWords() {
-  std::string words;
-  for (const netlist::Format& format : netlist::formats()) {
-    words += (words.empty() ? "" : ", ") + std::string(format.name);
-  }
-  return words;
-}
 
 int run(int argc, char** argv) {
   tools::CommandLine commandLine(kTool);
@@ -37,52 +33,73 @@ int run(int argc, char** argv) {
   commandLine.app().add_option("IN", input)->required();
   commandLine.app().add_option("OUT.gate", output);
   commandLine.app()
-      .add_option("--format", formatName, "read IN as NAME: " + formatWords())
+      .add_option("--format", formatName, "read IN as NAME: " + netlist::formatWords())
       ->option_text("NAME");
+  bool strict = false;
+  bool keepCells = false;
+  commandLine.app().add_flag("--strict", strict,
+                             "refuse a signal that is used but never driven (BLIF)");
+  commandLine.app().add_flag("--keep-cells", keepCells,
+                             "keep each BLIF cover and each LUT one node, its logic in "
+                             "'! functions:'");
+  std::vector<std::string> libraries;
+  std::string top;
+  commandLine.app()
+      .add_option("--liberty", libraries,
+                  "read IN as standard-cell Verilog with the cells of LIB (.lib or .lib.gz; "
+                  "may be given again)")
+      ->allow_extra_args(false)
+      ->option_text("LIB");
+  commandLine.app()
+      .add_option("--top", top,
+                  "with --liberty: the top module (default: the one no other module "
+                  "instantiates)")
+      ->option_text("MODULE");
   if (const auto status = commandLine.parse(argc, argv)) return *status;
 
-  const netlist::Format* format = nullptr;
-  if (!formatName.empty()) {
-    format = netlist::formatNamed(formatName);
-    if (format == nullptr) {
-      return tools::fail(kTool.name,
-                         "unknown format '" + formatName + "' (known: " + formatWords() + ")");
-    }
-  } else if (!tools::isStandardStream(input)) {
-    format = netlist::formatOfPath(input);
-    if (format == nullptr) {
-      return tools::fail(kTool.name, "cannot tell the format of '" + input +
-                                         "' from its extension; give --format NAME (" +
-                                         formatWords() + ")");
-    }
-  }
-
+  netlist::ReadOptions readOptions;
+  readOptions.strict = strict;
+  readOptions.keepCells = keepCells;
+  const std::string shown = tools::isStandardStream(input) ? "-" : input;
+  netlist::Diagnostics diagnostics(tools::displayName(input), kTool.name);
+  bool failed = false;
+  const netlist::Format* format = netlist::chooseFormat(formatName, shown, failed, diagnostics);
+  if (failed) return 1;
   const std::string inputs[] = {input};
   if (!tools::checkOutput(kTool.name, output, inputs)) return 1;
   std::string text;
   if (!tools::readInput(kTool.name, input, text)) return 1;
-  const std::string shown = tools::isStandardStream(input) ? "-" : input;
-  netlist::Diagnostics diagnostics(tools::displayName(input), kTool.name);
   if (format == nullptr) {
     format = netlist::guessFormat(text).format;
     if (format == nullptr) {
-      return tools::fail(
-          kTool.name,
-          "cannot tell the format of standard input; give --format NAME (" + formatWords() + ")");
+      if (text.empty()) {
+        diagnostics.fileError("the netlist has no outputs");
+      } else {
+        diagnostics.error("cannot tell the format of standard input; give --format NAME (" +
+                          netlist::formatWords() + ")");
+      }
+      return 1;
     }
   }
-  if (format->read == nullptr) {
-    return tools::fail(kTool.name, std::string("reading ") + format->title + " is not built yet");
+  if (!libraries.empty() && std::string_view(format->name) != "verilog") {
+    diagnostics.error(std::string("--liberty reads Verilog, not ") + format->title);
+    return 1;
   }
-  if (!netlist::checkFormat(text, *format, diagnostics)) return 1;
-
+  netlist::CellLibrary cells;
+  for (const std::string& library : libraries) {
+    netlist::Diagnostics libraryDiagnostics(tools::displayName(library), kTool.name);
+    if (!netlist::readLibertyFile(library, cells, libraryDiagnostics)) return 1;
+  }
   netlist::Netlist circuit;
+  if (libraries.empty() ? !netlist::readNetlist(*format, text, readOptions, circuit, diagnostics)
+                        : !netlist::readCellVerilog(text, cells, top, circuit, diagnostics)) {
+    return 1;
+  }
   netlist::WriteOptions options;
   options.tool = kTool.name;
   options.source = shown;
   options.flipFlopOne = format->flipFlopOne;
   options.flipFlopMany = format->flipFlopMany;
-  if (!format->read(text, circuit, diagnostics)) return 1;
   // Large circuits: the source text goes before the gate file is made, and
   // the gate file goes out block by block.
   std::string().swap(text);

@@ -1,0 +1,392 @@
+// The expansion of cell instances into the module graph's Cell and State
+// nodes, before the folding defines the netlist from the graph.
+#include "tools/netlist/cell_netlist.h"
+
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "tools/netlist/verilog_folding.h"
+#include "tools/netlist/verilog_parser.h"
+
+namespace netlist {
+
+namespace {
+
+using verilog::CellOutput;
+using verilog::Connection;
+using verilog::Instance;
+using verilog::kNone;
+using verilog::ModuleGraph;
+using verilog::Net;
+using verilog::Node;
+using verilog::Op;
+using verilog::Operand;
+using verilog::PreparedFunction;
+using verilog::StateElement;
+
+std::string trimmed(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c != ' ' && c != '(' && c != ')' && c != '\t') out += c;
+  }
+  return out;
+}
+
+class Expansion {
+ public:
+  Expansion(ModuleGraph& graph, const CellLibrary& library, Netlist& netlist,
+            Diagnostics& diagnostics)
+      : graph_(graph), library_(library), netlist_(netlist), diagnostics_(diagnostics) {}
+
+  bool run(const std::unordered_set<std::string>& modules);
+  std::vector<PreparedFunction> prepared;
+
+ private:
+  bool fail(std::int64_t line, const std::string& message) {
+    diagnostics_.error(line, message);
+    return false;
+  }
+  bool expand(std::uint32_t index, const LibertyCell& cell);
+  bool connect(const Instance& instance, const LibertyCell& cell);
+  bool prepare(const LibertyCell& cell, const std::string& text, std::int64_t line,
+               const std::string& what, std::uint32_t& out);
+  bool operandsOf(const PreparedFunction& function, const Instance& instance,
+                  const LibertyCell& cell, std::vector<Operand>& operands);
+  std::uint32_t newNet() {
+    graph_.nets.push_back(Net{});
+    return static_cast<std::uint32_t>(graph_.nets.size() - 1);
+  }
+  bool drive(std::uint32_t net, Node node, const std::vector<Operand>& operands, std::int64_t line);
+
+  ModuleGraph& graph_;
+  const CellLibrary& library_;
+  Netlist& netlist_;
+  Diagnostics& diagnostics_;
+  std::unordered_map<std::string, std::uint32_t> preparedByText_;  ///< "cell\npin text"
+  // Per instance being expanded.
+  std::vector<const Connection*> pinConnection_;
+  std::vector<std::uint32_t> stateNets_;
+};
+
+bool Expansion::run(const std::unordered_set<std::string>& modules) {
+  for (std::uint32_t i = 0; i < graph_.instances.size(); ++i) {
+    const Instance& instance = graph_.instances[i];
+    const std::string_view cellName = graph_.textAt(instance.cellOffset, instance.cellLength);
+    const LibertyCell* cell = library_.find(cellName);
+    if (cell != nullptr) {
+      if (!expand(i, *cell)) return false;
+      continue;
+    }
+    if (modules.count(std::string(cellName)) != 0) {
+      return fail(instance.line, "an instance of module " + quoted(cellName) +
+                                     ": a hierarchy is not flattened here (flatten it with Yosys "
+                                     "first)");
+    }
+    if (instance.connectionCount == 0) {
+      ++netlist_.skippedCells;
+      continue;
+    }
+    return fail(instance.line, "cell " + quoted(cellName) + " of instance " +
+                                   quoted(graph_.textAt(instance.nameOffset, instance.nameLength)) +
+                                   " is in no Liberty file given");
+  }
+  return true;
+}
+
+// Each pin's connection, by name or in the library's pin order.
+bool Expansion::connect(const Instance& instance, const LibertyCell& cell) {
+  pinConnection_.assign(cell.pins.size(), nullptr);
+  const std::string instanceName(graph_.textAt(instance.nameOffset, instance.nameLength));
+  for (std::uint32_t k = 0; k < instance.connectionCount; ++k) {
+    const Connection& connection = graph_.connections[instance.connectionBegin + k];
+    int pin = static_cast<int>(k);
+    if (connection.pinLength > 0) {
+      const std::string_view name = graph_.textAt(connection.pinOffset, connection.pinLength);
+      pin = cell.pinIndex(name);
+      if (pin < 0 && cell.isPowerPin(name)) continue;
+      if (pin < 0) {
+        return fail(instance.line, "cell " + quoted(cell.name) + " has no pin " + quoted(name) +
+                                       " (instance " + quoted(instanceName) + ")");
+      }
+    } else if (pin >= static_cast<int>(cell.pins.size())) {
+      return fail(instance.line, "instance " + quoted(instanceName) +
+                                     " has more connections than " + "cell " + quoted(cell.name) +
+                                     " has pins");
+    }
+    if (connection.bitCount > 1) {
+      return fail(instance.line, "pin " + quoted(cell.pins[static_cast<std::size_t>(pin)].name) +
+                                     " of instance " + quoted(instanceName) + " is connected to " +
+                                     std::to_string(connection.bitCount) + " bits");
+    }
+    if (connection.bitCount == 1) pinConnection_[static_cast<std::size_t>(pin)] = &connection;
+  }
+  return true;
+}
+
+// The function `text` of `cell`, parsed once per cell and text.
+bool Expansion::prepare(const LibertyCell& cell, const std::string& text, std::int64_t line,
+                        const std::string& what, std::uint32_t& out) {
+  const std::string key = cell.name + "\n" + text;
+  const auto found = preparedByText_.find(key);
+  if (found != preparedByText_.end()) {
+    out = found->second;
+    return true;
+  }
+  std::string error;
+  auto function = parseLibertyFunction(text, error);
+  if (!function) {
+    return fail(line, "the " + what + " of cell " + quoted(cell.name) + " in " +
+                          quoted(cell.library) + " is not read: " + error);
+  }
+  PreparedFunction prepared;
+  std::vector<std::pair<int, std::size_t>> order;  // (pin, or pins + state * 2 + variable), name
+  for (std::size_t n = 0; n < function->names.size(); ++n) {
+    const std::string& name = function->names[n];
+    int key = cell.pinIndex(name);
+    if (key < 0) {
+      for (std::size_t s = 0; s < cell.states.size() && key < 0; ++s) {
+        const auto& variables = cell.states[s].variables;
+        for (std::size_t v = 0; v < variables.size(); ++v) {
+          if (variables[v] == name) {
+            key = static_cast<int>(cell.pins.size() + s * 64 + std::min<std::size_t>(v, 1));
+          }
+        }
+      }
+    }
+    if (key < 0) {
+      return fail(line, "the " + what + " of cell " + quoted(cell.name) + " names " + quoted(name) +
+                            ", which is no pin of the cell");
+    }
+    order.emplace_back(key, n);
+  }
+  std::sort(order.begin(), order.end());
+  prepared.operandOfName.assign(function->names.size(), 0);
+  prepared.invertedName.assign(function->names.size(), false);
+  for (const auto& [key, n] : order) {
+    PreparedFunction::Source source;
+    std::string label;
+    bool inverted = false;
+    if (key < static_cast<int>(cell.pins.size())) {
+      source.pin = key;
+      label = cell.pins[static_cast<std::size_t>(key)].name;
+    } else {
+      const auto state = static_cast<std::size_t>(key) - cell.pins.size();
+      source.state = static_cast<int>(state / 64);
+      inverted = state % 64 == 1;
+      label = cell.states[state / 64].variables[0];
+    }
+    // One operand per source: IQ and IQN read the same state.
+    std::size_t k = 0;
+    while (k < prepared.operands.size() &&
+           (prepared.operands[k].pin != source.pin || prepared.operands[k].state != source.state)) {
+      ++k;
+    }
+    if (k == prepared.operands.size()) {
+      prepared.operands.push_back(source);
+      prepared.labels.push_back(label);
+    }
+    prepared.operandOfName[n] = static_cast<std::uint32_t>(k);
+    prepared.invertedName[n] = inverted;
+  }
+  prepared.function = std::move(*function);
+  out = static_cast<std::uint32_t>(this->prepared.size());
+  this->prepared.push_back(std::move(prepared));
+  preparedByText_.emplace(key, out);
+  return true;
+}
+
+bool Expansion::operandsOf(const PreparedFunction& function, const Instance& instance,
+                           const LibertyCell& cell, std::vector<Operand>& operands) {
+  operands.clear();
+  for (const PreparedFunction::Source& source : function.operands) {
+    if (source.state >= 0) {
+      operands.push_back({Operand::Net, stateNets_[static_cast<std::size_t>(source.state)]});
+      continue;
+    }
+    const Connection* connection = pinConnection_[static_cast<std::size_t>(source.pin)];
+    if (connection == nullptr) {
+      return fail(instance.line,
+                  "pin " + quoted(cell.pins[static_cast<std::size_t>(source.pin)].name) +
+                      " of instance " +
+                      quoted(graph_.textAt(instance.nameOffset, instance.nameLength)) + " (" +
+                      cell.name + ") is not connected");
+    }
+    operands.push_back(graph_.bits[connection->bitBegin]);
+  }
+  return true;
+}
+
+bool Expansion::drive(std::uint32_t net, Node node, const std::vector<Operand>& operands,
+                      std::int64_t line) {
+  Net& entry = graph_.nets[net];
+  const std::int64_t first = entry.drivenOn != 0 ? entry.drivenOn : entry.inputOn;
+  if (first != 0) {
+    return fail(line, "signal " + quoted(entry.name) + " defined twice (first on line " +
+                          std::to_string(first) + ")");
+  }
+  node.operandBegin = static_cast<std::uint32_t>(graph_.operands.size());
+  node.operandCount = static_cast<std::uint32_t>(operands.size());
+  node.owner = net;
+  node.line = line;
+  graph_.operands.insert(graph_.operands.end(), operands.begin(), operands.end());
+  graph_.nodes.push_back(node);
+  entry.driver = static_cast<std::uint32_t>(graph_.nodes.size() - 1);
+  entry.drivenOn = line;
+  graph_.driven.push_back(net);
+  return true;
+}
+
+bool Expansion::expand(std::uint32_t index, const LibertyCell& cell) {
+  const Instance instance = graph_.instances[index];
+  if (!connect(instance, cell)) return false;
+  const bool hasLogic =
+      !cell.states.empty() || std::any_of(cell.pins.begin(), cell.pins.end(), [](const auto& pin) {
+        return pin.direction == LibertyPin::Direction::Output && !pin.function.empty();
+      });
+  if (!hasLogic) {
+    ++netlist_.skippedCells;
+    return true;
+  }
+  const auto netOf = [&](std::size_t pin) -> std::uint32_t {
+    const Connection* connection = pinConnection_[pin];
+    if (connection == nullptr) return kNone;
+    const Operand bit = graph_.bits[connection->bitBegin];
+    return bit.kind == Operand::Net ? bit.index : kNone;
+  };
+  std::vector<bool> done(cell.pins.size(), false);
+  std::vector<Operand> operands;
+  // States first: their output nets are leaves the outputs may read.
+  stateNets_.clear();
+  for (const LibertyState& state : cell.states) {
+    std::uint32_t output = kNone;
+    for (std::size_t p = 0; p < cell.pins.size() && !state.variables.empty(); ++p) {
+      if (!done[p] && cell.pins[p].direction == LibertyPin::Direction::Output &&
+          trimmed(cell.pins[p].function) == state.variables[0] && netOf(p) != kNone) {
+        output = netOf(p);
+        done[p] = true;
+        break;
+      }
+    }
+    if (output == kNone) output = newNet();
+    if (!drive(output, Node{Op::State}, {}, instance.line)) return false;
+    stateNets_.push_back(output);
+  }
+  for (std::size_t s = 0; s < cell.states.size(); ++s) {
+    const LibertyState& state = cell.states[s];
+    std::string data = state.data;
+    if (state.kind == LibertyState::Kind::Statetable) {
+      std::vector<std::string> inputs;
+      for (const std::string& input : state.tableInputs) {
+        const int pin = cell.pinIndex(input);
+        if (pin >= 0 && !cell.pins[static_cast<std::size_t>(pin)].clock) inputs.push_back(input);
+      }
+      if (inputs.size() != 1) {
+        return fail(instance.line, "the statetable of cell " + quoted(cell.name) +
+                                       " has not one data input; it is not read");
+      }
+      data = inputs[0];
+    }
+    if (data.empty()) {
+      return fail(instance.line, "the state of cell " + quoted(cell.name) + " has no data input");
+    }
+    std::uint32_t function = 0;
+    if (!prepare(cell, data, state.line, "data input", function)) return false;
+    if (!operandsOf(prepared[function], instance, cell, operands)) return false;
+    // A data input that is one pin is that pin's net; logic before it is a node.
+    const LibertyFunction& logic = prepared[function].function;
+    if (logic.nodes.size() == 1 && logic.nodes[0].kind == FunctionNode::Name &&
+        operands[0].kind == Operand::Net && prepared[function].operands[0].pin >= 0) {
+      graph_.states.push_back({stateNets_[s], operands[0].index, index});
+      continue;
+    }
+    const std::uint32_t net = newNet();
+    graph_.cellOutputs.push_back({index, function});
+    Node node{Op::Cell};
+    node.cell = static_cast<std::uint32_t>(graph_.cellOutputs.size() - 1);
+    if (!drive(net, node, operands, instance.line)) return false;
+    graph_.states.push_back({stateNets_[s], net, index});
+  }
+  for (std::size_t p = 0; p < cell.pins.size(); ++p) {
+    const LibertyPin& pin = cell.pins[p];
+    const bool output = pin.direction == LibertyPin::Direction::Output ||
+                        (pin.direction == LibertyPin::Direction::Inout && !pin.function.empty());
+    if (done[p] || !output || pinConnection_[p] == nullptr) continue;
+    const std::uint32_t net = netOf(p);
+    if (net == kNone) {
+      return fail(instance.line,
+                  "output pin " + quoted(pin.name) + " of instance " +
+                      quoted(graph_.textAt(instance.nameOffset, instance.nameLength)) +
+                      " is connected to a constant");
+    }
+    if (pin.function.empty()) {
+      return fail(instance.line, "output pin " + quoted(pin.name) + " of cell " +
+                                     quoted(cell.name) + " has no function");
+    }
+    std::uint32_t function = 0;
+    if (!prepare(cell, pin.function, pin.functionOn, "function of pin " + quoted(pin.name),
+                 function) ||
+        !operandsOf(prepared[function], instance, cell, operands)) {
+      return false;
+    }
+    graph_.cellOutputs.push_back({index, function});
+    Node node{Op::Cell};
+    node.cell = static_cast<std::uint32_t>(graph_.cellOutputs.size() - 1);
+    if (!drive(net, node, operands, instance.line)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool readCellVerilog(std::string_view text, const CellLibrary& library, std::string_view top,
+                     Netlist& netlist, Diagnostics& diagnostics) {
+  std::vector<ModuleGraph> modules;
+  if (!verilog::parseCellModules(text, modules, diagnostics)) return false;
+  std::unordered_set<std::string> names;
+  std::unordered_set<std::string> instantiated;
+  for (const ModuleGraph& module : modules) {
+    names.insert(module.name);
+    for (const Instance& instance : module.instances) {
+      instantiated.emplace(module.textAt(instance.cellOffset, instance.cellLength));
+    }
+  }
+  ModuleGraph* chosen = nullptr;
+  if (!top.empty()) {
+    for (ModuleGraph& module : modules) {
+      if (module.name == top) chosen = &module;
+    }
+    if (chosen == nullptr) {
+      diagnostics.error("no module " + quoted(top) + " in " + quoted(diagnostics.file()));
+      return false;
+    }
+  } else {
+    std::string candidates;
+    for (ModuleGraph& module : modules) {
+      if (instantiated.count(module.name) != 0) continue;
+      candidates += (candidates.empty() ? "" : ", ") + quoted(module.name);
+      chosen = chosen == nullptr ? &module : chosen;
+      if (chosen != &module) {
+        diagnostics.error("several top modules (" + candidates + "...); choose one with --top");
+        return false;
+      }
+    }
+    if (chosen == nullptr) {
+      diagnostics.error("no top module: every module is instantiated by another");
+      return false;
+    }
+  }
+  ModuleGraph& graph = *chosen;
+  for (const auto& [net, line] : graph.inputs) {
+    if (!defineInput(netlist, namedSignal(netlist, graph.nets[net].name), line, diagnostics)) {
+      return false;
+    }
+  }
+  Expansion expansion(graph, library, netlist, diagnostics);
+  if (!expansion.run(names)) return false;
+  return verilog::foldModule(graph, netlist, diagnostics, &expansion.prepared);
+}
+
+}  // namespace netlist

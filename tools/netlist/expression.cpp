@@ -1,0 +1,219 @@
+// Truth tables of up to six inputs, prime cubes, a greedy cover, and the
+// choice of the shortest written form.
+#include "tools/netlist/expression.h"
+
+#include <cstdint>
+#include <unordered_map>
+
+namespace netlist {
+
+namespace {
+
+using Table = std::uint64_t;
+
+// Minterm m is bit m; input i is bit i of m.
+constexpr Table kVariable[6] = {0xAAAAAAAAAAAAAAAAull, 0xCCCCCCCCCCCCCCCCull,
+                                0xF0F0F0F0F0F0F0F0ull, 0xFF00FF00FF00FF00ull,
+                                0xFFFF0000FFFF0000ull, 0xFFFFFFFF00000000ull};
+
+Table fullTable(std::size_t width) {
+  return width == 6 ? ~Table{0} : (Table{1} << (Table{1} << width)) - 1;
+}
+
+struct Cube {
+  unsigned care = 0;   // inputs named
+  unsigned value = 0;  // their values
+  Table minterms = 0;
+};
+
+std::string pin(std::size_t i) {
+  return "i" + std::to_string(i);
+}
+
+std::string cubeText(const Cube& cube, std::size_t width) {
+  std::string text;
+  for (std::size_t i = 0; i < width; ++i) {
+    if ((cube.care >> i & 1) == 0) continue;
+    if (!text.empty()) text += '&';
+    if ((cube.value >> i & 1) == 0) text += '!';
+    text += pin(i);
+  }
+  return text;
+}
+
+// Every cube of `width` inputs inside `f` that no removal of a literal keeps
+// inside, then a greedy cover of `f` by them (most new minterms first, then
+// fewest literals).
+std::string sumOfPrimes(Table f, std::size_t width) {
+  const Table all = fullTable(width);
+  if (f == 0) return "0";
+  if (f == all) return "1";
+  // Cubes over the inputs that f depends on only.
+  std::size_t support[6];
+  std::size_t used = 0;
+  for (std::size_t i = 0; i < width; ++i) {
+    if (((f & kVariable[i]) >> (1u << i)) != (f & ~kVariable[i] & all)) support[used++] = i;
+  }
+  std::vector<Cube> implicants;
+  unsigned count = 1;
+  for (std::size_t k = 0; k < used; ++k) count *= 3;
+  for (unsigned code = 0; code < count; ++code) {
+    Cube cube;
+    cube.minterms = all;
+    unsigned rest = code;
+    for (std::size_t k = 0; k < used; ++k, rest /= 3) {
+      const std::size_t i = support[k];
+      const unsigned digit = rest % 3;  // 0: absent, 1: negative, 2: positive
+      if (digit == 0) continue;
+      cube.care |= 1u << i;
+      if (digit == 2) cube.value |= 1u << i;
+      cube.minterms &= digit == 2 ? kVariable[i] : ~kVariable[i];
+    }
+    if ((cube.minterms & ~f) == 0) implicants.push_back(cube);
+  }
+  // A cube is prime when dropping any of its literals, which adds the
+  // minterms mirrored in that input, leaves f.
+  std::vector<Cube> primes;
+  for (const Cube& cube : implicants) {
+    bool prime = true;
+    for (std::size_t i = 0; i < width && prime; ++i) {
+      if ((cube.care >> i & 1) == 0) continue;
+      const unsigned shift = 1u << i;
+      const Table mirrored =
+          ((cube.value >> i & 1) != 0 ? cube.minterms >> shift : cube.minterms << shift) & all;
+      if ((mirrored & ~f) == 0) prime = false;
+    }
+    if (prime) primes.push_back(cube);
+  }
+  std::string text;
+  Table uncovered = f;
+  while (uncovered != 0) {
+    const Cube* best = nullptr;
+    int bestGain = -1;
+    int bestLiterals = 0;
+    for (const Cube& cube : primes) {
+      const int gain = __builtin_popcountll(cube.minterms & uncovered);
+      const int literals = __builtin_popcount(cube.care);
+      if (gain > bestGain || (gain == bestGain && literals < bestLiterals)) {
+        best = &cube;
+        bestGain = gain;
+        bestLiterals = literals;
+      }
+    }
+    uncovered &= ~best->minterms;
+    if (!text.empty()) text += '|';
+    text += cubeText(*best, width);
+  }
+  return text;
+}
+
+bool isAtom(const std::string& text) {
+  return text.find_first_of("&|^!") == std::string::npos ||
+         (text[0] == '!' && text.find_first_of("&|^", 1) == std::string::npos && text[1] != '(');
+}
+
+std::string grouped(const std::string& text) {
+  return isAtom(text) ? text : "(" + text + ")";
+}
+
+// Operands are grouped so that only `&` before `|` is relied on, never
+// where `^` stands among them.
+std::string andOperand(const std::string& text) {
+  return text.find_first_of("|^") == std::string::npos ? text : "(" + text + ")";
+}
+
+std::string orOperand(const std::string& text) {
+  return text.find('^') == std::string::npos ? text : "(" + text + ")";
+}
+
+std::string complemented(const std::string& text) {
+  if (text == "0") return "1";
+  if (text == "1") return "0";
+  return "!" + grouped(text);
+}
+
+// The shortest form found for each function met: a split explores every
+// input, and the cofactors repeat, so the search stays small.
+class Writer {
+ public:
+  explicit Writer(std::size_t width) : width_(width), all_(fullTable(width)) {}
+
+  const std::string& shortest(Table f) {
+    const auto found = memo_.find(f);
+    if (found != memo_.end()) return found->second;
+    std::string best = sumOfPrimes(f, width_);
+    if (f != 0 && f != all_) {
+      const std::string inverse = complemented(sumOfPrimes(~f & all_, width_));
+      if (inverse.size() < best.size()) best = inverse;
+      for (std::size_t v = 0; v < width_; ++v) {
+        const std::string shannon = split(f, v);
+        if (!shannon.empty() && shannon.size() < best.size()) best = shannon;
+      }
+    }
+    return memo_.emplace(f, std::move(best)).first->second;
+  }
+
+ private:
+  // f = v ? f1 : f0, or "" when f does not depend on v.
+  std::string split(Table f, std::size_t v) {
+    const unsigned shift = 1u << v;
+    const Table low = f & ~kVariable[v] & all_;
+    const Table high = (f & kVariable[v]) >> shift;
+    if (low == high) return "";
+    // Cofactors spread over both halves, so that they no longer depend on v.
+    const Table f0 = (low | (low << shift)) & all_;
+    const Table f1 = (high | (high << shift)) & all_;
+    const std::string x = pin(v);
+    if (f1 == (~f0 & all_)) return x + "^" + grouped(shortest(f0));
+    const std::string e0 = shortest(f0);
+    const std::string e1 = shortest(f1);
+    if (f0 == 0) return x + "&" + andOperand(e1);
+    if (f1 == 0) return "!" + x + "&" + andOperand(e0);
+    if (f0 == all_) return "!" + x + "|" + orOperand(e1);
+    if (f1 == all_) return x + "|" + orOperand(e0);
+    return x + "&" + andOperand(e1) + "|!" + x + "&" + andOperand(e0);
+  }
+
+  std::size_t width_;
+  Table all_;
+  std::unordered_map<Table, std::string> memo_;
+};
+
+}  // namespace
+
+std::vector<std::string> positionalPins(std::size_t width) {
+  std::vector<std::string> pins;
+  for (std::size_t i = 0; i < width; ++i) pins.push_back(pin(i));
+  return pins;
+}
+
+std::string coverExpression(std::size_t width, std::span<const std::string> rows, bool onSet) {
+  if (width <= 6) {
+    const Table all = fullTable(width);
+    Table f = 0;
+    for (const std::string& row : rows) {
+      Table cube = all;
+      for (std::size_t i = 0; i < width; ++i) {
+        if (row[i] == '1') cube &= kVariable[i];
+        if (row[i] == '0') cube &= ~kVariable[i];
+      }
+      f |= cube;
+    }
+    return Writer(width).shortest(onSet ? f : ~f & all);
+  }
+  std::string text;
+  for (const std::string& row : rows) {
+    if (!text.empty()) text += '|';
+    std::string cube;
+    for (std::size_t i = 0; i < width; ++i) {
+      if (row[i] == '-') continue;
+      if (!cube.empty()) cube += '&';
+      if (row[i] == '0') cube += '!';
+      cube += pin(i);
+    }
+    text += cube.empty() ? "1" : cube;
+  }
+  return onSet ? text : complemented(text);
+}
+
+}  // namespace netlist

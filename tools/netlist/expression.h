@@ -1,0 +1,25 @@
+// The logic of a cover written as one expression in Liberty's syntax, for a
+// node kept whole (`! functions:`): pins i0, i1, ... in the order of the
+// cover's inputs, `!`, `&`, `|`, `^`, parentheses, 0 and 1, no spaces.
+// Covers of up to six inputs are taken through their truth table and written
+// as the shortest of a sum of prime cubes, its complement, or a split on one
+// input, so that a LUT's entry stays short enough for one comment line; a
+// wider cover is written row by row.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace netlist {
+
+/// The positional pin names i0 .. i(width-1).
+[[nodiscard]] std::vector<std::string> positionalPins(std::size_t width);
+
+/// The function of `rows` (each `width` characters of 0, 1 and -) over the
+/// pins i0 .. i(width-1): the on-set when `onSet`, else the off-set.
+[[nodiscard]] std::string coverExpression(std::size_t width, std::span<const std::string> rows,
+                                          bool onSet);
+
+}  // namespace netlist
