@@ -195,9 +195,7 @@ bool push(Pass& pass, CellHeap& heap, std::uint32_t cell) {
   return true;
 }
 
-// The hole left at the top goes down to a leaf along the smaller children,
-// with no branch on the comparison (the way down is a coin toss), and the
-// heap's last cell rises from there: it belongs near the bottom anyway.
+// The heap's last cell takes the top and sinks below every smaller child.
 std::uint32_t pop(const Pass& pass, CellHeap& heap) {
   const std::uint32_t top = heap.items[0];
   const std::uint32_t size = --heap.size;
@@ -205,12 +203,12 @@ std::uint32_t pop(const Pass& pass, CellHeap& heap) {
   const std::uint32_t cell = heap.items[size];
   std::uint32_t at = 0;
   for (std::uint32_t child = 1; child < size; child = 2 * at + 1) {
-    if (child + 1 < size)
-      child += static_cast<std::uint32_t>(before(pass, heap.items[child + 1], heap.items[child]));
+    if (child + 1 < size && before(pass, heap.items[child + 1], heap.items[child])) ++child;
+    if (!before(pass, heap.items[child], cell)) break;
     heap.items[at] = heap.items[child];
     at = child;
   }
-  siftUp(pass, heap, at, cell);
+  heap.items[at] = cell;
   return top;
 }
 
