@@ -148,6 +148,10 @@ TEST(BlifReader, StopsAtTheFirstErrorWithOneMessage) {
       {".names a y\n1 1\n.inputs y\n", "f:3: signal 'y' defined twice (first on line 1)\n"},
       {".inputs a\n.outputs y\n.names a z y\n11 1\n.names y z\n1 1\n",
        "f:3: combinational loop: y -> z -> y\n"},
+      {".outputs n0\n.names n1 n0\n1 1\n.names n2 n1\n1 1\n.names n3 n2\n1 1\n.names n4 n3\n1 1\n"
+       ".names n5 n4\n1 1\n.names n6 n5\n1 1\n.names n7 n6\n1 1\n.names n8 n7\n1 1\n"
+       ".names n9 n8\n1 1\n.names n0 n9\n1 1\n",
+       "f:2: combinational loop: n0 -> n9 -> n8 -> n7 -> n6 -> n5 -> n4 -> n3 -> n2 -> ...\n"},
       {".names\n", "f:1: .names needs an output signal\n"},
       {".inputs a\n.latch a\n",
        "f:2: .latch takes an input, an output and optionally a trigger, its control and an "

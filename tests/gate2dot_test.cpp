@@ -190,6 +190,8 @@ TEST(Gate2dot, ErrorsReadAsPathspanPrintsThem) {
        "gate2dot: --top: K must be a number from 1 to 1000: '1001'\n" + usage},
       {{"--max-nodes", "19", examplePath("worked.gate")},
        "gate2dot: --max-nodes: N must be a number from 20 to 1000000: '19'\n" + usage},
+      {{"--from", "1", "--through", "n\xe9*", examplePath("worked.gate")},
+       "gate2dot: --through 'n\\xe9*' names no node\n" + usage},
       {{"--max-nodes", "many", examplePath("worked.gate")},
        "gate2dot: --max-nodes: N must be a number from 20 to 1000000: 'many'\n" + usage},
   };
@@ -204,6 +206,45 @@ TEST(Gate2dot, ErrorsReadAsPathspanPrintsThem) {
   std::remove(noOutput.c_str());
 
   expectHelpAndVersion(runGate2dot, "gate2dot", usage);
+}
+
+// --from, --through and --to choose the paths drawn: through gate 4 the
+// longest and the shortest path are both 1, 4, 6 (delay 6), and the drawing
+// is cut down to them even on a small circuit.
+TEST(Gate2dot, ChosenPaths) {
+  expectRun(runGate2dot({"--through", "4", examplePath("worked.gate")}),
+            "digraph circuit {\n"
+            "  label=\"worked.gate: of the paths chosen, longest delay 6 (red), shortest delay 6 "
+            "(blue), purple on both\\nonly the paths and the direct fan-ins of their nodes: 6 of 7 "
+            "nodes\";\n"
+            "  labelloc=t;\n"
+            "  rankdir=LR;\n"
+            "  node [shape=box];\n"
+            "  edge [color=gray60];\n"
+            "  \"0\" [label=\"0\\nOutput\", shape=doubleoctagon, color=purple, penwidth=2];\n"
+            "  \"1\" [label=\"1\\nInput\", shape=ellipse, color=purple, penwidth=2];\n"
+            "  \"2\" [label=\"2\\nInput\", shape=ellipse];\n"
+            "  \"4\" [label=\"4\\nAND, delay 3\", color=purple, penwidth=2];\n"
+            "  \"5\" [label=\"5\\nNOR, delay 4\"];\n"
+            "  \"6\" [label=\"6\\nXOR, delay 3\", color=purple, penwidth=2];\n"
+            "  \"1\" -> \"4\" [label=\"0 / 0\", color=purple, fontcolor=purple, penwidth=2];\n"
+            "  \"2\" -> \"4\";\n"
+            "  \"4\" -> \"6\" [label=\"3 / 3\", color=purple, fontcolor=purple, penwidth=2];\n"
+            "  \"5\" -> \"6\";\n"
+            "  \"6\" -> \"0\" [label=\"6 / 6\", color=purple, fontcolor=purple, penwidth=2];\n"
+            "}\n",
+            0);
+  // A path that ends where --to says has no edge into the output node; a
+  // query that no path meets draws no path and says so.
+  const RunResult to = runGate2dot({"--to", "5", "--top", "2", examplePath("worked.gate")});
+  EXPECT_EQ(to.status, 0);
+  EXPECT_NE(to.out.find("  \"2\" -> \"5\" [label=\"0 / 0\", color=purple"), std::string::npos)
+      << to.out;
+  EXPECT_NE(to.out.find("  \"3\" -> \"5\" [label=\"0\", color=orange"), std::string::npos);
+  EXPECT_EQ(to.out.find("\"5\" -> \"0\" [label"), std::string::npos);
+  const RunResult none = runGate2dot({"--from", "3", "--to", "1", examplePath("worked.gate")});
+  EXPECT_EQ(none.status, 0);
+  EXPECT_NE(none.out.find("worked.gate: no path is chosen\\n"), std::string::npos);
 }
 
 // The same mistake is worded the same by every tool that counts paths.

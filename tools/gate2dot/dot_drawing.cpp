@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -19,6 +20,7 @@
 #include "tools/common/files.h"
 #include "tools/common/text.h"
 #include "tools/gatepaths/path_engine.h"
+#include "tools/gatepaths/path_query.h"
 
 namespace gate2dot {
 
@@ -61,11 +63,11 @@ std::string nodeId(const Gate& gate) {
 
 enum class PathKind { Longest, Shortest, Other };
 
-// One path drawn, from its start to the output node; for the further long
-// paths, per edge the arrival it passes on (the longest and the shortest
-// path take theirs from the records).
+// One path drawn, from its start to the output node (or to the node a
+// query ends it at), with per node the arrival it passes on along it.
 struct DrawnPath {
   PathKind kind;
+  std::int32_t delay = 0;
   std::vector<const Gate*> nodes;
   std::vector<std::int32_t> arrivals;
 };
@@ -74,37 +76,48 @@ struct DrawnPath {
 // chain that comes back on itself (possible only through number 0) stops
 // where it repeats.
 DrawnPath predecessorChain(const Gate* outputNode, Gate* Gate::*pred, PathKind kind) {
-  DrawnPath path{kind, {}, {}};
+  const bool longest = kind == PathKind::Longest;
+  DrawnPath path{kind, longest ? outputNode->maxArrival : outputNode->minArrival, {}, {}};
   if (outputNode->*pred == nullptr) return path;
   std::unordered_set<const Gate*> seen;
   for (const Gate* node = outputNode; node != nullptr && seen.insert(node).second;) {
     path.nodes.push_back(node);
+    path.arrivals.push_back(passedArrival(*node, longest ? node->maxArrival : node->minArrival));
     node = node->*pred;
   }
   std::reverse(path.nodes.begin(), path.nodes.end());
+  std::reverse(path.arrivals.begin(), path.arrivals.end());
   return path;
 }
 
+// Which nodes and edges the drawn paths take, by kind, with the arrival
+// each edge carries (along the first path of its kind that takes it).
 struct Paths {
+  using Edges = std::unordered_map<const Gate*, std::unordered_map<const Gate*, std::int32_t>>;
   std::unordered_set<const Gate*> longest;
   std::unordered_set<const Gate*> shortest;
-  // Longest paths 2 to K: per edge (from, to) the arrival along the first of
-  // them that takes it; their nodes.
-  std::unordered_map<const Gate*, std::unordered_map<const Gate*, std::int32_t>> otherEdges;
   std::unordered_set<const Gate*> others;
+  Edges longestEdges;
+  Edges shortestEdges;
+  Edges otherEdges;
 
   Paths(const std::vector<DrawnPath>& drawn, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
       const DrawnPath& path = drawn[i];
-      if (path.kind == PathKind::Other) {
-        for (std::size_t n = 0; n + 1 < path.nodes.size(); ++n) {
-          others.insert(path.nodes[n]);
-          otherEdges[path.nodes[n]].emplace(path.nodes[n + 1], path.arrivals[n]);
+      const bool other = path.kind == PathKind::Other;
+      auto& nodes = other ? others : path.kind == PathKind::Longest ? longest : shortest;
+      Edges& edges = other                            ? otherEdges
+                     : path.kind == PathKind::Longest ? longestEdges
+                                                      : shortestEdges;
+      for (std::size_t n = 0; n < path.nodes.size(); ++n) {
+        // The output node ends every path: it is colored for the first two alone.
+        if (!other || path.nodes[n]->id != kOutputNodeId || n + 1 < path.nodes.size()) {
+          nodes.insert(path.nodes[n]);
         }
-        continue;
+        if (n + 1 < path.nodes.size()) {
+          edges[path.nodes[n]].emplace(path.nodes[n + 1], path.arrivals[n]);
+        }
       }
-      (path.kind == PathKind::Longest ? longest : shortest)
-          .insert(path.nodes.begin(), path.nodes.end());
     }
   }
 
@@ -114,11 +127,20 @@ struct Paths {
   bool onAny(const Gate* gate) const {
     return onLongest(gate) || onShortest(gate) || onOther(gate);
   }
-  const std::int32_t* otherEdge(const Gate* from, const Gate* to) const {
-    const auto row = otherEdges.find(from);
-    if (row == otherEdges.end()) return nullptr;
+  static const std::int32_t* edgeOf(const Edges& edges, const Gate* from, const Gate* to) {
+    const auto row = edges.find(from);
+    if (row == edges.end()) return nullptr;
     const auto found = row->second.find(to);
     return found == row->second.end() ? nullptr : &found->second;
+  }
+  const std::int32_t* longestEdge(const Gate* from, const Gate* to) const {
+    return edgeOf(longestEdges, from, to);
+  }
+  const std::int32_t* shortestEdge(const Gate* from, const Gate* to) const {
+    return edgeOf(shortestEdges, from, to);
+  }
+  const std::int32_t* otherEdge(const Gate* from, const Gate* to) const {
+    return edgeOf(otherEdges, from, to);
   }
 };
 
@@ -390,9 +412,10 @@ std::string nodeKind(const Gate& gate, const tools::GateFileNotes& notes) {
 
 std::string drawGraph(const std::vector<const Gate*>& records, const Gate& outputNode,
                       const std::vector<DrawnPath>& drawnPaths, std::string_view fileName,
-                      const DrawOptions& options) {
+                      const DrawOptions& options, bool chosen) {
   const std::size_t most = std::max(options.maxNodes, kLeastMaxNodes);
-  const bool whole = records.size() <= std::min(kFullGraphLimit, most) && options.top <= 1;
+  const bool whole =
+      records.size() <= std::min(kFullGraphLimit, most) && options.top <= 1 && !chosen;
   static const tools::GateFileNotes kNoNotes;
   const tools::GateFileNotes& notes = options.notes != nullptr ? *options.notes : kNoNotes;
   Plan plan;
@@ -425,9 +448,22 @@ std::string drawGraph(const std::vector<const Gate*>& records, const Gate& outpu
   std::unordered_map<std::int32_t, std::size_t> cutOutputs;  // per node, its last OUT entries
   for (std::int32_t id : notes.cutOutputs) cutOutputs[id]++;
 
-  std::string label = escaped(tools::baseName(fileName)) + ": longest delay " +
-                      std::to_string(outputNode.maxArrival) + " (red), shortest delay " +
-                      std::to_string(outputNode.minArrival) + " (blue), purple on both";
+  std::string label = escaped(tools::baseName(fileName)) + ": ";
+  if (!chosen) {
+    label += "longest delay " + std::to_string(outputNode.maxArrival) + " (red), shortest delay " +
+             std::to_string(outputNode.minArrival) + " (blue), purple on both";
+  } else if (drawnPaths.empty()) {
+    label += "no path is chosen";
+  } else {
+    const auto delayOf = [&](PathKind kind) {
+      for (const DrawnPath& path : drawnPaths) {
+        if (path.kind == kind) return std::to_string(path.delay);
+      }
+      return std::string("-");
+    };
+    label += "of the paths chosen, longest delay " + delayOf(PathKind::Longest) +
+             " (red), shortest delay " + delayOf(PathKind::Shortest) + " (blue), purple on both";
+  }
   if (options.top > 1) label += ", next longest paths orange";
   if (!whole) {
     label += plan.feeders ? "\\nonly the paths and the direct fan-ins of their nodes: "
@@ -489,16 +525,16 @@ std::string drawGraph(const std::vector<const Gate*>& records, const Gate& outpu
   std::unordered_set<const Gate*> longestEdgeDrawn;
   std::unordered_set<const Gate*> shortestEdgeDrawn;
   const auto edgeAttributes = [&](const Gate* gate, const Gate* target) -> std::string {
-    const bool longest = paths.onLongest(target) && target->longestPred == gate &&
-                         paths.onLongest(gate) && longestEdgeDrawn.insert(target).second;
-    const bool shortest = paths.onShortest(target) && target->shortestPred == gate &&
-                          paths.onShortest(gate) && shortestEdgeDrawn.insert(target).second;
+    const std::int32_t* longestTime = paths.longestEdge(gate, target);
+    const std::int32_t* shortestTime = paths.shortestEdge(gate, target);
+    const bool longest = longestTime != nullptr && longestEdgeDrawn.insert(target).second;
+    const bool shortest = shortestTime != nullptr && shortestEdgeDrawn.insert(target).second;
     const std::int32_t* other = longest || shortest ? nullptr : paths.otherEdge(gate, target);
     if (longest || shortest) {
       std::string times;
-      if (longest) times = std::to_string(passedArrival(*gate, gate->maxArrival));
+      if (longest) times = std::to_string(*longestTime);
       if (longest && shortest) times += " / ";
-      if (shortest) times += std::to_string(passedArrival(*gate, gate->minArrival));
+      if (shortest) times += std::to_string(*shortestTime);
       const char* color = pathColor(longest, shortest);
       return "label=\"" + times + "\", color=" + color + ", fontcolor=" + color + ", penwidth=2";
     }
@@ -548,26 +584,81 @@ std::string drawGraph(const std::vector<const Gate*>& records, const Gate& outpu
 
 }  // namespace
 
-std::string drawCircuit(tools::LoadedCircuit& circuit, std::string_view fileName,
-                        const DrawOptions& options) {
+namespace {
+
+DrawnPath drawnPath(gatepaths::Path&& path, PathKind kind, const Gate* outputNode, bool toOutput) {
+  if (toOutput) path.nodes.push_back(outputNode);
+  return {kind, path.delay, std::move(path.nodes), std::move(path.arrivals)};
+}
+
+// The paths a query allows: its K longest, the first in red, and its
+// shortest; they end at the output node unless the query says where.
+std::vector<DrawnPath> chosenPaths(const tools::LoadedCircuit& circuit,
+                                   const gatepaths::ArrivalGraph& graph,
+                                   const gatepaths::PathQuery& query, std::size_t top) {
+  const Gate* outputNode = circuit.outputNode();
+  const gatepaths::QueryGraph chosen(graph, query);
+  const bool toOutput = query.to.empty();
+  std::vector<DrawnPath> paths;
+  std::vector<gatepaths::Path> longest =
+      gatepaths::worstPaths(chosen, gatepaths::Measure::Longest, top);
+  std::vector<gatepaths::Path> shortest =
+      gatepaths::worstPaths(chosen, gatepaths::Measure::Shortest, 1);
+  if (!longest.empty()) {
+    paths.push_back(drawnPath(std::move(longest[0]), PathKind::Longest, outputNode, toOutput));
+  }
+  if (!shortest.empty()) {
+    paths.push_back(drawnPath(std::move(shortest[0]), PathKind::Shortest, outputNode, toOutput));
+  }
+  for (std::size_t i = 1; i < longest.size(); ++i) {
+    paths.push_back(drawnPath(std::move(longest[i]), PathKind::Other, outputNode, toOutput));
+  }
+  return paths;
+}
+
+std::string drawPaths(tools::LoadedCircuit& circuit, std::string_view fileName,
+                      const DrawOptions& options, const gatepaths::ArrivalGraph* graph,
+                      const gatepaths::PathQuery* query) {
   const Gate* outputNode = circuit.outputNode();
   std::vector<DrawnPath> paths;
-  for (const auto& [pred, kind] : {std::pair{&Gate::longestPred, PathKind::Longest},
-                                   std::pair{&Gate::shortestPred, PathKind::Shortest}}) {
-    DrawnPath path = predecessorChain(outputNode, pred, kind);
-    if (!path.nodes.empty()) paths.push_back(std::move(path));
-  }
-  if (options.top > 1) {
-    const gatepaths::ArrivalGraph graph(circuit.index(), outputNode);
-    std::vector<gatepaths::Path> longest =
-        gatepaths::worstPaths(graph, gatepaths::Measure::Longest, options.top);
-    for (std::size_t i = 1; i < longest.size(); ++i) {
-      gatepaths::Path& path = longest[i];
-      path.nodes.push_back(outputNode);
-      paths.push_back({PathKind::Other, std::move(path.nodes), std::move(path.arrivals)});
+  if (query != nullptr) {
+    paths = chosenPaths(circuit, *graph, *query, options.top);
+  } else {
+    for (const auto& [pred, kind] : {std::pair{&Gate::longestPred, PathKind::Longest},
+                                     std::pair{&Gate::shortestPred, PathKind::Shortest}}) {
+      DrawnPath path = predecessorChain(outputNode, pred, kind);
+      if (!path.nodes.empty()) paths.push_back(std::move(path));
     }
   }
-  return drawGraph(allRecords(circuit.index()), *outputNode, paths, fileName, options);
+  if (query == nullptr && options.top > 1) {
+    const gatepaths::ArrivalGraph whole(circuit.index(), outputNode);
+    std::vector<gatepaths::Path> longest =
+        gatepaths::worstPaths(whole, gatepaths::Measure::Longest, options.top);
+    for (std::size_t i = 1; i < longest.size(); ++i) {
+      paths.push_back(drawnPath(std::move(longest[i]), PathKind::Other, outputNode, true));
+    }
+  }
+  return drawGraph(allRecords(circuit.index()), *outputNode, paths, fileName, options,
+                   query != nullptr);
+}
+
+}  // namespace
+
+std::string drawCircuit(tools::LoadedCircuit& circuit, std::string_view fileName,
+                        const DrawOptions& options) {
+  return drawPaths(circuit, fileName, options, nullptr, nullptr);
+}
+
+bool drawChosenPaths(tools::LoadedCircuit& circuit, std::string_view fileName,
+                     const DrawOptions& options, const gatepaths::QueryPatterns& patterns,
+                     std::string& dot, gatepaths::QueryError& error) {
+  static const tools::GateFileNotes kNoNotes;
+  const gatepaths::ArrivalGraph graph(circuit.index(), circuit.outputNode());
+  const std::optional<gatepaths::PathQuery> query = gatepaths::resolveQuery(
+      graph, options.notes != nullptr ? *options.notes : kNoNotes, patterns, &error);
+  if (!query) return false;
+  dot = drawPaths(circuit, fileName, options, &graph, &*query);
+  return true;
 }
 
 }  // namespace gate2dot

@@ -7,6 +7,7 @@
 
 #include "tools/common/gate_file_notes.h"
 #include "tools/common/loaded_circuit.h"
+#include "tools/gatepaths/path_query.h"
 
 namespace gate2dot {
 
@@ -37,5 +38,14 @@ struct DrawOptions {
 /// along them.
 [[nodiscard]] std::string drawCircuit(tools::LoadedCircuit& circuit, std::string_view fileName,
                                       const DrawOptions& options = {});
+
+/// The same for the paths that `patterns` choose (--from, --through, --to,
+/// names or numbers with globs, resolved against the options' notes): their
+/// K longest and their shortest, always cut down to the paths. False, with
+/// `error` saying which pattern, when a pattern names no node.
+[[nodiscard]] bool drawChosenPaths(tools::LoadedCircuit& circuit, std::string_view fileName,
+                                   const DrawOptions& options,
+                                   const gatepaths::QueryPatterns& patterns, std::string& dot,
+                                   gatepaths::QueryError& error);
 
 }  // namespace gate2dot

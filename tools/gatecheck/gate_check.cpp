@@ -661,13 +661,7 @@ std::string textReport(const FileReport& report) {
   return text;
 }
 
-namespace {
-
-std::string counted(std::size_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
-}  // namespace
+using tools::counted;
 
 std::string summaryLine(const Summary& summary) {
   std::string line = "gatecheck: " + counted(summary.files, "file", "files") + ", ";

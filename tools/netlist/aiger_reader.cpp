@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "circuit/gate.h"
+#include "tools/netlist/topological_order.h"
 
 namespace netlist {
 
 namespace {
 
 using Literal = std::uint32_t;
-constexpr std::uint32_t kNone = UINT32_MAX;
+constexpr std::uint32_t kNone = kNoNode;
 // A symbol fits on a `! names:` or `! constant outputs:` line with its number.
 constexpr std::size_t kMaxSymbolLength = 170;
 
@@ -451,19 +452,16 @@ bool Builder::checkUse(Literal literal, std::int64_t position) {
   return false;
 }
 
-// ANDs in topological order (ASCII files may list them in any order):
-// iterative depth-first search from the ANDs in the order of their
-// variables, so that the order is the binary form's whatever the lines'
-// order; a loop is named by its AND literals.
+// ANDs in topological order (ASCII files may list them in any order), from
+// the ANDs in the order of their variables, so that the order is the binary
+// form's whatever the lines' order; a loop is named by its AND literals.
 bool Builder::orderAnds(std::vector<std::uint32_t>& order) {
-  enum Mark : unsigned char { Fresh, Open, Done };
-  std::vector<Mark> mark(aig_.ands, Fresh);
-  struct Frame {
-    std::uint32_t and_;
-    int next;
-  };
-  std::vector<Frame> stack;
-  order.reserve(aig_.ands);
+  for (std::uint32_t k = 0; k < aig_.ands; ++k) {
+    if (!checkUse(aig_.andRhs0[k], aig_.positionOf(k)) ||
+        !checkUse(aig_.andRhs1[k], aig_.positionOf(k))) {
+      return false;
+    }
+  }
   std::vector<std::uint32_t> roots(aig_.ands);
   for (std::uint32_t k = 0; k < aig_.ands; ++k) roots[k] = k;
   const auto byVariable = [&](std::uint32_t a, std::uint32_t b) {
@@ -472,43 +470,18 @@ bool Builder::orderAnds(std::vector<std::uint32_t>& order) {
   if (!std::is_sorted(roots.begin(), roots.end(), byVariable)) {
     std::sort(roots.begin(), roots.end(), byVariable);
   }
-  for (std::uint32_t root : roots) {
-    if (mark[root] != Fresh) continue;
-    mark[root] = Open;
-    stack.push_back({root, 0});
-    while (!stack.empty()) {
-      Frame& frame = stack.back();
-      if (frame.next == 2) {
-        mark[frame.and_] = Done;
-        order.push_back(frame.and_);
-        stack.pop_back();
-        continue;
-      }
-      const Literal input = frame.next++ == 0 ? aig_.andRhs0[frame.and_] : aig_.andRhs1[frame.and_];
-      if (!checkUse(input, aig_.positionOf(frame.and_))) return false;
-      const std::uint32_t var = input / 2;
-      if (aig_.kind[var] != VarKind::And) continue;
-      const std::uint32_t source = aig_.index[var];
-      if (mark[source] == Done) continue;
-      if (mark[source] == Open) {
-        std::string path = std::to_string(aig_.lhsOf(source));
-        std::size_t shown = 0;
-        for (std::size_t i = stack.size(); i-- > 0;) {
-          if (++shown > 8) {
-            path += " -> ...";
-            break;
-          }
-          path += " -> " + std::to_string(aig_.lhsOf(stack[i].and_));
-          if (stack[i].and_ == source) break;
-        }
-        diagnostics_.error(aig_.positionOf(source), "combinational loop through ANDs " + path);
-        return false;
-      }
-      mark[source] = Open;
-      stack.push_back({source, 0});
-    }
-  }
-  return true;
+  const auto degree = [](std::uint32_t) { return 2u; };
+  const auto source = [&](std::uint32_t k, std::uint32_t i) {
+    const std::uint32_t var = (i == 0 ? aig_.andRhs0[k] : aig_.andRhs1[k]) / 2;
+    return aig_.kind[var] == VarKind::And ? aig_.index[var] : kNoNode;
+  };
+  std::vector<std::uint32_t> loop;
+  if (topologicalOrder(aig_.ands, roots, degree, source, order, loop)) return true;
+  diagnostics_.error(aig_.positionOf(loop.front()),
+                     "combinational loop through ANDs " + loopText(loop, [&](std::uint32_t k) {
+                       return std::to_string(aig_.lhsOf(k));
+                     }));
+  return false;
 }
 
 // The signal of a folded literal; a complemented one gets its INV on first
