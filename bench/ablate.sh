@@ -14,7 +14,7 @@ set -euo pipefail
 # defines its own.
 switches=(
   PATHSPAN_WITHOUT_LITERAL_WAVES
-  PATHSPAN_WITHOUT_PASS_PREFETCH
+  PATHSPAN_WITHOUT_REACHED_PREFETCH
 )
 
 root=$(cd "$(dirname "$0")/.." && pwd)
