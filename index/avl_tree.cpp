@@ -73,11 +73,22 @@ bool AVLTree::isReleasedNode(const void* slot) const {
 // lie in memory rather than down its links (the tree goes away, its order
 // does not matter), releases each record with its fan-out cells, and then
 // gives the pool's slabs back at once (PATHSPAN_WITHOUT_MEMORY_ORDER: the
-// post-order walk down the links; measured gain: MEMORY_ORDER_GAIN).
+// post-order walk down the links; measured gain: MEMORY_ORDER_GAIN). When
+// the records and their fan-out lists are every live record and cell there
+// is (the end of a run), their pools' slabs go back whole instead.
 AVLTree::~AVLTree() {
   if (root == nullptr) return;
   if (kMemoryOrder) {
-    visitInMemoryOrder(releaseRecord);
+    std::size_t cells = 0;
+    if (nodePool.live == gatePool.live)
+      visitInMemoryOrder(
+          [&](const Gate& gate) { cells += static_cast<std::size_t>(gate.fanouts); });
+    if (nodePool.live == gatePool.live && cells == gateLinkPool.live) {
+      dropSlabs(gatePool);
+      dropSlabs(gateLinkPool);
+    } else {
+      visitInMemoryOrder(releaseRecord);
+    }
     dropSlabs(nodePool);
   } else {
     freeSubtree(root);

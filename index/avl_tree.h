@@ -157,7 +157,7 @@ class AVLTree {
   // met, its first fan-out cell half-way along a short line, and it is
   // visited at the line's end. The line's length was not tuned.
   template <typename Visit>
-  void visitInMemoryOrder(Visit& visit) {
+  void visitInMemoryOrder(Visit visit) {
     if (root == nullptr) return;
     markReleasedNodes();
     constexpr unsigned kLine = 16;
