@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -45,8 +46,8 @@ const Case kAscii[] = {
      "! t from f: 2 inputs, 1 gate, 1 output\n! names: a=1 b=2 y=3\nIN 1 2\n3 AND 1 2\nOUT 3\n"},
     // ANDs in any order; one INV per complemented literal, shared; unnamed ports.
     {"aag 4 2 0 2 2\n2\n4\n9\n7\n8 7 3\n6 2 4\n",
-     "! t from f: 2 inputs, 5 gates, 2 outputs\n! names: i0=1 i1=2 o0=7 o1=4\nIN 1 2\n"
-     "3 AND 1 2\n4 INV 3\n5 INV 1\n6 AND 4 5\n7 INV 6\nOUT 7 4\n"},
+     "! t from f: 2 inputs, 5 gates, 2 outputs\n! names: i0=1 i1=2 o0=7 o1=5\nIN 1 2\n"
+     "3 AND 1 2\n4 INV 1\n5 INV 3\n6 AND 4 5\n7 INV 6\nOUT 7 5\n"},
     // Constants fold: AND with 1 is the other operand, with 0 is 0; constant
     // outputs are left out and listed; two outputs on one literal share a node.
     {"aag 4 1 0 4 3\n2\n6\n8\n8\n1\n4 2 1\n6 4 0\n8 3 1\n",
@@ -164,28 +165,87 @@ const std::vector<And> kAdderAnds = {
 };
 const char* kAdderSymbols = "i0 a\ni1 b\nl0 carry\no0 sum\no1 zero\n";
 
-TEST(Aiger, BinaryGivesTheGateFileOfItsAsciiForm) {
-  const std::string binary = convert(aig(2, {21}, {18, 24}, kAdderAnds, kAdderSymbols), true);
-  const std::string ascii = convert(aag(2, {21}, {18, 24}, kAdderAnds, kAdderSymbols), false);
-  // The warning's position is a byte offset against a line; the gates may
-  // come in another dependency order, so the two time alike.
-  EXPECT_EQ(binary.substr(0, 5), "f:21:");
-  EXPECT_EQ(ascii.substr(0, 4), "f:6:");
-  const std::size_t binaryFile = binary.find("\n! t ") + 1;
-  const std::size_t asciiFile = ascii.find("\n! t ") + 1;
-  EXPECT_EQ(binary.substr(binaryFile, binary.find('\n', binaryFile) - binaryFile),
-            ascii.substr(asciiFile, ascii.find('\n', asciiFile) - asciiFile));
-  const std::string binaryGate = temporaryFile(binary.substr(binaryFile));
-  const std::string asciiGate = temporaryFile(ascii.substr(asciiFile));
-  const RunResult binaryTimed = runPathspan({binaryGate});
-  const RunResult asciiTimed = runPathspan({asciiGate});
-  EXPECT_EQ(binaryTimed.status, 0);
-  EXPECT_EQ(binaryTimed.out.substr(0, binaryTimed.out.find(',')),
-            asciiTimed.out.substr(0, asciiTimed.out.find(',')));
-  std::remove(binaryGate.c_str());
-  std::remove(asciiGate.c_str());
-  EXPECT_NE(binary.find("; 1 latch cut\n"), std::string::npos) << binary;
-  EXPECT_NE(binary.find("! constant outputs: zero=0\n"), std::string::npos) << binary;
+// The gate file of a conversion, without the messages before it.
+std::string gateFileOf(const std::string& converted) {
+  const std::size_t start = converted.find("! t ");
+  return start == std::string::npos ? converted : converted.substr(start);
+}
+
+// The aag form of an aig file (without justice or fairness sections): the
+// same variables, ANDs decoded in order, symbols and comments as they are.
+std::string asciiOf(const std::string& binary) {
+  std::istringstream in(binary);
+  std::string word;
+  std::uint64_t m = 0, i = 0, l = 0, o = 0, a = 0, more[4] = {0, 0, 0, 0};
+  std::string header;
+  std::getline(in, header);
+  std::istringstream fields(header);
+  fields >> word >> m >> i >> l >> o >> a;
+  for (auto& count : more) fields >> count;
+  std::string out = "aag" + header.substr(3) + "\n";
+  for (std::uint64_t k = 1; k <= i; ++k) out += std::to_string(2 * k) + "\n";
+  std::string line;
+  for (std::uint64_t k = 0; k < l; ++k) {
+    std::getline(in, line);
+    out += std::to_string(2 * (i + k + 1)) + " " + line + "\n";
+  }
+  for (std::uint64_t k = 0; k < o + more[0] + more[1]; ++k) {
+    std::getline(in, line);
+    out += line + "\n";
+  }
+  const auto next = [&] {
+    std::uint64_t x = 0;
+    for (int shift = 0;; shift += 7) {
+      const int c = in.get();
+      x |= static_cast<std::uint64_t>(c & 0x7f) << shift;
+      if ((c & 0x80) == 0) return x;
+    }
+  };
+  for (std::uint64_t k = 0; k < a; ++k) {
+    const std::uint64_t lhs = 2 * (i + l + k + 1);
+    const std::uint64_t rhs0 = lhs - next();
+    const std::uint64_t rhs1 = rhs0 - next();
+    out += std::to_string(lhs) + " " + std::to_string(rhs0) + " " + std::to_string(rhs1) + "\n";
+  }
+  return out + std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// One numbering rule for both forms: the aag and aig forms of a circuit
+// give the same gate file, whatever the order of the aag's AND lines.
+TEST(Aiger, BothFormsGiveOneGateFile) {
+  const std::string binary = aig(2, {21}, {18, 24}, kAdderAnds, kAdderSymbols);
+  const std::string ascii = aag(2, {21}, {18, 24}, kAdderAnds, kAdderSymbols);
+  const std::string fromBinary = convert(binary, true);
+  const std::string fromAscii = convert(ascii, false);
+  // Only the warning's position differs: a byte offset against a line.
+  EXPECT_EQ(fromBinary.substr(0, 5), "f:21:");
+  EXPECT_EQ(fromAscii.substr(0, 4), "f:6:");
+  EXPECT_EQ(gateFileOf(fromBinary), gateFileOf(fromAscii));
+  EXPECT_EQ(asciiOf(binary), ascii);
+  // The AND lines backwards.
+  std::vector<std::string> lines;
+  std::istringstream text(ascii);
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  std::reverse(lines.begin() + 6,
+               lines.begin() + 6 + static_cast<std::ptrdiff_t>(kAdderAnds.size()));
+  std::string shuffled;
+  for (const std::string& line : lines) shuffled += line + "\n";
+  EXPECT_EQ(gateFileOf(convert(shuffled, false)), gateFileOf(fromAscii));
+
+  // The bundled example and its binary form.
+  const std::string toggle = readFile(dataPath("../../examples/toggle.aag"));
+  const std::string symbols = toggle.substr(toggle.find("i0 "));
+  EXPECT_EQ(gateFileOf(convert(aig(1, {6}, {5}, {{5, 2}}, symbols), true)),
+            gateFileOf(convert(toggle, false)));
+
+  // Shared EPFL circuits, decoded into their aag form.
+  if (sharedCircuitPath("").empty()) return;
+  for (const char* name : {"adder", "ctrl", "router", "voter"}) {
+    SCOPED_TRACE(name);
+    const std::string file = readFile(sharedCircuitPath(std::string("epfl-src/") + name + ".aig"));
+    ASSERT_FALSE(file.empty());
+    EXPECT_EQ(gateFileOf(convert(file, true)), gateFileOf(convert(asciiOf(file), false)));
+  }
 }
 
 TEST(Aiger, BinaryErrorsGiveTheByteOffset) {
@@ -206,7 +266,7 @@ TEST(Aiger, BinaryErrorsGiveTheByteOffset) {
   }
   EXPECT_EQ(convert(aig(2, {}, {6}, {{4, 2}}) + "i0 x\n", true),
             "! t from f: 2 inputs, 1 gate, 1 output\n! names: x=1 i1=2 o0=3\n"
-            "IN 1 2\n3 AND 2 1\nOUT 3\n");
+            "IN 1 2\n3 AND 1 2\nOUT 3\n");
 }
 
 // ---------------------------------------------------------------------------

@@ -33,7 +33,8 @@ struct Converted {
   std::string messages;
 };
 
-Converted convert(const std::string& text, bool bench = false) {
+Converted convert(const std::string& text, bool bench = false,
+                  const netlist::ReadOptions& read = {}) {
   Netlist n;
   Diagnostics diagnostics("f", "t", nullptr);
   netlist::WriteOptions options;
@@ -42,8 +43,8 @@ Converted convert(const std::string& text, bool bench = false) {
   options.flipFlopOne = bench ? "DFF" : "latch";
   options.flipFlopMany = bench ? "DFF" : "latches";
   Converted result;
-  result.ok = (bench ? netlist::readBench(text, n, diagnostics)
-                     : netlist::readBlif(text, n, diagnostics)) &&
+  result.ok = (bench ? netlist::readBench(text, n, diagnostics, read)
+                     : netlist::readBlif(text, n, diagnostics, read)) &&
               netlist::writeGateFile(n, options, result.gateFile, diagnostics);
   result.messages = diagnostics.text();
   return result;
@@ -269,6 +270,53 @@ TEST(LutBench, ReadsTheLutForm) {
   }
 }
 
+// With keepCells a cover or a LUT that is not one gate is one stand-in AND
+// with its function; one that is a gate (or a buffer) stays that gate, and
+// constant inputs are folded out of the pins first.
+TEST(KeepCells, OneNodePerCoverAndLut) {
+  netlist::ReadOptions keep;
+  keep.keepCells = true;
+  struct Case {
+    const char* text;
+    bool bench;
+    const char* gateFile;
+  };
+  const Case cases[] = {
+      {".inputs a b c\n.outputs y z w\n.names a b c y\n1-0 1\n-11 1\n.names a b z\n01 1\n"
+       ".names a w\n1 1\n",
+       false,
+       "! netlist2gate from f: 3 inputs, 3 gates, 3 outputs\n! names: a=1 b=2 c=3 y=4 z=5 w=6\n"
+       "! functions: i0,i1,i2:i2&i1|!i2&i0=4 i0,i1:!i0&i1=5\n"
+       "IN 1 2 3\n4 AND 1 2 3\n5 AND 1 2\n6 AND 1\nOUT 4 5 6\n"},
+      {".inputs a b\n.outputs y\n.names a b y\n00 0\n11 0\n", false,
+       "! netlist2gate from f: 2 inputs, 1 gate, 1 output\n! names: a=1 b=2 y=3\n"
+       "IN 1 2\n3 XOR 1 2\nOUT 3\n"},
+      {"INPUT(a)\nINPUT(b)\nINPUT(c)\nOUTPUT(m)\nOUTPUT(f)\nm = LUT 0xca (a, b, c)\n"
+       "f = LUT 0xe4 (a, one, b)\none = vdd\n",
+       true,
+       "! netlist2gate from f: 3 inputs, 2 gates, 2 outputs\n! names: a=1 b=2 c=3 m=4 f=5\n"
+       "! functions: i0,i1,i2:i2&i1|!i2&i0=4 i0,i1:!i0|i1=5\n"
+       "IN 1 2 3\n4 AND 1 2 3\n5 AND 1 2\nOUT 4 5\n"},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.text);
+    const Converted result = convert(row.text, row.bench, keep);
+    EXPECT_TRUE(result.ok) << result.messages;
+    EXPECT_EQ(result.gateFile, row.gateFile);
+    EXPECT_EQ(result.messages, "");
+  }
+  // An entry too long for a comment line: that LUT is written as gates.
+  const Converted wide = convert(
+      "INPUT(a)\nINPUT(b)\nINPUT(c)\nINPUT(d)\nINPUT(e)\nINPUT(f)\nOUTPUT(y)\n"
+      "y = LUT 0x76d874a3714b9ad2 (a, b, c, d, e, f)\n",
+      true, keep);
+  EXPECT_TRUE(wide.ok);
+  EXPECT_EQ(
+      wide.messages,
+      "f:8: warning: the function of 'y' is too long to keep as one node; written as gates\n");
+  EXPECT_EQ(wide.gateFile.find("! functions:"), std::string::npos);
+}
+
 // Whole runs on the fixtures: gate file and warnings byte for byte.
 TEST(BlifReader, ConvertsTheFixtures) {
   struct Row {
@@ -353,6 +401,87 @@ TEST(BlifProof, EpflBlifFilesAreTheirSourcesCircuits) {
       continue;
     }
     proveEquivalent(source);
+  }
+}
+
+// Kept cells rebuilt from their `! functions:` entries are the source's
+// circuit: the fixtures, and LUT-6 netlists that ABC maps from EPFL
+// circuits, which keep one node per LUT and ABC's count of LUT levels.
+TEST(BlifProof, KeptCellsAreTheirSourcesCircuits) {
+  const std::string abc = abcPath();
+  if (abc.empty()) GTEST_SKIP() << "needs berkeley-abc (Debian package berkeley-abc) on PATH";
+  const auto keep = [](const std::string& source) {
+    SCOPED_TRACE(source);
+    const RunResult run = runProgram(NETLIST2GATE_EXE, {"--keep-cells", source});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(equivalenceFailure(source, run.out), "");
+    return run.out;
+  };
+  for (const char* name : {"covers.blif", "latches.blif"}) {
+    keep(dataPath(std::string("blif/") + name));
+  }
+  // The proof reads the functions: one operator changed is found.
+  std::string wrong = keep(dataPath("blif/luts.bench"));
+  const std::size_t entry = wrong.find("! functions:");
+  ASSERT_NE(entry, std::string::npos);
+  const std::size_t operation = wrong.find('&', entry);
+  ASSERT_NE(operation, std::string::npos);
+  wrong[operation] = '|';
+  EXPECT_NE(equivalenceFailure(dataPath("blif/luts.bench"), wrong), "");
+  if (sharedCircuitPath("").empty()) return;
+  for (const char* name : {"i2c", "int2float", "router"}) {
+    const std::string lut = temporaryFile("", ".bench");
+    const RunResult map = runProgram(
+        abc, {"-c", "read " + sharedCircuitPath(std::string("epfl-src/") + name + ".aig") +
+                        "; strash; if -K 6; print_stats; write_bench " + lut});
+    const std::size_t level = map.out.find("lev =");
+    ASSERT_NE(level, std::string::npos) << map.out;
+    const std::string gateFile = keep(lut);
+    const std::string text = readFile(lut);
+    std::size_t luts = 0;
+    for (std::size_t at = text.find("= LUT"); at != std::string::npos;
+         at = text.find("= LUT", at + 1)) {
+      ++luts;
+    }
+    // Gates and the longest chain of gates, from the gate lines in order.
+    std::map<std::string, int> depth;
+    std::size_t gates = 0;
+    int deepest = 0;
+    std::istringstream lines(gateFile);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.empty() || line[0] == '!' || line.rfind("IN ", 0) == 0 ||
+          line.rfind("OUT ", 0) == 0) {
+        continue;
+      }
+      std::istringstream words(line);
+      std::string number, type;
+      words >> number >> type;
+      int d = 0;
+      for (std::string source; words >> source;) d = std::max(d, depth[source]);
+      depth[number] = d + 1;
+      deepest = std::max(deepest, d + 1);
+      ++gates;
+    }
+    EXPECT_EQ(gates, luts) << name;
+    EXPECT_EQ(deepest, std::stoi(map.out.substr(level + 5))) << name;
+    std::remove(lut.c_str());
+  }
+}
+
+// IWLS05's ISCAS-89 BLIF files as SIS wrote them (timing directives, some
+// with signals that nothing drives): each converts, and is its source's
+// circuit with the undriven signals as free inputs.
+TEST(BlifProof, Iwls05FilesAreTheirSourcesCircuits) {
+  const std::string abc = abcPath();
+  if (abc.empty()) GTEST_SKIP() << "needs berkeley-abc (Debian package berkeley-abc) on PATH";
+  const std::vector<std::string> files =
+      mirroredFiles("ispras/hdl-benchmarks", "iwls05/iscas/blif", ".blif");
+  if (files.empty())
+    GTEST_SKIP() << "needs the mirror of ispras/hdl-benchmarks beside the checkout";
+  for (const std::string& source : files) {
+    proveEquivalent(source);
+    std::remove(source.c_str());
+    rmdir(source.substr(0, source.rfind('/')).c_str());
   }
 }
 

@@ -184,6 +184,16 @@ TEST(Gate2dot, ErrorsReadAsPathspanPrintsThem) {
       {{noOutput}, "No output node!!\n"},
       {{examplePath("worked.gate"), "/nonexistent/out.dot"},
        "gate2dot: cannot open '/nonexistent/out.dot': No such file or directory\n"},
+      {{"--top", "0", examplePath("worked.gate")},
+       "gate2dot: --top: K must be a number from 1 to 1000: '0'\n" + usage},
+      {{"--top", "1001", examplePath("worked.gate")},
+       "gate2dot: --top: K must be a number from 1 to 1000: '1001'\n" + usage},
+      {{"--max-nodes", "19", examplePath("worked.gate")},
+       "gate2dot: --max-nodes: N must be a number from 20 to 1000000: '19'\n" + usage},
+      {{"--from", "1", "--through", "n\xe9*", examplePath("worked.gate")},
+       "gate2dot: --through 'n\\xe9*' names no node\n" + usage},
+      {{"--max-nodes", "many", examplePath("worked.gate")},
+       "gate2dot: --max-nodes: N must be a number from 20 to 1000000: 'many'\n" + usage},
   };
   for (const auto& [args, err] : cases) {
     SCOPED_TRACE(args.empty() ? "(none)" : args.front());
@@ -196,6 +206,63 @@ TEST(Gate2dot, ErrorsReadAsPathspanPrintsThem) {
   std::remove(noOutput.c_str());
 
   expectHelpAndVersion(runGate2dot, "gate2dot", usage);
+}
+
+// --from, --through and --to choose the paths drawn: through gate 4 the
+// longest and the shortest path are both 1, 4, 6 (delay 6), and the drawing
+// is cut down to them even on a small circuit.
+TEST(Gate2dot, ChosenPaths) {
+  expectRun(runGate2dot({"--through", "4", examplePath("worked.gate")}),
+            "digraph circuit {\n"
+            "  label=\"worked.gate: of the paths chosen, longest delay 6 (red), shortest delay 6 "
+            "(blue), purple on both\\nonly the paths and the direct fan-ins of their nodes: 6 of 7 "
+            "nodes\";\n"
+            "  labelloc=t;\n"
+            "  rankdir=LR;\n"
+            "  node [shape=box];\n"
+            "  edge [color=gray60];\n"
+            "  \"0\" [label=\"0\\nOutput\", shape=doubleoctagon, color=purple, penwidth=2];\n"
+            "  \"1\" [label=\"1\\nInput\", shape=ellipse, color=purple, penwidth=2];\n"
+            "  \"2\" [label=\"2\\nInput\", shape=ellipse];\n"
+            "  \"4\" [label=\"4\\nAND, delay 3\", color=purple, penwidth=2];\n"
+            "  \"5\" [label=\"5\\nNOR, delay 4\"];\n"
+            "  \"6\" [label=\"6\\nXOR, delay 3\", color=purple, penwidth=2];\n"
+            "  \"1\" -> \"4\" [label=\"0 / 0\", color=purple, fontcolor=purple, penwidth=2];\n"
+            "  \"2\" -> \"4\";\n"
+            "  \"4\" -> \"6\" [label=\"3 / 3\", color=purple, fontcolor=purple, penwidth=2];\n"
+            "  \"5\" -> \"6\";\n"
+            "  \"6\" -> \"0\" [label=\"6 / 6\", color=purple, fontcolor=purple, penwidth=2];\n"
+            "}\n",
+            0);
+  // A path that ends where --to says has no edge into the output node; a
+  // query that no path meets draws no path and says so.
+  const RunResult to = runGate2dot({"--to", "5", "--top", "2", examplePath("worked.gate")});
+  EXPECT_EQ(to.status, 0);
+  EXPECT_NE(to.out.find("  \"2\" -> \"5\" [label=\"0 / 0\", color=purple"), std::string::npos)
+      << to.out;
+  EXPECT_NE(to.out.find("  \"3\" -> \"5\" [label=\"0\", color=orange"), std::string::npos);
+  EXPECT_EQ(to.out.find("\"5\" -> \"0\" [label"), std::string::npos);
+  const RunResult none = runGate2dot({"--from", "3", "--to", "1", examplePath("worked.gate")});
+  EXPECT_EQ(none.status, 0);
+  EXPECT_NE(none.out.find("worked.gate: no path is chosen\\n"), std::string::npos);
+}
+
+// The same mistake is worded the same by every tool that counts paths.
+TEST(Gate2dot, BadCountsWordedAsGatepathsWordsThem) {
+  for (const char* value : {"0", "-3", "x", ""}) {
+    SCOPED_TRACE(value);
+    const RunResult drawn = runGate2dot({"--top", value, examplePath("worked.gate")});
+    const RunResult listed =
+        runProgram(GATEPATHS_EXE, {"--top", value, examplePath("worked.gate")});
+    const auto firstLine = [](const std::string& err, const std::string& tool) {
+      const std::string line = err.substr(0, err.find('\n'));
+      EXPECT_EQ(line.rfind(tool + ": --top: K must be a number from 1 to ", 0), 0u) << line;
+      return line.substr(line.find(": '"));
+    };
+    EXPECT_EQ(firstLine(drawn.err, "gate2dot"), firstLine(listed.err, "gatepaths"));
+    EXPECT_EQ(drawn.status, 1);
+    EXPECT_EQ(listed.status, 1);
+  }
 }
 
 // Cycles through number 0 end the propagation early; the chains walked from
@@ -227,8 +294,10 @@ TEST(Gate2dot, GraphvizReadsTheGraphs) {
     GTEST_SKIP() << "needs Graphviz's dot on the PATH (Debian: apt-get install graphviz)";
   const std::string chain = temporaryFile(longChain());
   const std::string cycle = temporaryFile("IN 0 1\n2 AND 0 1\nOUT 2\n");
+  const std::string hostile =
+      temporaryFile("! names: q\"u\\o<t>&amp;e{x|y}\\N=1 caf\xe9=2\nIN 1 2\n3 AND 1 2\nOUT 3\n");
   for (const std::string& gate : {examplePath("worked.gate"), examplePath("waiting.gate"),
-                                  examplePath("adder8.gate"), chain, cycle}) {
+                                  examplePath("adder8.gate"), chain, cycle, hostile}) {
     SCOPED_TRACE(gate);
     const std::string graph = temporaryFile("", ".dot");
     ASSERT_EQ(runGate2dot({gate, graph}).status, 0);
@@ -237,7 +306,14 @@ TEST(Gate2dot, GraphvizReadsTheGraphs) {
     EXPECT_EQ(svg.status, 0);
     EXPECT_EQ(svg.err, "");
     EXPECT_NE(svg.out.find("<svg"), std::string::npos);
+    if (gate == hostile) {
+      // Each name is one text of its node, shown as it is written.
+      EXPECT_NE(svg.out.find(">q&quot;u\\o&lt;t&gt;&amp;amp;e{x|y}\\N</text>"), std::string::npos)
+          << svg.out;
+      EXPECT_NE(svg.out.find(">caf\\xe9</text>"), std::string::npos);
+    }
   }
+  std::remove(hostile.c_str());
   std::remove(chain.c_str());
   std::remove(cycle.c_str());
 }
@@ -316,6 +392,30 @@ TEST(Gate2dot, NamesDelaysCutPortsAndMorePaths) {
   };
   for (const Line& line : lines) EXPECT_NE(run.out.find(line.text), std::string::npos) << line.text;
   EXPECT_NE(run.out.find("7 of 7 nodes"), std::string::npos);
+}
+
+// The deepest shared circuits, whose whole paths dot could not lay out in
+// minutes, are drawn within the default bound, their long paths folded.
+TEST(Gate2dot, DeepSharedCircuitsAreFolded) {
+  const std::string epfl = sharedCircuitPath("epfl");
+  if (epfl.empty()) GTEST_SKIP() << "needs ../shared/circuits beside the checkout";
+  static const std::regex anyNode(R"re(\n  "[^"]+" \[label=)re");
+  const std::string dot = findDot();
+  for (const char* name : {"div", "sqrt"}) {
+    SCOPED_TRACE(name);
+    const std::string graph = temporaryFile("", ".dot");
+    ASSERT_EQ(runGate2dot({epfl + "/" + name + ".gate", graph}).status, 0);
+    const std::string text = readFile(graph);
+    const auto nodes = std::distance(std::sregex_iterator(text.begin(), text.end(), anyNode),
+                                     std::sregex_iterator());
+    EXPECT_LE(nodes, 600);
+    EXPECT_NE(text.find(" nodes folded\", style=dashed, color=red"), std::string::npos);
+    EXPECT_NE(text.find("  splines=false;\n"), std::string::npos);
+    if (!dot.empty()) {
+      EXPECT_EQ(runProgram(dot, {"-Tsvg", "-o", "/dev/null", graph}).status, 0);
+    }
+    std::remove(graph.c_str());
+  }
 }
 
 }  // namespace

@@ -171,6 +171,14 @@ const CheckCase kShownNames[] = {
      "to the gates that feed it [dead-logic]\n"
      "gatecheck: 1 file, no reading errors, 3 warnings (repeated-input 1, repeated-edge 1, "
      "dead-logic 1)\n"},
+    // A cells block gives each node's instance and cell beside its name.
+    {"cells",
+     "! names: s=4\n! cells: u7:XOR2_X1=4 u8:INV_X1=5\nIN 1 2\n4 XOR 1 1\n5 INV 4\nOUT 4\n",
+     "F:4: warning: gate 4 (s, u7:XOR2_X1) names input 1 more than once: each mention is an "
+     "edge of its own [repeated-edge]\n"
+     "F:5: warning: no path from gate 5 (u8:INV_X1) reaches the output, yet it adds fan-out "
+     "delay to the gates that feed it [dead-logic]\n"
+     "gatecheck: 1 file, no reading errors, 2 warnings (repeated-edge 1, dead-logic 1)\n"},
     {"Latin-1 keyword", "IN 1\ncaf\xe9 2\n", "F:2: Unknown keyword `caf\\xe9` !!\n" + kOneError, 1},
     {"control bytes after NUL", std::string("IN 1\0\x7f\\\n2 INV 1\nOUT 2\n", 22),
      "F:1: warning: a NUL byte at column 5 ends the line's text: `\\x7f\\` is not read "

@@ -282,6 +282,24 @@ TEST(Gatepaths, CompactJsonExpandsToTheFullForm) {
   expectCompactExpandsToFull({"--top", "300", c6288});
 }
 
+// A full standard output fails the run in every format, whether it fills
+// at the last byte or in the middle of the paths.
+TEST(Gatepaths, AFullOutputFailsWithItsReason) {
+  RunOptions full;
+  full.out = RunOptions::Stdout::Path;
+  full.stdoutPath = "/dev/full";
+  for (const char* format : {"text", "json", "csv"}) {
+    for (const char* top : {"1", "5000"}) {
+      SCOPED_TRACE(std::string(format) + " --top " + top);
+      const RunResult run = runProgram(
+          GATEPATHS_EXE,
+          {"--format", format, "--top", top, "--required", "1", examplePath("adder8.gate")}, full);
+      EXPECT_EQ(run.err, "gatepaths: cannot write standard output: No space left on device\n");
+      EXPECT_EQ(run.status, 1);
+    }
+  }
+}
+
 TEST(GateFileNotes, ReadsTheCommentBlocks) {
   const tools::GateFileNotes notes = tools::parseGateFileNotes(
       "! bench2gate from s.bench: 2 inputs\r\n"

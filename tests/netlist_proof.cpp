@@ -1,8 +1,10 @@
 // Gate file back to BLIF, and ABC's verdict on it.
 #include "netlist_proof.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -68,7 +70,93 @@ void writeGate(std::string& blif, const std::string& type, const std::vector<std
   }
 }
 
+// A Liberty expression over named pins, evaluated for one assignment:
+// `|` below `&` below `^` below `!`, parentheses, 0 and 1.
+class Expression {
+ public:
+  Expression(const std::string& text, const std::vector<std::string>& pins)
+      : text_(text), pins_(pins) {}
+
+  bool value(unsigned assignment) {
+    assignment_ = assignment;
+    at_ = 0;
+    return either();
+  }
+
+ private:
+  bool either() {
+    bool result = both();
+    while (peek('|')) result = both() || result;
+    return result;
+  }
+  bool both() {
+    bool result = differ();
+    while (peek('&')) result = differ() && result;
+    return result;
+  }
+  bool differ() {
+    bool result = unary();
+    while (peek('^')) result = unary() != result;
+    return result;
+  }
+  bool unary() {
+    if (peek('!')) return !unary();
+    if (peek('(')) {
+      const bool result = either();
+      peek(')');
+      return result;
+    }
+    if (peek('0')) return false;
+    if (peek('1')) return true;
+    std::size_t end = at_;
+    while (end < text_.size() && std::string("|&^!()").find(text_[end]) == std::string::npos) ++end;
+    const std::string pin = text_.substr(at_, end - at_);
+    at_ = end;
+    for (std::size_t i = 0; i < pins_.size(); ++i) {
+      if (pins_[i] == pin) return (assignment_ >> i & 1) != 0;
+    }
+    return false;
+  }
+  bool peek(char c) {
+    if (at_ < text_.size() && text_[at_] == c) {
+      ++at_;
+      return true;
+    }
+    return false;
+  }
+
+  const std::string& text_;
+  const std::vector<std::string>& pins_;
+  unsigned assignment_ = 0;
+  std::size_t at_ = 0;
+};
+
+// The rows of a function's on-set, one minterm each, over its pins.
+void writeFunction(std::string& blif, const std::string& item, const std::vector<std::string>& in,
+                   const std::string& out) {
+  const std::string text = item.substr(0, item.rfind('='));
+  const std::size_t colon = text.rfind(':');
+  std::vector<std::string> pins;
+  std::istringstream list(text.substr(0, colon));
+  for (std::string pin; std::getline(list, pin, ',');) pins.push_back(pin);
+  const std::string expression = text.substr(colon + 1);
+  Expression function(expression, pins);
+  blif += ".names";
+  for (const std::string& x : in) blif += " " + x;
+  blif += " " + out + "\n";
+  for (unsigned m = 0; m < (1u << in.size()); ++m) {
+    if (!function.value(m)) continue;
+    for (std::size_t i = 0; i < in.size(); ++i) blif += (m >> i & 1) != 0 ? '1' : '0';
+    blif += " 1\n";
+  }
+}
+
 }  // namespace
+
+bool evaluateExpression(const std::string& expression, const std::vector<std::string>& pins,
+                        unsigned assignment) {
+  return Expression(expression, pins).value(assignment);
+}
 
 std::string abcPath() {
   const char* path = std::getenv("PATH");
@@ -86,6 +174,7 @@ std::string abcPath() {
 
 std::string gateFileAsBlif(const std::string& gateFile) {
   std::map<std::string, std::vector<std::string>> names;  // number -> names, in block order
+  std::map<std::string, std::string> functions;           // number -> its `! functions:` item
   std::vector<std::string> cutInputs, cutOutputs, constants, inputs, outputs;
   std::string gates;
   int fresh = 0;
@@ -100,6 +189,10 @@ std::string gateFileAsBlif(const std::string& gateFile) {
       for (const std::string& item : itemsAfter(line, 13)) cutInputs.push_back(item);
     } else if (startsWith(line, "! cut outputs:")) {
       for (const std::string& item : itemsAfter(line, 14)) cutOutputs.push_back(item);
+    } else if (startsWith(line, "! functions:")) {
+      for (const std::string& item : itemsAfter(line, 12)) {
+        functions[item.substr(item.rfind('=') + 1)] = item;
+      }
     } else if (startsWith(line, "! constant outputs:")) {
       for (const std::string& item : itemsAfter(line, 19)) constants.push_back(item);
     } else if (startsWith(line, "!") || line.empty()) {
@@ -113,7 +206,12 @@ std::string gateFileAsBlif(const std::string& gateFile) {
       words >> number >> type;
       std::vector<std::string> in;
       for (std::string item; words >> item;) in.push_back(net(item));
-      writeGate(gates, type, in, net(number), fresh);
+      const auto function = functions.find(number);
+      if (function != functions.end()) {
+        writeFunction(gates, function->second, in, net(number));
+      } else {
+        writeGate(gates, type, in, net(number), fresh);
+      }
     }
   }
   const std::set<std::string> cut(cutInputs.begin(), cutInputs.end());
@@ -187,10 +285,74 @@ std::string gateFileAsBlif(const std::string& gateFile) {
   return blif + body + gates + ".end\n";
 }
 
+std::string withUndrivenInputs(const std::string& source, const std::string& gateFile) {
+  std::map<std::string, std::string> names;
+  std::vector<std::string> undriven;
+  std::istringstream lines(gateFile);
+  for (std::string line; std::getline(lines, line) && startsWith(line, "!");) {
+    if (startsWith(line, "! names:")) {
+      for (const std::string& item : itemsAfter(line, 8)) {
+        const std::size_t equals = item.rfind('=');
+        names.emplace(item.substr(equals + 1), item.substr(0, equals));
+      }
+    } else if (startsWith(line, "! undriven inputs:")) {
+      for (const std::string& item : itemsAfter(line, 18)) undriven.push_back(item);
+    }
+  }
+  if (undriven.empty()) return source;
+  std::string inputs = ".inputs";
+  for (const std::string& number : undriven) inputs += " " + names[number];
+  std::string text = readFile(source);
+  std::size_t model = text.find(".model");
+  const std::size_t after = model == std::string::npos ? 0 : text.find('\n', model) + 1;
+  text.insert(after, inputs + "\n");
+  return temporaryFile(text, ".blif");
+}
+
 std::string equivalenceFailure(const std::string& source, const std::string& gateFile) {
   const std::string blif = temporaryFile(gateFileAsBlif(gateFile), ".blif");
-  const RunResult run = runProgram(abcPath(), {"-c", "cec " + source + " " + blif});
+  const std::string freed = withUndrivenInputs(source, gateFile);
+  const RunResult run = runProgram(abcPath(), {"-c", "cec " + freed + " " + blif});
   std::remove(blif.c_str());
+  if (freed != source) std::remove(freed.c_str());
   if (run.status == 0 && run.out.find("Networks are equivalent") != std::string::npos) return "";
   return run.out + run.err;
+}
+
+std::vector<std::string> mirroredFiles(const std::string& repository, const std::string& folder,
+                                       const std::string& suffix) {
+  std::string name = repository;
+  name[name.find('/')] = '+';
+  std::string gitDir;
+  for (const std::string& root : {dataPath("../../../.mirror/"), std::string("/work/.mirror/")}) {
+    if (access((root + name + "/repo/HEAD").c_str(), R_OK) == 0) {
+      gitDir = root + name + "/repo";
+      break;
+    }
+  }
+  std::vector<std::string> files;
+  if (gitDir.empty()) return files;
+  const RunResult list = runProgram(
+      "/usr/bin/git", {"--git-dir=" + gitDir, "ls-tree", "--name-only", "HEAD", folder + "/"});
+  std::istringstream paths(list.out);
+  for (std::string path; std::getline(paths, path);) {
+    if (path.size() < suffix.size() ||
+        path.compare(path.size() - suffix.size(), suffix.size(), suffix) != 0) {
+      continue;
+    }
+    const RunResult show =
+        runProgram("/usr/bin/git", {"--git-dir=" + gitDir, "show", "HEAD:" + path});
+    if (show.status != 0) continue;
+    const std::string base = path.substr(path.rfind('/') + 1);
+    const std::string dir = temporaryFile("", "");
+    std::remove(dir.c_str());
+    if (mkdir(dir.c_str(), 0700) != 0) continue;
+    const std::string copy = dir + "/" + base;
+    std::FILE* out = std::fopen(copy.c_str(), "wb");
+    if (out == nullptr) continue;
+    std::fwrite(show.out.data(), 1, show.out.size(), out);
+    std::fclose(out);
+    files.push_back(copy);
+  }
+  return files;
 }

@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "circuit/gate.h"
+#include "netlist_proof.h"
 #include "tools/common/gate_file_notes.h"
 #include "tools/netlist/bench_reader.h"
+#include "tools/netlist/expression.h"
 #include "tools/netlist/gate_file_writer.h"
 
 namespace {
@@ -261,6 +263,49 @@ TEST(Netlist, UndrivenSignalsAreAnErrorWhenStrict) {
   EXPECT_FALSE(netlist::driveUndefined(b.n, b.diagnostics, true));
   EXPECT_EQ(b.diagnostics.text(), "f:1: undefined signal 'ghost'\n");
   EXPECT_TRUE(b.n.inputs.empty());
+}
+
+// The written form of a cover is its function: every function of up to four
+// inputs, and random ones of six, evaluate back to their truth tables, on-set
+// and off-set alike; six-input ones stay short enough for a comment line.
+TEST(CoverExpression, EvaluatesBackToTheCover) {
+  const auto check = [](std::size_t width, std::uint64_t table, bool onSet) {
+    std::vector<std::string> rows;
+    for (unsigned m = 0; m < (1u << width); ++m) {
+      if (((table >> m & 1) != 0) != onSet) continue;
+      std::string row(width, '0');
+      for (std::size_t i = 0; i < width; ++i) row[i] = (m >> i & 1) != 0 ? '1' : '0';
+      rows.push_back(row);
+    }
+    const std::string expression = netlist::coverExpression(width, rows, onSet);
+    const std::vector<std::string> pins = netlist::positionalPins(width);
+    for (unsigned m = 0; m < (1u << width); ++m) {
+      if (evaluateExpression(expression, pins, m) != ((table >> m & 1) != 0)) {
+        ADD_FAILURE() << "width " << width << " table " << std::hex << table << ": " << expression;
+        return expression;
+      }
+    }
+    return expression;
+  };
+  for (std::size_t width = 1; width <= 3; ++width) {
+    for (std::uint64_t table = 0; table < (std::uint64_t{1} << (1u << width)); ++table) {
+      check(width, table, true);
+      check(width, table, false);
+    }
+  }
+  std::uint64_t state = 88172645463325252ull;
+  for (int k = 0; k < 600; ++k) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    const std::size_t width = k % 3 == 0 ? 4 : 6;
+    check(width, width == 4 ? state & 0xffff : state, k % 2 == 0);
+  }
+  // Wider covers are written row by row.
+  const std::vector<std::string> wide = {"1-0-1-1", "-------"};
+  EXPECT_EQ(netlist::coverExpression(7, wide, true), "i0&!i2&i4&i6|1");
+  EXPECT_EQ(netlist::coverExpression(7, std::vector<std::string>{"0000000"}, false),
+            "!(!i0&!i1&!i2&!i3&!i4&!i5&!i6)");
 }
 
 }  // namespace

@@ -233,3 +233,66 @@ TEST(PathEngine, RandomCircuitsMatchBruteForce) {
 }
 
 }  // namespace
+
+namespace {
+
+// The structure built in memory order, on files numbered in no order, is
+// the one built by number, node for node, and gives the same paths.
+TEST(PathEngine, MemoryOrderBuildMatchesTheBuildByNumber) {
+  std::mt19937 random(31);
+  for (int round = 0; round < 60; ++round) {
+    std::string file = randomCircuit(random, 1 + round % 4, 3 + round % 20, false);
+    // Renumber every node but the output: n -> a scattered number.
+    std::string renumbered;
+    std::size_t at = 0;
+    while (at < file.size()) {
+      const std::size_t end = file.find_first_not_of("0123456789", at);
+      const std::size_t stop = end == std::string::npos ? file.size() : end;
+      if (stop > at && (at == 0 || file[at - 1] == ' ' || file[at - 1] == '\n')) {
+        const long n = std::stol(file.substr(at, stop - at));
+        renumbered += std::to_string(n == 0 ? 0 : (n * 7919) % 100003 + 1);
+      } else {
+        renumbered += file.substr(at, stop - at);
+      }
+      if (stop < file.size()) renumbered += file[stop];
+      at = stop + 1;
+    }
+    SCOPED_TRACE(renumbered);
+    tools::LoadedCircuit circuit;
+    std::FILE* stream = streamOf(renumbered);
+    ASSERT_TRUE(circuit.read(stream, stderr));
+    std::fclose(stream);
+    ASSERT_TRUE(circuit.propagate(stderr));
+    const ArrivalGraph byNumber(circuit.index(), circuit.outputNode());
+    ArrivalGraph inMemory;
+    inMemory.buildStructureInMemoryOrder(circuit.index(), circuit.outputNode());
+    inMemory.readTiming();
+    ASSERT_EQ(inMemory.size(), byNumber.size());
+    ASSERT_EQ(inMemory.untimedCount(), byNumber.untimedCount());
+    for (std::uint32_t node = 0; node < byNumber.size(); ++node) {
+      const Gate& gate = byNumber.gate(node);
+      const std::uint32_t other = inMemory.numberOfId(gate.id);
+      ASSERT_NE(other, ArrivalGraph::kNone);
+      EXPECT_EQ(&inMemory.gate(other), &gate);
+      auto sources = [](const ArrivalGraph& graph, std::uint32_t n) {
+        std::vector<std::int32_t> ids;
+        for (const std::uint32_t* s = graph.inBegin(n); s != graph.inEnd(n); ++s)
+          ids.push_back(graph.gate(*s).id);
+        std::sort(ids.begin(), ids.end());
+        return ids;
+      };
+      EXPECT_EQ(sources(inMemory, other), sources(byNumber, node));
+    }
+    for (Measure measure : {Measure::Longest, Measure::Shortest}) {
+      const std::vector<Path> a = gatepaths::worstPaths(byNumber, measure, 20);
+      const std::vector<Path> b = gatepaths::worstPaths(inMemory, measure, 20);
+      ASSERT_EQ(a.size(), b.size());
+      for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i].delay, b[i].delay);
+      if (!a.empty()) {
+        EXPECT_EQ(idsOf(a[0]), idsOf(b[0]));
+      }
+    }
+  }
+}
+
+}  // namespace

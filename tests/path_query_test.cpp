@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -224,9 +225,11 @@ void checkQuery(const ArrivalGraph& graph, const std::vector<Listed>& every, con
       for (const Listed& path : expected) {
         if (path.nodes.back() == end) into.push_back(path);
       }
-      PathSearch search(chosen, measure, end);
+      PathSearch whole(chosen, measure);
+      (void)whole.find(k);
+      const std::unique_ptr<PathSearch> search = whole.into(end);
       std::vector<Path> paths;
-      for (const auto& path : search.find(k)) paths.push_back(search.expand(path));
+      for (const auto& path : search->find(k)) paths.push_back(search->expand(path));
       checkPaths(graph, measure, into, paths, k);
     }
   }
@@ -348,12 +351,18 @@ TEST(PathQuery, EndpointSearchesMatchBruteForce) {
       }
       for (Measure measure : {Measure::Longest, Measure::Shortest}) {
         for (std::size_t k : {1u, 4u, 100u}) {
-          PathSearch search(graph, measure, *end);  // a search finds once
-          std::vector<Path> paths;
-          for (const auto& path : search.find(k)) paths.push_back(search.expand(path));
-          checkPaths(graph, measure, into, paths, k);
-          ASSERT_FALSE(paths.empty());
-          EXPECT_EQ(numbersOf(graph, paths[0]), recordedInto(graph, *end, measure));
+          // On its own, and made by the search into the output node, whose
+          // path 1 its pieces then name.
+          PathSearch alone(graph, measure, *end);  // a search finds once
+          PathSearch whole(graph, measure);
+          const std::unique_ptr<PathSearch> made = whole.into(*end);
+          for (PathSearch* search : {&alone, made.get()}) {
+            std::vector<Path> paths;
+            for (const auto& path : search->find(k)) paths.push_back(search->expand(path));
+            checkPaths(graph, measure, into, paths, k);
+            ASSERT_FALSE(paths.empty());
+            EXPECT_EQ(numbersOf(graph, paths[0]), recordedInto(graph, *end, measure));
+          }
         }
       }
     }

@@ -1,30 +1,47 @@
-// verilog2gate end to end: its command line and messages, and RTL designs
-// through Yosys and netlist2gate's BLIF front end, proven with ABC against
-// Yosys's own reading of the source.
+// verilog2gate: the gates of Yosys's JSON netlist rebuilt as the source wrote
+// them (tables of small netlists, no Yosys needed), names that never become
+// commands, refused inputs and outputs, a fatal signal that ends Yosys and
+// removes the work folder, and whole designs through Yosys: golden gate
+// files, RTL proven with ABC against Yosys's own reading, and ISCAS-89's
+// Verilog against its .bench.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "netlist_proof.h"
 #include "test_support.h"
+#include "tools/netlist/gate_file_writer.h"
+#include "tools/verilog2gate/yosys_json.h"
+#include "tools/verilog2gate/yosys_run.h"
 
 namespace {
 
-const std::string kNetlist2gate = std::string("NETLIST2GATE=") + NETLIST2GATE_EXE;
+const std::string kUsage =
+    "Usage: verilog2gate DESIGN.v... [--top NAME] [--flop MODULE[:DATA:OUTPUT]]... [--liberty "
+    "LIB]... [-o OUT.gate]\n";
 
-// The script with NETLIST2GATE pointing at the built program, plus `env`.
-RunResult runScript(const std::vector<std::string>& args,
-                    const std::vector<std::string>& env = {}) {
-  std::vector<std::string> all = {kNetlist2gate};
-  all.insert(all.end(), env.begin(), env.end());
-  all.push_back(VERILOG2GATE_SCRIPT);
+// verilog2gate with `env` (NAME=VALUE words) set first.
+RunResult runVerilog2gate(const std::vector<std::string>& args,
+                          const std::vector<std::string>& env = {},
+                          const RunOptions& options = {}) {
+  std::vector<std::string> all = env;
+  all.push_back(VERILOG2GATE_EXE);
   all.insert(all.end(), args.begin(), args.end());
-  return runProgram("/usr/bin/env", all);
+  return runProgram("/usr/bin/env", all, options);
 }
 
 std::string yosysPath() {
@@ -36,36 +53,237 @@ std::string yosysPath() {
   return "";
 }
 
-// Why the Yosys route cannot run here, or "".
-std::string skipReason() {
-  if (yosysPath().empty()) return "Yosys absent: install yosys to run verilog2gate";
-  if (abcPath().empty()) return "ABC absent: install berkeley-abc to prove conversions";
-  const std::string blif =
-      temporaryFile(".model m\n.inputs a\n.outputs y\n.names a y\n0 1\n.end\n", ".blif");
-  const RunResult run = runProgram(NETLIST2GATE_EXE, {blif});
-  std::remove(blif.c_str());
-  if (run.err.find("not built yet") != std::string::npos) {
-    return "netlist2gate's BLIF front end is not built yet";
-  }
-  return "";
+#define SKIP_WITHOUT_YOSYS() \
+  if (yosysPath().empty()) GTEST_SKIP() << "Yosys absent: install yosys to run verilog2gate"
+
+// A fresh empty folder.
+std::string freshFolder() {
+  std::string pattern = "/tmp/pathspan-test-v2g.XXXXXX";
+  return mkdtemp(pattern.data()) == nullptr ? "" : pattern;
 }
 
-TEST(Verilog2gate, CommandLineAndMessages) {
-  const std::string target = "/tmp/pathspan-test-verilog2gate-never-written.gate";
-  const std::string design = dataPath("verilog/rtl_alu.v");
-  const std::string usage = "Usage: verilog2gate DESIGN.v... [--top NAME] [-o OUT.gate]\n";
+std::vector<std::string> entriesOf(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return names;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(dir);
+  return names;
+}
+
+void removeFolder(const std::string& folder) {
+  for (const std::string& name : entriesOf(folder)) std::remove((folder + "/" + name).c_str());
+  rmdir(folder.c_str());
+}
+
+// ---- Yosys's JSON netlist back into gates -------------------------------
+
+// A top module `t` with inputs a, b, c (bits 2, 3, 4), output y (bit 9) and
+// `cells`, each "TYPE PORT=BIT ...", a BIT of 0 or 1 a constant; `named`
+// bits get a net name of their own.
+std::string moduleJson(const std::vector<std::string>& cells,
+                       const std::vector<std::pair<std::string, int>>& named = {}) {
+  std::string json =
+      R"({"modules":{"dff":{"attributes":{"blackbox":"1"},"ports":{"CK":{"direction":"input","bits":[20]},"D":{"direction":"input","bits":[21]},"Q":{"direction":"output","bits":[22]}},"cells":{},"netnames":{}},)"
+      R"("t":{"attributes":{"top":"1","src":"t.v:1.1-9.10"},"ports":{"a":{"direction":"input","bits":[2]},"b":{"direction":"input","bits":[3]},"c":{"direction":"input","bits":[4]},"y":{"direction":"output","bits":[9]}},"cells":{)";
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    std::istringstream words(cells[i]);
+    std::string type;
+    words >> type;
+    json += (i == 0 ? "" : ",") + std::string("\"c") + std::to_string(i) + "\":{\"type\":\"" +
+            type + "\",\"attributes\":{\"src\":\"t.v:" + std::to_string(i + 2) +
+            ".3-4.5\"},\"connections\":{";
+    bool first = true;
+    for (std::string connection; words >> connection; first = false) {
+      const std::size_t equals = connection.find('=');
+      const std::string bit = connection.substr(equals + 1);
+      json += (first ? "\"" : ",\"") + connection.substr(0, equals) + "\":[" +
+              (bit == "0" || bit == "1" ? "\"" + bit + "\"" : bit) + "]";
+    }
+    json += "}}";
+  }
+  json += R"(},"netnames":{)";
+  for (std::size_t i = 0; i < named.size(); ++i) {
+    json += (i == 0 ? "\"" : ",\"") + named[i].first + "\":{\"hide_name\":0,\"bits\":[" +
+            std::to_string(named[i].second) + "]}";
+  }
+  return json + "}}}}";
+}
+
+// The gate file's lines after its comment blocks, or the messages.
+std::string convertJson(const std::string& json,
+                        const std::vector<verilog2gate::FlopModule>& flops = {}) {
+  netlist::Netlist circuit;
+  netlist::Diagnostics diagnostics("t.v", "verilog2gate", nullptr);
+  verilog2gate::JsonOptions options;
+  options.flops = flops;
+  options.sourceFile = "t.v";
+  std::string top;
+  const verilog2gate::Json document = verilog2gate::Json::parse(json);
+  std::string gateFile;
+  if (!verilog2gate::readYosysJson(document, options, circuit, top, diagnostics) ||
+      !netlist::writeGateFile(circuit, {"verilog2gate", "t.v"}, gateFile, diagnostics)) {
+    return diagnostics.text();
+  }
+  std::string body;
+  std::istringstream lines(gateFile);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("! names:", 0) == 0 || line.rfind("! cut", 0) == 0 ||
+        line.rfind("! constant", 0) == 0 || line[0] != '!') {
+      body += line + "\n";
+    }
+  }
+  return diagnostics.text() + body;
+}
+
+TEST(Verilog2gateJson, GatesAreRebuiltAsTheSourceWroteThem) {
+  struct Row {
+    const char* what;
+    std::vector<std::string> cells;
+    std::vector<std::pair<std::string, int>> named;
+    std::string out;
+  };
+  const std::string abc = "! names: a=1 b=2 c=3 y=4\nIN 1 2 3\n";
+  const Row rows[] = {
+      {"an INV after a gate Yosys made is a NAND",
+       {"$_AND_ A=2 B=3 Y=5", "$_NOT_ A=5 Y=9"},
+       {},
+       abc + "4 NAND 1 2\nOUT 4\n"},
+      {"after a named net it stays two gates",
+       {"$_AND_ A=2 B=3 Y=5", "$_NOT_ A=5 Y=9"},
+       {{"n", 5}},
+       "! names: a=1 b=2 c=3 n=4 y=5\nIN 1 2 3\n4 AND 1 2\n5 INV 4\nOUT 5\n"},
+      {"a chain Yosys made of one wide gate is one gate",
+       {"$_OR_ A=2 B=3 Y=5", "$_OR_ A=5 B=4 Y=6", "$_NOT_ A=6 Y=9"},
+       {},
+       abc + "4 NOR 1 2 3\nOUT 4\n"},
+      {"a gate that feeds two stays",
+       {"$_XOR_ A=2 B=3 Y=5", "$_XOR_ A=5 B=5 Y=9"},
+       {},
+       "! names: a=1 b=2 c=3 y=5\nIN 1 2 3\n4 XOR 1 2\n5 XOR 4 4\nOUT 5\n"},
+      {"a one folds away",
+       {"$_AND_ A=2 B=1 Y=9"},
+       {},
+       "! names: a=1 b=2 c=3 y=1\nIN 1 2 3\nOUT 1\n"},
+      {"an XOR with a one is an INV", {"$_XOR_ A=1 B=3 Y=9"}, {}, abc + "4 INV 2\nOUT 4\n"},
+      {"a constant output is listed",
+       {"$_OR_ A=2 B=1 Y=9"},
+       {},
+       "! names: a=1 b=2 c=3\n! constant outputs: y=1\nIN 1 2 3\n"},
+      {"constants fold through a chain",
+       {"$_AND_ A=0 B=2 Y=5", "$_NOT_ A=5 Y=6", "$_AND_ A=6 B=3 Y=9"},
+       {},
+       "! names: a=1 b=2 c=3 y=2\nIN 1 2 3\nOUT 2\n"},
+      {"a multiplexer is made of gates",
+       {"$_MUX_ A=2 B=3 S=4 Y=9"},
+       {},
+       "! names: a=1 b=2 c=3 y=7\nIN 1 2 3\n4 INV 3\n5 AND 1 4\n6 AND 2 3\n7 OR 5 6\nOUT 7\n"},
+      {"a multiplexer of constants is its select",
+       {"$_MUX_ A=0 B=1 S=4 Y=9"},
+       {},
+       "! names: a=1 b=2 c=3 y=3\nIN 1 2 3\nOUT 3\n"},
+      {"a flip-flop is cut",
+       {"$_DFF_P_ C=2 D=6 Q=5", "$_NAND_ A=5 B=3 Y=6", "$_NOT_ A=5 Y=9"},
+       {{"q", 5}},
+       "! names: a=1 b=2 c=3 q=4 y=6\n! cut inputs: 4\n! cut outputs: 5\nIN 1 2 3 4\n5 NAND 4 "
+       "2\n6 INV 4\nOUT 6 5\n"},
+      {"an undriven net is named",
+       {"$_AND_ A=2 B=7 Y=9"},
+       {{"ghost", 7}},
+       "t.v:2: undefined signal 'ghost'\n"},
+      {"a cell that is no gate is named",
+       {"$add A=2 B=3 Y=9"},
+       {},
+       "t.v:2: cell 'c0' of type '$add' is not a gate (a flip-flop module is named by --flop)\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(convertJson(moduleJson(row.cells, row.named)), row.out);
+  }
+}
+
+TEST(Verilog2gateJson, FlipFlopModulesHaveTheirPortsFoundOrGiven) {
+  const std::string json =
+      moduleJson({"dff CK=2 D=6 Q=5", "$_NAND_ A=5 B=3 Y=6", "$_NOT_ A=5 Y=9"}, {{"q", 5}});
+  const std::string cut =
+      "! names: a=1 b=2 c=3 q=4 y=6\n! cut inputs: 4\n! cut outputs: 5\nIN 1 2 3 4\n5 NAND 4 "
+      "2\n6 INV 4\nOUT 6 5\n";
+  EXPECT_EQ(convertJson(json, {{"dff", "", ""}}), cut);
+  EXPECT_EQ(convertJson(json, {{"dff", "D", "Q"}}), cut);
+  EXPECT_EQ(convertJson(json, {{"dff", "E", "Q"}}),
+            "verilog2gate: flip-flop module 'dff' has no input 'E' or no output 'Q' (ports CK, D, "
+            "Q)\n");
+  EXPECT_EQ(convertJson(json),
+            "t.v:2: cell 'c0' of type 'dff' is not a gate (a flip-flop module is named by "
+            "--flop)\n");
+}
+
+TEST(Verilog2gateRun, MessagesNameTheUsersFiles) {
+  const std::vector<verilog2gate::Design> designs = {
+      {"my design.v", "design1.v"}, {"-", "design2.v"}, {"x\xff.v", "design10.v"}};
+  struct Row {
+    std::string log;
+    std::string shown;
+  };
+  const Row rows[] = {
+      {"design1.v:2: ERROR: syntax error\n", "my design.v:2: ERROR: syntax error\n"},
+      {"design2.v:3: Warning: x\n", "standard input:3: Warning: x\n"},
+      {"design10.v:1: ERROR\n", "x\\xff.v:1: ERROR\n"},
+      {"mydesign1.v design1.vh design1.v\n", "mydesign1.v design1.vh my design.v\n"},
+      {"odd \x01 byte\n", "odd \\x01 byte\n"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(verilog2gate::userMessages(row.log, designs), row.shown);
+  }
+  for (const char* good : {"top", "_m", "a$b", "s27"})
+    EXPECT_TRUE(verilog2gate::isIdentifier(good));
+  for (const char* bad : {"", "1m", "m;x", "m x", "\\m", "m-x", "m\n"}) {
+    EXPECT_FALSE(verilog2gate::isIdentifier(bad)) << bad;
+  }
+}
+
+// ---- The program -----------------------------------------------------------
+
+TEST(Verilog2gate, CommandLineAndRefusedInputs) {
+  const std::string folder = freshFolder();
+  const std::string target = folder + "/never.gate";
+  const std::string design = dataPath("verilog/keeps.v");
+  const std::string empty = folder + "/empty.v";
+  const std::string blank = folder + "/blank.v";
+  std::fclose(std::fopen(empty.c_str(), "w"));
+  std::FILE* b = std::fopen(blank.c_str(), "w");
+  std::fputs(" \n\t\n", b);
+  std::fclose(b);
   struct Row {
     std::vector<std::string> args;
     std::vector<std::string> env;
     std::string err;
   };
   const Row rows[] = {
-      {{}, {}, usage},
-      {{"-q", design}, {}, "verilog2gate: unknown option '-q'\n" + usage},
-      {{design, "-o"}, {}, "verilog2gate: -o needs a value\n" + usage},
+      {{}, {}, kUsage},
+      {{"-q", design}, {}, "verilog2gate: unknown option '-q'\n" + kUsage},
+      {{design, "-o"}, {}, "verilog2gate: -o: 1 required TEXT missing\n" + kUsage},
+      {{"--top", "m; exec -- touch " + target, design},
+       {},
+       "verilog2gate: --top 'm; exec -- touch " + target +
+           "' is not a Verilog identifier (letters, digits, '_' and '$')\n"},
+      {{"--flop", "dff:D", design},
+       {},
+       "verilog2gate: --flop 'dff:D' is not MODULE or MODULE:DATA:OUTPUT of Verilog "
+       "identifiers\n"},
       {{"/nonexistent/x.v", "-o", target},
        {},
        "verilog2gate: cannot open '/nonexistent/x.v': No such file or directory\n"},
+      {{empty, "-o", target}, {}, empty + ": empty file, no module to read\n"},
+      {{blank, "-o", target}, {}, blank + ": empty file, no module to read\n"},
+      {{folder, "-o", target}, {}, folder + ": is a folder, not a Verilog file\n"},
+      {{design, "-o", design},
+       {},
+       "verilog2gate: cannot write '" + design + "': it is the input '" + design +
+           "'; give another output\n"},
       {{design, "-o", target},
        {"YOSYS=/nonexistent/yosys"},
        "verilog2gate: yosys not found: install the Debian package 'yosys' (apt-get install "
@@ -73,52 +291,204 @@ TEST(Verilog2gate, CommandLineAndMessages) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.err);
-    const RunResult run = runScript(row.args, row.env);
+    const RunResult run = runVerilog2gate(row.args, row.env);
     EXPECT_EQ(run.err, row.err);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(readFile(target), "") << "an output file was written";
   }
-  expectHelpAndVersion([](const std::vector<std::string>& args) { return runScript(args); },
-                       "verilog2gate", usage);
+  expectHelpAndVersion([](const std::vector<std::string>& args) { return runVerilog2gate(args); },
+                       "verilog2gate", kUsage);
+  removeFolder(folder);
 }
 
-TEST(Verilog2gate, YosysFaultsStopWithNothingWritten) {
-  if (yosysPath().empty()) GTEST_SKIP() << "Yosys absent: install yosys to run verilog2gate";
-  const std::string bad =
-      temporaryFile("module m(input a, output y);\n  assign y = a +;\nendmodule\n", ".v");
-  const std::string target = temporaryFile("old\n");
-  RunResult run = runScript({bad, "-o", target});
-  EXPECT_EQ(run.err, bad + ":2: ERROR: syntax error, unexpected ';'\n" +
-                         "verilog2gate: Yosys could not read or map the design\n");
-  EXPECT_EQ(run.status, 1);
-  run = runScript({dataPath("verilog/rtl_alu.v"), "--top", "nope", "-o", target});
-  EXPECT_EQ(run.err,
-            "ERROR: Module `nope' not found!\n"
-            "verilog2gate: Yosys could not read or map the design\n");
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(readFile(target), "old\n");
-  std::remove(bad.c_str());
-  std::remove(target.c_str());
+TEST(Verilog2gate, GatePrimitivesAndNetsAsWritten) {
+  SKIP_WITHOUT_YOSYS();
+  expectRun(runVerilog2gate({dataPath("verilog/keeps.v")}),
+            "! verilog2gate from keeps.v, top keeps: 4 inputs, 5 gates, 3 outputs\n"
+            "! names: a=1 b=2 c=3 d=4 n1=5 n2=6 y=7 w=8 z=9\n"
+            "IN 1 2 3 4\n"
+            "5 NAND 1 2 3\n"
+            "6 NOR 5 4\n"
+            "7 XNOR 6 1\n"
+            "8 INV 5\n"
+            "9 AND 5 6 4\n"
+            "OUT 7 9 8\n",
+            0);
+  const std::string ring =
+      "! verilog2gate from ring.v, top ring: 2 inputs, 2 gates, 1 output; 2 flip-flops cut\n"
+      "! names: CK=1 a=2 q0=3 q1=4 y=5 d0=6\n"
+      "! cut inputs: 3 4\n"
+      "! cut outputs: 6 3\n"
+      "IN 1 2 3 4\n"
+      "5 INV 4\n"
+      "6 NAND 2 4\n"
+      "OUT 5 6 3\n";
+  expectRun(runVerilog2gate({"--flop", "dff", dataPath("verilog/ring.v")}), ring, 0);
+  expectRun(runVerilog2gate({dataPath("verilog/ring.v"), "--flop", "dff:D:Q"}), ring, 0);
+  const RunResult wrong = runVerilog2gate({"--flop", "dff:D:CK", dataPath("verilog/ring.v")});
+  EXPECT_EQ(wrong.err,
+            "verilog2gate: flip-flop module 'dff' has no input 'D' or no output 'CK' (ports CK, "
+            "Q, D)\n");
+  EXPECT_EQ(wrong.status, 1);
+}
+
+// Any name a shell can make is a file name and nothing else; '-' is
+// standard input.
+TEST(Verilog2gate, NamesAreData) {
+  SKIP_WITHOUT_YOSYS();
+  const std::string folder = freshFolder();
+  // A command hidden in a name would make F where it ran: here, or in the
+  // folder of the design or of Yosys's work.
+  const std::string source = readFile(dataPath("verilog/keeps.v"));
+  for (const std::string& name : std::vector<std::string>{
+           "my design.v", "x ; exec -- touch F ; y.v", "$(touch F).v", "`touch F`.v", "q\"uote'd.v",
+           "-dash.v", "line\nbreak.v", "semi;colon", "\\e\\sc\\aped.v"}) {
+    SCOPED_TRACE(name);
+    const std::string path = folder + "/" + name;
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs(source.c_str(), file);
+    std::fclose(file);
+    const std::string output = folder + "/" + name + ".gate";
+    const RunResult run = runVerilog2gate({"-o", output, "--", path}, {"TMPDIR=" + folder});
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(readFile(output).find("IN 1 2 3 4\n5 NAND 1 2 3\n") != std::string::npos, true);
+    EXPECT_NE(access((folder + "/F").c_str(), F_OK), 0) << "a name ran a command";
+    EXPECT_NE(access("F", F_OK), 0) << "a name ran a command";
+    std::remove(path.c_str());
+    std::remove(output.c_str());
+  }
+  RunOptions fromStdin;
+  fromStdin.stdinPath = dataPath("verilog/keeps.v");
+  const RunResult piped = runVerilog2gate({"-"}, {}, fromStdin);
+  EXPECT_EQ(piped.err, "");
+  EXPECT_EQ(piped.out.substr(0, piped.out.find('\n')),
+            "! verilog2gate from standard input, top keeps: 4 inputs, 5 gates, 3 outputs");
+  removeFolder(folder);
+}
+
+TEST(Verilog2gate, YosysMessagesNameTheUsersFileAndNothingIsWritten) {
+  SKIP_WITHOUT_YOSYS();
+  const std::string folder = freshFolder();
+  const std::string bad = folder + "/bad design.v";
+  const std::string odd = folder + "/odd.v";
+  const std::string warned = folder + "/warned.v";
+  const auto write = [](const std::string& path, const std::string& text) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+  };
+  write(bad, "module m(input a, output y);\n  assign y = a +;\nendmodule\n");
+  write(odd, "module m(input a, output y);\n  assign y = a \xff\xfe;\nendmodule\n");
+  write(warned, "module m(input a, output y);\n  assign y = a & b;\nendmodule\n");
+  const std::string target = folder + "/out.gate";
+  write(target, "old\n");
+  const std::string failed = "verilog2gate: Yosys could not read or map the design\n";
+  struct Row {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Row rows[] = {
+      {{bad, "-o", target}, bad + ":2: ERROR: syntax error, unexpected ';'\n" + failed},
+      {{odd, "-o", target}, odd + ":2: ERROR: syntax error, unexpected end of file\n" + failed},
+      {{dataPath("verilog/keeps.v"), "--top", "nope", "-o", target},
+       "ERROR: Module `nope' not found!\n" + failed},
+      {{warned, "-o", target},
+       warned + ":2: Warning: Identifier `\\b' is implicitly declared.\n" + warned +
+           ":2: undefined signal 'b'\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.err);
+    const RunResult run = runVerilog2gate(row.args, {"TMPDIR=" + folder});
+    EXPECT_EQ(run.err, row.err);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(readFile(target), "old\n");
+  }
+  std::vector<std::string> left = entriesOf(folder);
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"bad design.v", "odd.v", "out.gate", "warned.v"}))
+      << "the work folder is removed";
+  removeFolder(folder);
+}
+
+// verilog2gate is killed while its Yosys (here a stand-in that sleeps) runs:
+// it ends that program, removes its work folder and dies by the signal.
+TEST(Verilog2gate, AFatalSignalEndsYosysAndRemovesTheFolder) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    const std::string folder = freshFolder();
+    const std::string work = folder + "/tmp";
+    mkdir(work.c_str(), 0700);
+    const std::string marker = folder + "/pid";
+    const std::string fake = folder + "/yosys";
+    std::FILE* script = std::fopen(fake.c_str(), "w");
+    std::fprintf(script, "#!/bin/sh\necho $$ > '%s.part' && mv '%s.part' '%s'\nexec sleep 60\n",
+                 marker.c_str(), marker.c_str(), marker.c_str());
+    std::fclose(script);
+    chmod(fake.c_str(), 0755);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, 1);
+      dup2(null, 2);
+      setenv("YOSYS", fake.c_str(), 1);
+      setenv("TMPDIR", work.c_str(), 1);
+      const std::string design = dataPath("verilog/keeps.v");
+      execl(VERILOG2GATE_EXE, VERILOG2GATE_EXE, design.c_str(), "-o",
+            (folder + "/out.gate").c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    std::string pid;
+    for (int i = 0; i < 500 && (pid = readFile(marker)).empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_FALSE(pid.empty()) << "the stand-in never ran";
+    const pid_t sleeper = static_cast<pid_t>(std::stol(pid));
+    EXPECT_EQ(entriesOf(work).size(), 1u) << "the work folder exists while Yosys runs";
+    kill(child, signal);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    if (WIFSIGNALED(status)) {
+      EXPECT_EQ(WTERMSIG(status), signal);
+    }
+    EXPECT_EQ(entriesOf(work), std::vector<std::string>{});
+    EXPECT_NE(kill(sleeper, 0), 0) << "the stand-in still runs";
+    kill(sleeper, SIGKILL);
+    rmdir(work.c_str());
+    removeFolder(folder);
+  }
+}
+
+// Why the Yosys route cannot be proven here, or "".
+std::string proofSkipReason() {
+  if (yosysPath().empty()) return "Yosys absent: install yosys to run verilog2gate";
+  if (abcPath().empty()) return "ABC absent: install berkeley-abc to prove conversions";
+  return "";
 }
 
 TEST(Verilog2gate, RtlDesignsAreEquivalentToTheirSources) {
-  if (const std::string reason = skipReason(); !reason.empty()) GTEST_SKIP() << reason;
+  if (const std::string reason = proofSkipReason(); !reason.empty()) GTEST_SKIP() << reason;
   struct Row {
     std::vector<std::string> args;
     std::string summary;
   };
   const Row rows[] = {
       {{dataPath("verilog/rtl_alu.v")},
-       "! netlist2gate from rtl_alu.blif: 9 inputs, 40 gates, 8 outputs"},
+       "! verilog2gate from rtl_alu.v, top alu: 9 inputs, 42 gates, 8 outputs"},
       {{dataPath("verilog/rtl_alu.v"), "--top", "add4"},
-       "! netlist2gate from rtl_alu.blif: 8 inputs, 21 gates, 5 outputs"},
+       "! verilog2gate from rtl_alu.v, top add4: 8 inputs, 18 gates, 5 outputs"},
       {{dataPath("verilog/primitives.v")},
-       "! netlist2gate from primitives.blif: 4 inputs, 13 gates, 4 outputs"},
+       "! verilog2gate from primitives.v, top primitives: 4 inputs, 9 gates, 4 outputs"},
+      {{dataPath("verilog/keeps.v")},
+       "! verilog2gate from keeps.v, top keeps: 4 inputs, 5 gates, 3 outputs"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.summary);
-    const RunResult run = runScript(row.args);
+    const RunResult run = runVerilog2gate(row.args);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out.substr(0, run.out.find('\n')), row.summary);
     const std::string reference = temporaryFile("", ".blif");
@@ -134,18 +504,73 @@ TEST(Verilog2gate, RtlDesignsAreEquivalentToTheirSources) {
 }
 
 TEST(Verilog2gate, FlipFlopsWithAnAsynchronousResetAreCut) {
-  if (const std::string reason = skipReason(); !reason.empty()) GTEST_SKIP() << reason;
+  if (const std::string reason = proofSkipReason(); !reason.empty()) GTEST_SKIP() << reason;
   const std::string target = temporaryFile("");
-  const RunResult run = runScript({dataPath("verilog/rtl_counter.v"), "-o", target});
+  const RunResult run = runVerilog2gate({dataPath("verilog/rtl_counter.v"), "-o", target});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "");
   const std::string gateFile = readFile(target);
   EXPECT_EQ(gateFile.substr(0, gateFile.find('\n')),
-            "! netlist2gate from rtl_counter.blif: 3 inputs, 26 gates, 4 outputs; 3 latches cut");
+            "! verilog2gate from rtl_counter.v, top counter: 3 inputs, 23 gates, 4 outputs; 3 "
+            "flip-flops cut");
   EXPECT_NE(gateFile.find("\n! cut inputs: 4 5 6\n"), std::string::npos) << gateFile;
   const RunResult timed = runPathspan({target});
   EXPECT_EQ(timed.status, 0) << timed.err;
   std::remove(target.c_str());
+}
+
+// ISCAS-89 as Verilog (flip-flops as a `dff` module) and as .bench, from
+// public repositories brought beside the checkout: the same flip-flops,
+// gates and delays.
+std::string mirroredFile(const std::string& repository, const std::string& path,
+                         const std::string& suffix) {
+  const std::string gitDir = std::string(MIRROR_DIR) + "/" + repository + "/repo";
+  if (access(gitDir.c_str(), F_OK) != 0) return "";
+  const RunResult shown =
+      runProgram("/usr/bin/git", {"--git-dir=" + gitDir, "show", "HEAD:" + path});
+  if (shown.status != 0 || shown.out.empty()) return "";
+  return temporaryFile(shown.out, suffix);
+}
+
+std::string firstMatch(const std::string& text, const std::string& pattern) {
+  std::smatch match;
+  return std::regex_search(text, match, std::regex(pattern)) ? match[1].str() : "";
+}
+
+TEST(Verilog2gate, Iscas89VerilogGivesWhatItsBenchGives) {
+  SKIP_WITHOUT_YOSYS();
+  for (const char* circuit : {"s27", "s298", "s5378"}) {
+    SCOPED_TRACE(circuit);
+    const std::string verilog =
+        mirroredFile("AUCOHL+Fault", std::string("Benchmarks/ISCAS_89/") + circuit + ".v", ".v");
+    const std::string bench = mirroredFile(
+        "Frathoso+atpg", std::string("benchmarks/ISCAS89/") + circuit + ".bench", ".bench");
+    if (verilog.empty() || bench.empty()) {
+      std::remove(verilog.c_str());
+      std::remove(bench.c_str());
+      GTEST_SKIP() << "ISCAS-89 sources absent: fetch AUCOHL/Fault and Frathoso/atpg into "
+                   << MIRROR_DIR;
+    }
+    const RunResult fromVerilog = runVerilog2gate({"--flop", "dff", verilog});
+    const RunResult fromBench = runProgram(BENCH2GATE_EXE, {bench});
+    ASSERT_EQ(fromVerilog.status, 0) << fromVerilog.err;
+    ASSERT_EQ(fromBench.status, 0) << fromBench.err;
+    EXPECT_EQ(fromVerilog.err, "");
+    const std::string v = fromVerilog.out.substr(0, fromVerilog.out.find('\n'));
+    const std::string b = fromBench.out.substr(0, fromBench.out.find('\n'));
+    EXPECT_EQ(firstMatch(v, "(\\d+) gates"), firstMatch(b, "(\\d+) gates"));
+    EXPECT_EQ(firstMatch(v, "(\\d+) flip-flops cut"), firstMatch(b, "(\\d+) DFF cut"));
+    EXPECT_EQ(firstMatch(v, "(\\d+) outputs"), firstMatch(b, "(\\d+) outputs"));
+    const std::string vGate = temporaryFile(fromVerilog.out);
+    const std::string bGate = temporaryFile(fromBench.out);
+    const std::string vReport = runPathspan({vGate}).out;
+    const std::string bReport = runPathspan({bGate}).out;
+    for (const char* delay : {"Longest delay = (\\d+)", "Shortest delay = (\\d+)"}) {
+      EXPECT_EQ(firstMatch(vReport, delay), firstMatch(bReport, delay));
+      EXPECT_NE(firstMatch(vReport, delay), "");
+    }
+    for (const std::string& path : {verilog, bench, vGate, bGate}) std::remove(path.c_str());
+  }
 }
 
 }  // namespace

@@ -55,6 +55,12 @@ std::string CommandLine::help() const {
   return text;
 }
 
+int CommandLine::reject(std::string_view message) const {
+  std::fprintf(stderr, "%s: %.*s\n%s", info_.name, static_cast<int>(message.size()), message.data(),
+               usage().c_str());
+  return 1;
+}
+
 std::optional<int> CommandLine::parse(int argc, char** argv) {
   try {
     app_.parse(argc, argv);
@@ -81,6 +87,19 @@ std::optional<int> CommandLine::parse(int argc, char** argv) {
     return 1;
   }
   return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+CLI::Validator countOf(const char* what, unsigned long most, bool optional, unsigned long least) {
+  return CLI::Validator(
+      [=](const std::string& text) -> std::string {
+        if (optional && text.empty()) return "";
+        const bool digits = !text.empty() && text.size() <= 9 &&
+                            text.find_first_not_of("0123456789") == std::string::npos;
+        if (digits && std::stoul(text) >= least && std::stoul(text) <= most) return "";
+        return std::string(what) + " must be a number from " + std::to_string(least) + " to " +
+               std::to_string(most) + ": '" + text + "'";
+      },
+      "", "");
 }
 
 int runGuarded(const char* tool, const std::function<int()>& body) {

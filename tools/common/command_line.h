@@ -39,10 +39,21 @@ class CommandLine {
   [[nodiscard]] std::string help() const;
   [[nodiscard]] std::string usage() const;
 
+  /// A command line that parsed but cannot be followed (options that clash,
+  /// a value that names nothing in the input): "NAME: message" and the usage
+  /// line on standard error. Returns the status, 1.
+  int reject(std::string_view message) const;
+
  private:
   ToolInfo info_;
   CLI::App app_;
 };
+
+/// The check of a count option, so that every tool words a bad count alike:
+/// "WHAT must be a number from LEAST to MOST: 'TEXT'". With `optional`, an
+/// empty value (an option whose value may be left out) passes too.
+[[nodiscard]] CLI::Validator countOf(const char* what, unsigned long most, bool optional = false,
+                                     unsigned long least = 1);
 
 /// Runs a tool's body; an exception that escapes it becomes one line on
 /// standard error and status 1.

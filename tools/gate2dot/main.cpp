@@ -4,11 +4,14 @@
 // analysis, so the paths drawn are the paths pathspan reports.
 #include <cstdio>
 #include <string>
+#include <tuple>
 
 #include "tools/common/command_line.h"
 #include "tools/common/gate_file_notes.h"
 #include "tools/common/loaded_circuit.h"
+#include "tools/common/text.h"
 #include "tools/gate2dot/dot_drawing.h"
+#include "tools/gatepaths/path_query.h"
 
 namespace {
 
@@ -19,10 +22,14 @@ constexpr tools::ToolInfo kTool = {
     "The longest delay path is drawn in red, the shortest in blue, nodes and\n"
     "edges on both in purple; path edges carry the arrival time passed along\n"
     "them; nodes carry their names (from the file's '! names:' block) and\n"
-    "delays, and cut flip-flop ports are dashed. Circuits of more than 300\n"
-    "nodes, and drawings of more paths (--top), show only the paths and the\n"
-    "direct fan-ins of their nodes. The graph goes to Dot_file, or to standard\n"
-    "output.\n"
+    "delays (and cells, from '! cells:'), and cut flip-flop ports are dashed.\n"
+    "Circuits of more than 300 nodes, and drawings of more paths (--top), show\n"
+    "only the paths and the direct fan-ins of their nodes; past --max-nodes the\n"
+    "middle of each long stretch of the paths is folded into one dashed node\n"
+    "that says how many nodes it stands for, then the fan-ins are left out,\n"
+    "then the last paths. --from, --through and --to (names or numbers, with\n"
+    "* and ? globs, as gatepaths takes them) draw only the paths they choose.\n"
+    "The graph goes to Dot_file, or to standard output.\n"
     "Either operand may be '-' for standard input or output.\n"};
 
 int run(int argc, char** argv) {
@@ -35,7 +42,26 @@ int run(int argc, char** argv) {
   commandLine.app()
       .add_option("--top", options.top, "draw the K longest paths (orange after the first)")
       ->option_text("K")
-      ->check(CLI::Range(std::size_t{1}, std::size_t{1000}));
+      ->check(tools::countOf("K", 1000));
+  commandLine.app()
+      .add_option("--max-nodes", options.maxNodes,
+                  "draw at most N nodes, folding long paths (default " +
+                      std::to_string(gate2dot::kDefaultMaxNodes) + ")")
+      ->option_text("N")
+      ->check(tools::countOf("N", 1000000, false, gate2dot::kLeastMaxNodes));
+  gatepaths::QueryPatterns query;
+  for (auto [name, patterns, help] :
+       {std::tuple{"--from", &query.from, "draw only paths that start at NAME (repeatable)"},
+        std::tuple{"--through", &query.through,
+                   "draw only paths through NAME, after any earlier --through"},
+        std::tuple{"--to", &query.to, "draw only paths that end at NAME (repeatable)"}}) {
+    commandLine.app()
+        .add_option(name, *patterns, help)
+        ->option_text("NAME")
+        ->expected(1)
+        ->allow_extra_args(false)  // a value in brackets is a name, not a list
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  }
   if (const auto status = commandLine.parse(argc, argv)) return *status;
 
   const std::string inputs[] = {input};
@@ -45,7 +71,14 @@ int run(int argc, char** argv) {
   tools::LoadedCircuit circuit;
   if (!circuit.readAndTime(file.stream(), input, stderr)) return 1;
   options.notes = &file.notes();
-  const std::string drawing = gate2dot::drawCircuit(circuit, tools::displayName(input), options);
+  std::string drawing;
+  if (query.from.empty() && query.through.empty() && query.to.empty()) {
+    drawing = gate2dot::drawCircuit(circuit, tools::displayName(input), options);
+  } else if (gatepaths::QueryError error; !gate2dot::drawChosenPaths(
+                 circuit, tools::displayName(input), options, query, drawing, error)) {
+    return commandLine.reject(error.option + " '" + tools::printable(error.pattern) +
+                              "' names no node");
+  }
   return tools::writeOutput(kTool.name, output, drawing, inputs) ? 0 : 1;
 }
 

@@ -245,13 +245,22 @@ class LightPass {
     }
   }
 
-  // The number, with its name from the names block beside it where it has one.
+  // The number, with its name and its cell from the comment blocks beside
+  // it where the file gives them: "4 (sum, u7:XOR2_X1)".
   std::string named(std::int32_t id) const {
     std::string text = std::to_string(id);
-    const std::string* name = facts_.notes == nullptr ? nullptr : facts_.notes->nameOf(id);
-    if (name == nullptr) return text;
+    if (facts_.notes == nullptr) return text;
+    const std::string* name = facts_.notes->nameOf(id);
+    const tools::NodeCell* cell = facts_.notes->cellOf(id);
+    if (name == nullptr && cell == nullptr) return text;
     text += " (";
-    tools::appendPrintable(text, *name);
+    if (name != nullptr) tools::appendPrintable(text, *name);
+    if (name != nullptr && cell != nullptr) text += ", ";
+    if (cell != nullptr) {
+      tools::appendPrintable(text, cell->instance);
+      text += ':';
+      tools::appendPrintable(text, cell->cell);
+    }
     return text + ")";
   }
 

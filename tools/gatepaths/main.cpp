@@ -5,13 +5,16 @@
 // and analysis, so path 1 is pathspan's.
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
 #include "tools/common/command_line.h"
 #include "tools/common/gate_file_notes.h"
 #include "tools/common/loaded_circuit.h"
+#include "tools/common/text.h"
 #include "tools/gatepaths/path_engine.h"
+#include "tools/gatepaths/path_query.h"
 #include "tools/gatepaths/report.h"
 #include "tools/gatepaths/report_csv.h"
 #include "tools/gatepaths/report_json.h"
@@ -34,20 +37,6 @@ constexpr unsigned long kMostPaths = 100000000;
 constexpr unsigned long kMostBins = 1000;
 constexpr int kViolated = 3;
 
-// A count from 1 to `most`; "" too when the value may be left out.
-CLI::Validator countOf(const char* what, unsigned long most, bool optional) {
-  return CLI::Validator(
-      [=](const std::string& text) -> std::string {
-        if (optional && text.empty()) return "";
-        const bool digits = !text.empty() && text.size() <= 9 &&
-                            text.find_first_not_of("0123456789") == std::string::npos;
-        if (digits && std::stoul(text) >= 1 && std::stoul(text) <= most) return "";
-        return std::string(what) + " must be a number from 1 to " + std::to_string(most) + ": '" +
-               text + "'";
-      },
-      "", "");
-}
-
 // A time: a whole number that fits the arrivals' 32 bits.
 CLI::Validator timeValue() {
   return CLI::Validator(
@@ -67,6 +56,7 @@ struct CommandLineValues {
   std::string bins;
   std::string format = "text";
   gatepaths::Options options;
+  gatepaths::QueryPatterns query;
 };
 
 // The options; the values land in `values` when parse() succeeds.
@@ -74,14 +64,14 @@ void addOptions(CLI::App& app, CommandLineValues& values, CLI::Option*& histogra
   gatepaths::Options& options = values.options;
   app.add_option("--top", options.top, "the K longest and the K shortest paths (default 1)")
       ->option_text("K")
-      ->check(countOf("K", kMostPaths, false));
+      ->check(tools::countOf("K", kMostPaths, false));
   app.add_flag("--endpoints", options.endpoints,
                "one row per OUT entry with its delays, worst first");
   histogram = app.add_option("--histogram", values.bins,
                              "the endpoints' longest delays in BINS bars (default 10)")
                   ->option_text("[BINS]")
                   ->expected(0, 1)
-                  ->check(countOf("BINS", kMostBins, true));
+                  ->check(tools::countOf("BINS", kMostBins, true));
   app.add_option("--required", options.required,
                  "the time the longest paths must meet: slack is T - delay")
       ->option_text("T")
@@ -91,6 +81,29 @@ void addOptions(CLI::App& app, CommandLineValues& values, CLI::Option*& histogra
       ->option_text("T")
       ->check(timeValue());
   app.add_flag("--violators", options.violators, "only paths and endpoints of negative slack");
+  app.add_option("--per-endpoint", options.perEndpoint,
+                 "the N worst paths into each endpoint, endpoints worst first")
+      ->option_text("N")
+      ->check(tools::countOf("N", kMostPaths, false));
+  app.add_option("--from", values.query.from, "only paths that start at NAME (repeatable)")
+      ->option_text("NAME")
+      ->expected(1)
+      ->allow_extra_args(false)  // a value in brackets is a name, not a list
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  app.add_option("--through", values.query.through,
+                 "only paths through NAME, after any earlier --through")
+      ->option_text("NAME")
+      ->expected(1)
+      ->allow_extra_args(false)  // a value in brackets is a name, not a list
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  app.add_option("--to", values.query.to, "only paths that end at NAME (repeatable)")
+      ->option_text("NAME")
+      ->expected(1)
+      ->allow_extra_args(false)  // a value in brackets is a name, not a list
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  app.add_flag("--group", options.groups,
+               "input->output, input->flip-flop, flip-flop->flip-flop, flip-flop->output apart");
+  app.add_flag("--skip-wires", options.skipWires, "leave out paths that pass no gate");
   app.add_option("--format", values.format, "text (default), json or csv")
       ->option_text("FORMAT")
       ->check(CLI::IsMember({"text", "json", "csv"}));
@@ -108,6 +121,8 @@ std::string conflict(const CommandLineValues& values, const CLI::Option* histogr
     return "--violators needs --required or --min-required";
   if (values.format == "csv" && histogram->count() > 0)
     return "--histogram is not written in CSV: use text or json";
+  if (values.format == "csv" && options.groups)
+    return "--group is not written in CSV: use text or json";
   return "";
 }
 
@@ -130,11 +145,11 @@ int run(int argc, char** argv) {
   CLI::Option* histogram = nullptr;
   addOptions(commandLine.app(), values, histogram);
   if (const auto status = commandLine.parse(argc, argv)) return *status;
-  if (const std::string message = conflict(values, histogram); !message.empty()) {
-    std::fprintf(stderr, "gatepaths: %s\n%s", message.c_str(), commandLine.usage().c_str());
-    return 1;
-  }
+  if (const std::string message = conflict(values, histogram); !message.empty())
+    return commandLine.reject(message);
   gatepaths::Options& options = values.options;
+  // With --per-endpoint, --top caps the paths in all and is no cap unless given.
+  if (options.perEndpoint > 0 && commandLine.app().count("--top") == 0) options.top = kMostPaths;
   if (histogram->count() > 0) options.histogram = values.bins.empty() ? 10 : std::stoi(values.bins);
   options.format = values.format == "json"  ? gatepaths::Format::Json
                    : values.format == "csv" ? gatepaths::Format::Csv
@@ -146,8 +161,9 @@ int run(int argc, char** argv) {
   gatepaths::ArrivalGraph graph;
   // The graph's structure reads only what the reader wrote, so it is built
   // while the analysis writes the timing fields.
-  if (!circuit.readAndTime(file.stream(), values.input, stderr,
-                           [&] { graph.buildStructure(circuit.index(), circuit.outputNode()); })) {
+  if (!circuit.readAndTime(file.stream(), values.input, stderr, [&] {
+        graph.buildStructureInMemoryOrder(circuit.index(), circuit.outputNode());
+      })) {
     return 1;
   }
   graph.readTiming();
@@ -155,13 +171,24 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "gatepaths: warning: %u node%s never timed (a cycle through node 0)\n",
                  graph.untimedCount(), graph.untimedCount() == 1 ? "" : "s");
   }
+  const gatepaths::QueryPatterns& patterns = values.query;
+  if (!patterns.from.empty() || !patterns.through.empty() || !patterns.to.empty()) {
+    gatepaths::QueryError error;
+    options.query = gatepaths::resolveQuery(graph, file.notes(), patterns, &error);
+    if (!options.query)
+      return commandLine.reject(error.option + " '" + tools::printable(error.pattern) +
+                                "' names no node");
+  }
   const std::string name =
       tools::isStandardStream(values.input) ? "standard input" : tools::baseName(values.input);
   const gatepaths::Report report = gatepaths::buildReport(graph, file.notes(), options, name);
   gatepaths::Output out(stdout);
   gatepaths::writeReport(report, *writerFor(options.format, out, options.jsonVersion));
-  if (!out.flush() || std::fflush(stdout) != 0)
-    return tools::fail(kTool.name, "cannot write standard output");
+  if (!out.flush()) {
+    return tools::fail(
+        kTool.name, std::string("cannot write standard output") +
+                        (out.error() != 0 ? std::string(": ") + std::strerror(out.error()) : ""));
+  }
   return report.violated() ? kViolated : 0;
 }
 

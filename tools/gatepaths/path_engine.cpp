@@ -33,9 +33,13 @@ bool isTimed(const Gate& gate) {
 void ArrivalGraph::Numbers::build(const std::vector<const Gate*>& gates) {
   const std::size_t n = gates.size();
   if (n == 0) return;
-  // The index holds its keys in ascending order.
-  low_ = static_cast<std::uint32_t>(gates.front()->id);
-  const std::uint64_t span = std::uint64_t{static_cast<std::uint32_t>(gates.back()->id)} - low_ + 1;
+  std::uint32_t high = 0;
+  low_ = UINT32_MAX;
+  for (const Gate* gate : gates) {
+    low_ = std::min(low_, static_cast<std::uint32_t>(gate->id));
+    high = std::max(high, static_cast<std::uint32_t>(gate->id));
+  }
+  const std::uint64_t span = std::uint64_t{high} - low_ + 1;
   if (span <= 4 * std::uint64_t{n} + 1024) {
     direct_.assign(span, kNone);
     for (std::size_t i = 0; i < n; ++i) {
@@ -62,6 +66,15 @@ ArrivalGraph::ArrivalGraph(const AVLTree& index, const Gate* outputNode) {
 
 void ArrivalGraph::buildStructure(const AVLTree& index, const Gate* outputNode) {
   index.forEach([&](const Gate& gate) { gates_.push_back(&gate); });
+  buildEdges(outputNode);
+}
+
+void ArrivalGraph::buildStructureInMemoryOrder(AVLTree& index, const Gate* outputNode) {
+  index.forEachInTurn([&](const Gate& gate) { gates_.push_back(&gate); });
+  buildEdges(outputNode);
+}
+
+void ArrivalGraph::buildEdges(const Gate* outputNode) {
   numbers_.build(gates_);
   const std::size_t n = gates_.size();
   inStart_.assign(n + 1, 0);
@@ -161,21 +174,29 @@ struct Later {
 // A per-node array that starts all zero and whose untouched parts cost
 // nothing: calloc hands out pages the kernel maps on their first write, so
 // a search that reaches a small part of a huge circuit pays for that part.
+// Taken on first use: a search into one endpoint that finds one path needs
+// none of its own (on hyp, 256 such searches took about 30 ms when each
+// made all of them).
 template <typename T>
 class NodeArray {
  public:
-  explicit NodeArray(std::size_t size)
-      : data_(static_cast<T*>(std::calloc(size == 0 ? 1 : size, sizeof(T)))) {
-    if (data_ == nullptr) throw std::bad_alloc();
-  }
-  T& operator[](std::size_t node) { return data_.get()[node]; }
-  const T& operator[](std::size_t node) const { return data_.get()[node]; }
+  explicit NodeArray(std::size_t size) : size_(size == 0 ? 1 : size) {}
+  T& operator[](std::size_t node) { return data()[node]; }
+  const T& operator[](std::size_t node) const { return data()[node]; }
 
  private:
+  T* data() const {
+    if (data_ == nullptr) {
+      data_.reset(static_cast<T*>(std::calloc(size_, sizeof(T))));
+      if (data_ == nullptr) throw std::bad_alloc();
+    }
+    return data_.get();
+  }
   struct Free {
     void operator()(T* data) const { std::free(data); }
   };
-  std::unique_ptr<T, Free> data_;
+  std::size_t size_;
+  mutable std::unique_ptr<T, Free> data_;
 };
 
 // A node's sidetracks in Search::sides, begin + 1 (0: not made yet).
@@ -193,9 +214,21 @@ struct PathSearch::State {
   virtual const ArrivalGraph& graph() const = 0;
   virtual const std::vector<std::uint32_t>& firstPath() = 0;
   virtual const std::vector<std::int32_t>& firstArrivals() = 0;
+  virtual std::unique_ptr<State> into(std::uint32_t endpoint) = 0;
 };
 
 namespace {
+
+// Path 1 as the pieces of a search name it: the recorded chain into the
+// sink of the search that made it, which searches into single endpoints
+// share (a recorded chain that meets it follows it to its input node).
+struct Reference {
+  explicit Reference(std::size_t size) : on(size) {}
+  std::vector<std::uint32_t> nodes;    // input first, in the view's numbers
+  std::vector<std::uint32_t> shown;    // the same as ArrivalGraph numbers
+  std::vector<std::int32_t> arrivals;  // along it
+  NodeArray<std::uint32_t> on;         // node -> index in nodes + 1; 0: not on it
+};
 
 // The search over a view: dense nodes 0 .. size() - 1 with a value each (the
 // best arrival at its inputs for the measure), the predecessor that gives
@@ -206,22 +239,31 @@ struct Search final : PathSearch::State {
   Search(View view, Measure measure)
       : view_(std::move(view)),
         measure_(measure),
-        preds_(view_.size()),
+        preds_(std::make_shared<NodeArray<std::uint32_t>>(view_.size())),
         ownSides_(view_.size()),
         chainHeaps_(view_.size()),
-        depths_(view_.size()),
-        onFirst_(view_.size()) {}
+        depths_(view_.size()) {}
+  Search(View view, Measure measure, std::shared_ptr<const Reference> reference,
+         std::shared_ptr<NodeArray<std::uint32_t>> preds)
+      : Search(std::move(view), measure) {
+    ref_ = std::move(reference);
+    preds_ = std::move(preds);
+  }
 
   std::vector<FoundPath> find(std::size_t count) override;
   std::vector<Piece> pieces(const FoundPath& path) override;
   const ArrivalGraph& graph() const override { return view_.graph(); }
   const std::vector<std::uint32_t>& firstPath() override {
     markFirstPath();
-    return shownFirst_;
+    return ref_->shown;
   }
   const std::vector<std::int32_t>& firstArrivals() override {
     markFirstPath();
-    return firstArrivals_;
+    return ref_->arrivals;
+  }
+  std::unique_ptr<PathSearch::State> into(std::uint32_t endpoint) override {
+    markFirstPath();
+    return std::make_unique<Search>(view_.into(endpoint), measure_, ref_, preds_);
   }
 
   std::int32_t value(std::uint32_t node) const { return view_.value(node); }
@@ -229,9 +271,11 @@ struct Search final : PathSearch::State {
     const std::int64_t passed = passedArrival(view_.gate(from), value(from));
     return measure_ == Measure::Longest ? value(at) - passed : passed - value(at);
   }
-  // Memoised: the chains are walked again and again.
+  // Memoised: the chains are walked again and again. The sink's is not:
+  // searches into single endpoints share the memo, and differ there alone.
   std::uint32_t pred(std::uint32_t node) {
-    std::uint32_t& known = preds_[node];  // the predecessor + 2, kNone as 1; 0: not yet
+    if (node == view_.sink()) return view_.pred(node);
+    std::uint32_t& known = (*preds_)[node];  // the predecessor + 2, kNone as 1; 0: not yet
     if (known == 0) known = view_.pred(node) + 2;
     return known - 2;
   }
@@ -254,7 +298,7 @@ struct Search final : PathSearch::State {
 
   View view_;
   const Measure measure_;
-  NodeArray<std::uint32_t> preds_;
+  std::shared_ptr<NodeArray<std::uint32_t>> preds_;
   std::vector<Sidetrack> sides_;
   NodeArray<SideRange> ownSides_;
   std::vector<HeapNode> heaps_;
@@ -263,12 +307,8 @@ struct Search final : PathSearch::State {
   std::uint64_t serial_ = 0;
   // Listed paths: their last sidetrack and the listed path they extend.
   std::vector<std::pair<std::uint32_t, std::int32_t>> listed_;
-  NodeArray<std::int64_t> depths_;  // the depth + 1; 0: not known yet
-  bool marked_ = false;
-  std::vector<std::uint32_t> first_;         // path 1, input first
-  std::vector<std::uint32_t> shownFirst_;    // first_ as ArrivalGraph numbers
-  std::vector<std::int32_t> firstArrivals_;  // along path 1
-  NodeArray<std::uint32_t> onFirst_;         // node -> index in first_ + 1; 0: not on path 1
+  NodeArray<std::int64_t> depths_;        // the depth + 1; 0: not known yet
+  std::shared_ptr<const Reference> ref_;  // path 1, made on first use or handed over
 };
 
 template <typename View>
@@ -371,24 +411,25 @@ std::vector<std::uint32_t> Search<View>::turns(std::int32_t listed) const {
 
 template <typename View>
 void Search<View>::markFirstPath() {
-  if (marked_) return;
-  marked_ = true;
+  if (ref_) return;
+  auto ref = std::make_shared<Reference>(view_.size());
   const std::uint32_t output = view_.sink();
-  if (output == kNone) return;
-  for (std::uint32_t at = pred(output); at != kNone && first_.size() <= view_.size();
+  std::vector<std::uint32_t>& first = ref->nodes;
+  for (std::uint32_t at = pred(output); at != kNone && first.size() <= view_.size();
        at = pred(at)) {
-    first_.push_back(at);
+    first.push_back(at);
   }
-  std::reverse(first_.begin(), first_.end());
+  std::reverse(first.begin(), first.end());
   std::int32_t arrival = 0;
-  for (std::size_t i = 0; i < first_.size(); ++i) {
-    arrival = passedArrival(view_.gate(first_[i]), arrival);
-    firstArrivals_.push_back(arrival);
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    arrival = passedArrival(view_.gate(first[i]), arrival);
+    ref->arrivals.push_back(arrival);
     // A node appears once on a path: the first entry is the only one.
-    if (onFirst_[first_[i]] == 0) onFirst_[first_[i]] = static_cast<std::uint32_t>(i) + 1;
+    if (ref->on[first[i]] == 0) ref->on[first[i]] = static_cast<std::uint32_t>(i) + 1;
   }
-  shownFirst_.reserve(first_.size());
-  for (std::uint32_t node : first_) shownFirst_.push_back(view_.original(node));
+  ref->shown.reserve(first.size());
+  for (std::uint32_t node : first) ref->shown.push_back(view_.original(node));
+  ref_ = std::move(ref);
 }
 
 template <typename View>
@@ -397,7 +438,9 @@ std::vector<FoundPath> Search<View>::find(std::size_t count) {
   const std::uint32_t output = view_.sink();
   if (count == 0 || output == kNone || pred(output) == kNone) return paths;
   markFirstPath();
-  const std::int32_t best = firstArrivals_.empty() ? 0 : firstArrivals_.back();
+  // This search's own best: path 1 of a search into one endpoint may be
+  // another search's, whose stretches its pieces name.
+  const std::int32_t best = value(output);
   auto delayOf = [&](std::int64_t loss) {
     const std::int64_t delay = measure_ == Measure::Longest ? best - loss : best + loss;
     return static_cast<std::int32_t>(delay);
@@ -406,8 +449,8 @@ std::vector<FoundPath> Search<View>::find(std::size_t count) {
   if (count == 1) return paths;
   // Path 1's heaps alone take some copies per node (a merge copies its
   // right spine): room for them at once, rather than grown copy by copy.
-  heaps_.reserve(first_.size() * 24);
-  sides_.reserve(first_.size() * 2);
+  heaps_.reserve(ref_->nodes.size() * 24);
+  sides_.reserve(ref_->nodes.size() * 2);
   const std::int32_t first = chainHeap(output);
   if (first >= 0) offer(0, first, heaps_[first].first, -1);
   while (paths.size() < count && !queue_.empty()) {
@@ -477,7 +520,7 @@ std::vector<Piece> Search<View>::pieces(const FoundPath& path) {
     std::uint32_t up = pred(at);
     if (next < turns.size() && sides_[turns[next]].at == at) up = sides_[turns[next++]].from;
     if (up == kNone) break;
-    const std::uint32_t on = onFirst_[up];
+    const std::uint32_t on = ref_->on[up];
     if (on == 0) {
       pieces.push_back({up, false, 0, 0, 0});
       at = up;
@@ -485,10 +528,10 @@ std::vector<Piece> Search<View>::pieces(const FoundPath& path) {
     }
     // On path 1 the recorded chain is path 1's: down to the next turn or the input.
     std::uint32_t low = 0;
-    if (next < turns.size()) low = onFirst_[sides_[turns[next]].at] - 1;
+    if (next < turns.size()) low = ref_->on[sides_[turns[next]].at] - 1;
     pieces.push_back({0, true, low, on - 1, 0});
     if (next == turns.size()) break;
-    at = first_[low];
+    at = ref_->nodes[low];
   }
   std::reverse(pieces.begin(), pieces.end());
   for (Piece& piece : pieces) {
@@ -499,10 +542,10 @@ std::vector<Piece> Search<View>::pieces(const FoundPath& path) {
     if (!piece.stretch) {
       arrival = passedArrival(view_.graph().gate(piece.node), arrival);
     } else if (piece.first == 0) {
-      arrival = firstArrivals_[piece.last];
+      arrival = ref_->arrivals[piece.last];
     } else {
-      const auto gained = static_cast<std::uint32_t>(firstArrivals_[piece.last]) -
-                          static_cast<std::uint32_t>(firstArrivals_[piece.first - 1]);
+      const auto gained = static_cast<std::uint32_t>(ref_->arrivals[piece.last]) -
+                          static_cast<std::uint32_t>(ref_->arrivals[piece.first - 1]);
       arrival = static_cast<std::int32_t>(static_cast<std::uint32_t>(arrival) + gained);
     }
     piece.arrival = arrival;
@@ -540,6 +583,9 @@ class ArrivalView {
   }
   [[nodiscard]] bool usable(std::uint32_t node) const { return graph_->timed(node); }
   [[nodiscard]] std::uint32_t original(std::uint32_t node) const { return node; }
+  [[nodiscard]] ArrivalView into(std::uint32_t endpoint) const {
+    return {*graph_, measure_, endpoint};
+  }
 
  private:
   const ArrivalGraph* graph_;
@@ -600,6 +646,9 @@ class QueryView {
   }
   [[nodiscard]] bool usable(std::uint32_t) const { return true; }
   [[nodiscard]] std::uint32_t original(std::uint32_t node) const { return query_->original(node); }
+  [[nodiscard]] QueryView into(std::uint32_t endpoint) const {
+    return {*query_, side_ == 0 ? Measure::Longest : Measure::Shortest, endpoint};
+  }
 
  private:
   const QueryGraph* query_;
@@ -623,7 +672,13 @@ PathSearch::PathSearch(const ArrivalGraph& graph, Measure measure, std::uint32_t
 PathSearch::PathSearch(const QueryGraph& query, Measure measure, std::uint32_t endpoint)
     : state_(std::make_unique<Search<QueryView>>(QueryView(query, measure, endpoint), measure)) {}
 
+PathSearch::PathSearch(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
 PathSearch::~PathSearch() = default;
+
+std::unique_ptr<PathSearch> PathSearch::into(std::uint32_t endpoint) {
+  return std::unique_ptr<PathSearch>(new PathSearch(state_->into(endpoint)));
+}
 
 std::vector<FoundPath> PathSearch::find(std::size_t count) {
   return state_->find(count);

@@ -39,6 +39,12 @@ class ArrivalGraph {
   /// timing.
   ArrivalGraph() = default;
   void buildStructure(const AVLTree& index, const Gate* outputNode);
+  /// The same, with the records met in the order they lie in memory rather
+  /// than by number: on a file numbered in no order, the walk by number
+  /// waits on memory at every record. For the only index in existence (the
+  /// visit meets every live node of the index's pool). Nodes are then
+  /// numbered in that order, which no result depends on.
+  void buildStructureInMemoryOrder(AVLTree& index, const Gate* outputNode);
   void readTiming();
 
   [[nodiscard]] std::uint32_t size() const { return static_cast<std::uint32_t>(gates_.size()); }
@@ -82,7 +88,7 @@ class ArrivalGraph {
   // open-addressing hash. Either costs one look-up in a few bytes per node.
   class Numbers {
    public:
-    void build(const std::vector<const Gate*>& gates);
+    void build(const std::vector<const Gate*>& gates);  // in any order
     [[nodiscard]] std::uint32_t find(std::uint32_t key) const {
       if (!direct_.empty()) return key - low_ < direct_.size() ? direct_[key - low_] : kNone;
       for (std::uint32_t slot = hash(key);; slot = (slot + 1) & mask_) {
@@ -104,7 +110,9 @@ class ArrivalGraph {
     std::uint32_t mask_ = 0;
   };
 
-  std::vector<const Gate*> gates_;  // in the index's order
+  void buildEdges(const Gate* outputNode);  // from gates_, in any order
+
+  std::vector<const Gate*> gates_;  // in the index's order, or in memory order
   Numbers numbers_;
   std::vector<std::uint8_t> timed_;
   std::vector<std::uint32_t> inStart_;  // size() + 1 offsets into inFrom_
@@ -163,7 +171,8 @@ class PathSearch {
   [[nodiscard]] std::vector<FoundPath> find(std::size_t count);
 
   [[nodiscard]] const ArrivalGraph& graph() const;
-  /// Path 1's nodes, input first (empty when the output node was never reached).
+  /// Path 1's nodes, input first (empty when the output node was never
+  /// reached); for a search made by into(), its maker's path 1.
   [[nodiscard]] const std::vector<std::uint32_t>& firstPath() const;
   /// The arrival each node of path 1 passes on along it.
   [[nodiscard]] const std::vector<std::int32_t>& firstArrivals() const;
@@ -172,9 +181,17 @@ class PathSearch {
   /// A found path, every node listed.
   [[nodiscard]] Path expand(const FoundPath& path);
 
+  /// The paths of this search (the same circuit or query, the same measure)
+  /// that end at `endpoint`. Its pieces name stretches of this search's path
+  /// 1, which its firstPath() returns: on a deep circuit the paths into the
+  /// endpoints share most of their length with it. For the thread that
+  /// uses this search: the two share what they learn of the graph.
+  [[nodiscard]] std::unique_ptr<PathSearch> into(std::uint32_t endpoint);
+
   struct State;
 
  private:
+  explicit PathSearch(std::unique_ptr<State> state);
   std::unique_ptr<State> state_;
 };
 

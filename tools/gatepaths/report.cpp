@@ -2,7 +2,11 @@
 #include "tools/gatepaths/report.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
+#include <functional>
+#include <iterator>
+#include <string_view>
 #include <thread>
 #include <tuple>
 #include <unordered_map>
@@ -42,15 +46,32 @@ std::size_t Side::shown(bool violators) const {
   return count;
 }
 
+namespace {
+
+bool sideViolated(const Side& side) {
+  return !side.none && side.slackOf(side.delay).value_or(0) < 0;
+}
+
+}  // namespace
+
 bool Report::violated() const {
-  return longest.slackOf(longest.delay).value_or(0) < 0 ||
-         shortest.slackOf(shortest.delay).value_or(0) < 0;
+  if (groups.empty()) return sideViolated(longest) || sideViolated(shortest);
+  return std::any_of(groups.begin(), groups.end(), [](const Group& group) {
+    return sideViolated(group.longest) || sideViolated(group.shortest);
+  });
 }
 
 bool Output::flush() {
   if (!buffer_.empty()) {
-    ok_ = ok_ && std::fwrite(buffer_.data(), 1, buffer_.size(), file_) == buffer_.size();
+    if (ok_ && std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) {
+      ok_ = false;
+      error_ = errno;
+    }
     buffer_.clear();
+  }
+  if (ok_ && std::fflush(file_) != 0) {
+    ok_ = false;
+    error_ = errno;
   }
   return ok_;
 }
@@ -119,12 +140,167 @@ void addEndpoints(Report& report, ArrivalGraph& graph) {
 void writeSide(const Report& report, const Side& side, ReportWriter& writer) {
   const std::size_t shown = side.shown(report.options.violators);
   writer.beginPaths(report, side, shown);
-  for (std::size_t i = 0; i < shown; ++i) {
+  for (std::size_t i = 0; i < shown && !writer.stopped(); ++i) {
     const FoundPath& found = side.found[i];
-    const std::vector<Piece> pieces = side.search->pieces(found);
+    const std::vector<Piece> pieces = side.searchOf(i).pieces(found);
     writer.path(report, PathView{side, i, found, side.slackOf(found.delay), pieces});
   }
   writer.endPaths(report, side);
+}
+
+// The endpoints a side's paths may end at, worst first: by the delay of
+// their best path, the end of the side's path 1 first among equals, then by
+// number.
+std::vector<std::uint32_t> endpointsByWorst(const ArrivalGraph& graph, const QueryGraph* query,
+                                            Measure measure) {
+  const int side = measure == Measure::Longest ? 0 : 1;
+  std::vector<std::uint32_t> ends;
+  std::uint32_t first = ArrivalGraph::kNone;
+  if (query != nullptr) {
+    ends = query->endpoints();
+    const std::uint32_t pred = query->pred(query->size(), side);
+    if (pred != ArrivalGraph::kNone) first = query->original(pred);
+  } else {
+    const std::uint32_t output = graph.outputNode();
+    for (const std::uint32_t* at = graph.inBegin(output); at != graph.inEnd(output); ++at) {
+      if (*at != output && graph.timed(*at) && (ends.empty() || ends.back() != *at))
+        ends.push_back(*at);
+    }
+    first = graph.pred(output, measure);
+  }
+  std::vector<std::pair<std::int32_t, std::uint32_t>> worst;
+  for (std::uint32_t end : ends) {
+    const Gate& gate = graph.gate(end);
+    const std::int32_t value =
+        query != nullptr ? query->value(query->endOf(end), side)
+                         : (measure == Measure::Longest ? gate.maxArrival : gate.minArrival);
+    worst.emplace_back(passedArrival(gate, value), end);
+  }
+  const bool longest = measure == Measure::Longest;
+  std::stable_sort(worst.begin(), worst.end(), [&](const auto& a, const auto& b) {
+    if (a.first != b.first) return longest ? a.first > b.first : a.first < b.first;
+    if ((a.second == first) != (b.second == first)) return a.second == first;
+    return graph.gate(a.second).id < graph.gate(b.second).id;
+  });
+  for (std::size_t i = 0; i < worst.size(); ++i) ends[i] = worst[i].second;
+  return ends;
+}
+
+// Finds a side's paths: the worst overall or, with --per-endpoint, the
+// worst into each endpoint in turn, --top paths in all.
+void findPaths(Side& side, const ArrivalGraph& graph, const QueryGraph* query,
+               const Options& options) {
+  side.search = query != nullptr ? std::make_unique<PathSearch>(*query, side.measure)
+                                 : std::make_unique<PathSearch>(graph, side.measure);
+  if (options.perEndpoint == 0) {
+    side.found = side.search->find(options.top);
+  } else {
+    for (std::uint32_t end : endpointsByWorst(graph, query, side.measure)) {
+      const std::size_t room = std::min(options.perEndpoint, options.top - side.found.size());
+      if (room == 0) break;
+      std::unique_ptr<PathSearch>& search =
+          side.endpointSearches.emplace_back(side.search->into(end));
+      for (const FoundPath& path : search->find(room)) {
+        // Paths come by endpoint, not by slack: the ones kept are picked here.
+        if (options.violators && side.slackOf(path.delay).value_or(0) >= 0) continue;
+        side.found.push_back(path);
+        side.foundBy.push_back(static_cast<std::uint32_t>(side.endpointSearches.size() - 1));
+      }
+    }
+  }
+  if (query == nullptr) return;
+  side.none = side.found.empty();
+  side.delay = side.none ? 0 : side.found.front().delay;
+}
+
+// Both sides, the longest on a thread of their own: on deep circuits they
+// are the larger part of the work. The searches share the graph, which they
+// only read.
+void findBothSides(Side& longest, Side& shortest, const ArrivalGraph& graph,
+                   const QueryGraph* query, const Options& options,
+                   const std::function<void()>& alongside) {
+  std::exception_ptr failed;
+  std::thread thread([&] {
+    try {
+      findPaths(longest, graph, query, options);
+    } catch (...) {
+      failed = std::current_exception();
+    }
+  });
+  try {
+    findPaths(shortest, graph, query, options);
+    alongside();
+  } catch (...) {
+    thread.join();
+    throw;
+  }
+  thread.join();
+  if (failed) std::rethrow_exception(failed);
+}
+
+// `set` cut down to `within`, both ascending; an empty `within` allows all.
+// What allows nothing is {kNone}, as a PathQuery set that names no node.
+std::vector<std::uint32_t> within(const std::vector<std::uint32_t>& set,
+                                  const std::vector<std::uint32_t>& allowed) {
+  std::vector<std::uint32_t> kept;
+  if (allowed.empty()) {
+    kept = set;
+  } else {
+    std::set_intersection(set.begin(), set.end(), allowed.begin(), allowed.end(),
+                          std::back_inserter(kept));
+  }
+  if (kept.empty()) kept.push_back(ArrivalGraph::kNone);
+  return kept;
+}
+
+// The four groups of paths, by whether they start at an input or a cut
+// flip-flop output and end at an output or a cut flip-flop input; a group
+// whose starts or ends the circuit lacks is left out.
+void addGroups(Report& report, const ArrivalGraph& graph, const PathQuery& asked) {
+  const tools::GateFileNotes& notes = *report.notes;
+  std::vector<std::uint32_t> starts[2];  // input, flip-flop
+  std::vector<std::uint32_t> ends[2];    // output, flip-flop
+  for (std::uint32_t node = 0; node < graph.size(); ++node) {
+    const Gate& gate = graph.gate(node);
+    if (node != graph.outputNode() && isInputNode(gate))
+      starts[report.cutInputs.count(gate.id) != 0 ? 1 : 0].push_back(node);
+  }
+  std::unordered_map<std::int32_t, std::size_t> cutLeft;  // as the endpoint rows count them
+  for (std::int32_t id : notes.cutOutputs) cutLeft[id]++;
+  const std::uint32_t output = graph.outputNode();
+  for (const std::uint32_t* at = graph.inBegin(output); at != graph.inEnd(output); ++at) {
+    auto left = cutLeft.find(graph.gate(*at).id);
+    const bool cut = left != cutLeft.end() && left->second > 0;
+    if (cut) left->second--;
+    ends[cut ? 1 : 0].push_back(*at);
+  }
+  for (std::vector<std::uint32_t>& set : ends) {
+    std::sort(set.begin(), set.end());
+    set.erase(std::unique(set.begin(), set.end()), set.end());
+  }
+  std::vector<std::uint32_t> askedTo = asked.to;
+  if (std::find(askedTo.begin(), askedTo.end(), output) != askedTo.end()) askedTo.clear();
+  // Input to output first, then into flip-flops, as a cycle's paths run.
+  struct Kind {
+    const char* name;
+    int from;  // 0 input, 1 flip-flop
+    int to;    // 0 output, 1 flip-flop
+  };
+  static constexpr Kind kKinds[] = {{"input-output", 0, 0},
+                                    {"input-flip-flop", 0, 1},
+                                    {"flip-flop-flip-flop", 1, 1},
+                                    {"flip-flop-output", 1, 0}};
+  for (const Kind& kind : kKinds) {
+    if (starts[kind.from].empty() || ends[kind.to].empty()) continue;
+    Group& group = report.groups.emplace_back();
+    group.name = kind.name;
+    group.from = kind.from == 0 ? "input" : "flip-flop";
+    group.to = kind.to == 0 ? "output" : "flip-flop";
+    PathQuery query = asked;
+    query.from = within(starts[kind.from], asked.from);
+    query.to = within(ends[kind.to], askedTo);
+    group.query = std::make_unique<QueryGraph>(graph, query);
+  }
 }
 
 }  // namespace
@@ -152,36 +328,48 @@ Report buildReport(ArrivalGraph& graph, const tools::GateFileNotes& notes, const
     side->measure = measure;
     side->delay = delay;
     side->required = required;
-    side->search = std::make_unique<PathSearch>(graph, measure);
   }
-  // The longest paths, the larger part of the work on deep circuits, are
-  // found on a thread of their own while this one finds the shortest and
-  // the endpoint rows. They share the graph, which the search only reads
-  // (pathStart's memo is this thread's).
-  std::exception_ptr failed;
-  std::thread longest([&] {
-    try {
-      report.longest.found = report.longest.search->find(options.top);
-    } catch (...) {
-      failed = std::current_exception();
+  PathQuery asked = options.query.value_or(PathQuery{});
+  asked.skipWires = options.skipWires;
+  if (options.groups) {
+    addGroups(report, graph, asked);
+    for (Group& group : report.groups) {
+      report.skippedWires += group.query->skippedWires();
+      for (auto [side, from] : {std::pair{&group.longest, &report.longest},
+                                std::pair{&group.shortest, &report.shortest}}) {
+        side->measure = from->measure;
+        side->required = from->required;
+      }
+      findBothSides(group.longest, group.shortest, graph, group.query.get(), options, [] {});
     }
-  });
-  try {
-    report.shortest.found = report.shortest.search->find(options.top);
     if (options.endpoints || options.histogram) addEndpoints(report, graph);
-  } catch (...) {
-    longest.join();
-    throw;
+    return report;
   }
-  longest.join();
-  if (failed) std::rethrow_exception(failed);
+  if (options.query || options.skipWires) {
+    report.query = std::make_unique<QueryGraph>(graph, asked);
+    report.skippedWires = report.query->skippedWires();
+  }
+  // The endpoint rows are made while the searches run (pathStart's memo is
+  // this thread's).
+  findBothSides(report.longest, report.shortest, graph, report.query.get(), options, [&] {
+    if (options.endpoints || options.histogram) addEndpoints(report, graph);
+  });
   return report;
 }
 
 void writeReport(const Report& report, ReportWriter& writer) {
   writer.begin(report);
-  writeSide(report, report.longest, writer);
-  writeSide(report, report.shortest, writer);
+  if (!report.options.groups) {
+    writeSide(report, report.longest, writer);
+    writeSide(report, report.shortest, writer);
+  }
+  for (std::size_t i = 0; i < report.groups.size(); ++i) {
+    const Group& group = report.groups[i];
+    writer.beginGroup(report, group, i);
+    writeSide(report, group.longest, writer);
+    writeSide(report, group.shortest, writer);
+    writer.endGroup(report, group, i + 1 == report.groups.size());
+  }
   if (report.options.endpoints) writer.endpoints(report);
   if (report.options.histogram) writer.histogram(report);
   writer.end(report);

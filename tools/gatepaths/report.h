@@ -13,6 +13,7 @@
 
 #include "tools/common/gate_file_notes.h"
 #include "tools/gatepaths/path_engine.h"
+#include "tools/gatepaths/path_query.h"
 
 namespace gatepaths {
 
@@ -27,6 +28,10 @@ struct Options {
   std::optional<std::int32_t> required;     ///< the time the longest paths must meet
   std::optional<std::int32_t> minRequired;  ///< the time the shortest paths must reach
   bool violators = false;                   ///< only what has a negative slack
+  std::size_t perEndpoint = 0;              ///< paths into each endpoint; 0: the worst overall
+  std::optional<PathQuery> query;           ///< --from, --through and --to
+  bool groups = false;                      ///< paths by where they start and end
+  bool skipWires = false;                   ///< no paths that pass no gate
 };
 
 struct Counts {
@@ -71,6 +76,18 @@ struct Side {
   std::optional<std::int32_t> required;
   std::unique_ptr<PathSearch> search;
   std::vector<FoundPath> found;  ///< best first; the writers get them one at a time
+  /// With --per-endpoint: a search into each endpoint, and the one each found path came from.
+  std::vector<std::unique_ptr<PathSearch>> endpointSearches;
+  std::vector<std::uint32_t> foundBy;
+  bool none = false;  ///< no path meets the query (delay is then 0)
+
+  /// The search that found path `index`.
+  [[nodiscard]] PathSearch& searchOf(std::size_t index) const {
+    return foundBy.empty() ? *search : *endpointSearches[foundBy[index]];
+  }
+  /// Whether path `index` is listed node by node: path 1 is; the others
+  /// name the stretches they share with it.
+  [[nodiscard]] bool listedWhole(std::size_t index) const { return index == 0; }
 
   /// The slack of a delay on this side: required − delay for the longest,
   /// delay − required for the shortest; none without a required time.
@@ -84,13 +101,26 @@ struct Side {
   [[nodiscard]] std::size_t shown(bool violators) const;
 };
 
+/// The paths of one kind of start and end, with --group.
+struct Group {
+  const char* name = "";  ///< "input-output", "input-flip-flop", ...
+  const char* from = "";  ///< "input" or "flip-flop"
+  const char* to = "";    ///< "output" or "flip-flop"
+  std::unique_ptr<QueryGraph> query;
+  Side longest;
+  Side shortest;
+};
+
 struct Report {
   std::string file;
   Counts counts;
   Side longest;
   Side shortest;
-  std::vector<Endpoint> endpoints;  ///< when asked
-  std::vector<Bin> histogram;       ///< when asked
+  std::unique_ptr<QueryGraph> query;  ///< the paths the sides are chosen from, when any
+  std::uint64_t skippedWires = 0;     ///< paths that pass no gate, with --skip-wires
+  std::vector<Group> groups;          ///< with --group, in place of the two sides
+  std::vector<Endpoint> endpoints;    ///< when asked
+  std::vector<Bin> histogram;         ///< when asked
   const tools::GateFileNotes* notes = nullptr;
   std::unordered_set<std::int32_t> cutInputs;
   Options options;

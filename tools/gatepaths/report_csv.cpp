@@ -74,6 +74,8 @@ class CsvWriter : public ReportWriter {
     }
   }
 
+  [[nodiscard]] bool stopped() const override { return out_.failed(); }
+
  private:
   void number(std::int64_t value) {
     row_ += ',';

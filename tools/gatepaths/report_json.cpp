@@ -45,15 +45,30 @@ class JsonWriter : public ReportWriter {
     member("edges", counts.edges);
     member("untimed", counts.untimed);
     text_ += '}';
+    if (report.options.skipWires && !report.options.groups)
+      member("skipped_wires", report.skippedWires);
     out_.write(text_);
   }
 
+  void beginGroup(const Report& report, const Group& group, std::size_t index) override {
+    text_ = index == 0 ? ",\"groups\":[{\"group\":" : ",{\"group\":";
+    appendJsonString(text_, group.name);
+    if (report.options.skipWires) member("skipped_wires", group.query->skippedWires());
+    out_.write(text_);
+  }
+
+  void endGroup(const Report&, const Group&, bool last) override { out_.write(last ? "}]" : "}"); }
+
   void beginPaths(const Report&, const Side& side, std::size_t) override {
     text_ = side.measure == Measure::Longest ? ",\"longest\":{" : ",\"shortest\":{";
-    member("delay", side.delay, false);
+    if (side.none) {
+      text_ += "\"delay\":null";
+    } else {
+      member("delay", side.delay, false);
+    }
     if (version_ >= 2) {
       optionalMember("required", side.required);
-      optionalMember("slack", side.slackOf(side.delay));
+      optionalMember("slack", side.none ? std::nullopt : side.slackOf(side.delay));
     }
     text_ += ",\"paths\":[";
     out_.write(text_);
@@ -88,7 +103,7 @@ class JsonWriter : public ReportWriter {
     };
     for (std::size_t p = 0; p < path.pieces.size(); ++p) {
       const Piece& piece = path.pieces[p];
-      if (version_ < 2 || !piece.stretch || path.index == 0 ||
+      if (version_ < 2 || !piece.stretch || path.listedWhole() ||
           piece.last - piece.first + 1 <= kShownStretch) {
         path.forEachNode(p, p + 1, writeNode);
         continue;
@@ -153,6 +168,8 @@ class JsonWriter : public ReportWriter {
   }
 
   void end(const Report&) override { out_.write("}\n"); }
+
+  [[nodiscard]] bool stopped() const override { return out_.failed(); }
 
  private:
   template <typename Number>

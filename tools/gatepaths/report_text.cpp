@@ -79,25 +79,48 @@ class Table {
   std::string line_;
 };
 
+std::string wiresLeftOut(std::uint64_t count) {
+  return "  left out: " + counted(count, "path") + " that pass" + (count == 1 ? "es" : "") +
+         " no gate\n";
+}
+
+// The node a path ends at.
+std::uint32_t endOf(const PathView& path) {
+  std::uint32_t last = 0;
+  path.forEachNode(path.pieces.size() - 1, path.pieces.size(),
+                   [&](const NodeRow& row) { last = row.node; });
+  return last;
+}
+
 class TextWriter : public ReportWriter {
  public:
   explicit TextWriter(Output& out) : out_(out) {}
 
   void begin(const Report& report) override {
     const Counts& counts = report.counts;
-    out_.write(report.file + ": " + counted(counts.inputs, "input") + ", " +
+    out_.write(tools::printable(report.file) + ": " + counted(counts.inputs, "input") + ", " +
                counted(counts.gates, "gate") + ", " + counted(counts.outputs, "output") + ", " +
                counted(counts.edges, "edge") + "\n");
+    if (report.options.skipWires && !report.options.groups)
+      out_.write(wiresLeftOut(report.skippedWires));
+  }
+
+  void beginGroup(const Report&, const Group& group, std::size_t) override {
+    out_.write(std::string("\nGroup ") + group.from + " -> " + group.to + "\n");
+    if (group.query->skippedWires() > 0) out_.write(wiresLeftOut(group.query->skippedWires()));
   }
 
   void beginPaths(const Report& report, const Side& side, std::size_t shown) override {
     std::string head = side.measure == Measure::Longest ? "\nLongest" : "\nShortest";
-    head += " delay = " + std::to_string(side.delay);
-    if (side.required) {
+    head += side.none ? ": no path" : " delay = " + std::to_string(side.delay);
+    if (side.required && !side.none) {
       head += ", required " + std::to_string(*side.required) + ", slack " +
               std::to_string(*side.slackOf(side.delay));
     }
-    if (report.options.top > 1 || report.options.violators) head += "; " + counted(shown, "path");
+    if ((report.options.top > 1 || report.options.violators) && !side.none)
+      head += "; " + counted(shown, "path");
+    if (report.options.perEndpoint > 0 && !side.none)
+      head += ", up to " + std::to_string(report.options.perEndpoint) + " into each endpoint";
     out_.write(head + "\n");
   }
 
@@ -106,6 +129,10 @@ class TextWriter : public ReportWriter {
       std::string head =
           "\n  #" + std::to_string(path.index + 1) + "  delay " + std::to_string(path.found.delay);
       if (path.slack) head += "  slack " + std::to_string(*path.slack);
+      if (report.options.perEndpoint > 0) {
+        const Gate& end = path.search().graph().gate(endOf(path));
+        tools::appendPrintable(head, "  into " + nameOrNumber(end, *report.notes));
+      }
       out_.write(head + "\n");
     }
     const ArrivalGraph& graph = path.search().graph();
@@ -140,7 +167,7 @@ class TextWriter : public ReportWriter {
       const Piece& piece = path.pieces[p];
       const std::int32_t before = arrival;
       arrival = piece.arrival;
-      if (!piece.stretch || path.index == 0 || piece.last - piece.first + 1 <= kShownStretch) {
+      if (!piece.stretch || path.listedWhole() || piece.last - piece.first + 1 <= kShownStretch) {
         path.forEachNode(p, p + 1, addNode);
         continue;
       }
@@ -205,6 +232,8 @@ class TextWriter : public ReportWriter {
     }
     table_.write(out_, "  ");
   }
+
+  [[nodiscard]] bool stopped() const override { return out_.failed(); }
 
  private:
   Output& out_;

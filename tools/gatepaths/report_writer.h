@@ -39,12 +39,17 @@ class Output {
   }
   /// Writes out what is buffered; false when any write failed.
   [[nodiscard]] bool flush();
+  /// Whether a write failed already: nothing more will reach the stream.
+  [[nodiscard]] bool failed() const { return !ok_; }
+  /// The errno of the first failed write, or 0.
+  [[nodiscard]] int error() const { return error_; }
 
  private:
   static constexpr std::size_t kBlock = 1 << 16;
   std::FILE* file_;
   std::string buffer_;
   bool ok_ = true;
+  int error_ = 0;
 };
 
 /// A node as a path row shows it.
@@ -62,7 +67,8 @@ struct PathView {
   std::optional<std::int64_t> slack;
   const std::vector<Piece>& pieces;  ///< input first; stretches name nodes of path 1
 
-  [[nodiscard]] const PathSearch& search() const { return *side.search; }
+  [[nodiscard]] const PathSearch& search() const { return side.searchOf(index); }
+  [[nodiscard]] bool listedWhole() const { return side.listedWhole(index); }
   /// Calls `visit(NodeRow)` for the nodes of pieces[from..to), input first.
   template <typename Visit>
   void forEachNode(std::size_t from, std::size_t to, Visit visit) const;
@@ -82,9 +88,14 @@ class ReportWriter {
   virtual void beginPaths(const Report&, const Side&, std::size_t /*shown*/) {}
   virtual void path(const Report&, const PathView&) {}
   virtual void endPaths(const Report&, const Side&) {}
+  /// With --group: each group's two sides come between these.
+  virtual void beginGroup(const Report&, const Group&, std::size_t /*index*/) {}
+  virtual void endGroup(const Report&, const Group&, bool /*last*/) {}
   virtual void endpoints(const Report&) {}
   virtual void histogram(const Report&) {}
   virtual void end(const Report&) {}
+  /// True once nothing more can be written, so that no more paths are taken.
+  [[nodiscard]] virtual bool stopped() const { return false; }
 };
 
 /// Hands the report to `writer`: the longest paths, the shortest, then the

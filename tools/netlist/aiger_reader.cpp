@@ -3,6 +3,7 @@
 // size of the file: every AND is visited a bounded number of times.
 #include "tools/netlist/aiger_reader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -450,8 +451,10 @@ bool Builder::checkUse(Literal literal, std::int64_t position) {
   return false;
 }
 
-// ANDs in topological order (ASCII files may list them in any order);
-// iterative depth-first search, a loop is named by its AND literals.
+// ANDs in topological order (ASCII files may list them in any order):
+// iterative depth-first search from the ANDs in the order of their
+// variables, so that the order is the binary form's whatever the lines'
+// order; a loop is named by its AND literals.
 bool Builder::orderAnds(std::vector<std::uint32_t>& order) {
   enum Mark : unsigned char { Fresh, Open, Done };
   std::vector<Mark> mark(aig_.ands, Fresh);
@@ -461,7 +464,15 @@ bool Builder::orderAnds(std::vector<std::uint32_t>& order) {
   };
   std::vector<Frame> stack;
   order.reserve(aig_.ands);
-  for (std::uint32_t root = 0; root < aig_.ands; ++root) {
+  std::vector<std::uint32_t> roots(aig_.ands);
+  for (std::uint32_t k = 0; k < aig_.ands; ++k) roots[k] = k;
+  const auto byVariable = [&](std::uint32_t a, std::uint32_t b) {
+    return aig_.lhsOf(a) < aig_.lhsOf(b);
+  };
+  if (!std::is_sorted(roots.begin(), roots.end(), byVariable)) {
+    std::sort(roots.begin(), roots.end(), byVariable);
+  }
+  for (std::uint32_t root : roots) {
     if (mark[root] != Fresh) continue;
     mark[root] = Open;
     stack.push_back({root, 0});
@@ -518,6 +529,8 @@ SignalId Builder::signalOf(Literal resolved, std::int64_t position) {
 }
 
 bool Builder::build(bool binary) {
+  // One numbering for both forms: gates are written as they are made here.
+  netlist_.definedInOrder = true;
   std::vector<std::uint32_t> order;
   if (binary) {
     order.resize(aig_.ands);
@@ -589,8 +602,13 @@ bool Builder::build(bool binary) {
     if (folded_[var] != 2 * var) continue;
     const SignalId id = anonymousSignal(netlist_);
     positive_[var] = id;
-    const SignalId fanin[2] = {signalOf(resolve(aig_.andRhs0[k]), aig_.positionOf(k)),
-                               signalOf(resolve(aig_.andRhs1[k]), aig_.positionOf(k))};
+    // The smaller literal first: the binary form stores them larger first,
+    // an ASCII file in either order, and one circuit gets one gate file.
+    Literal first = aig_.andRhs0[k];
+    Literal second = aig_.andRhs1[k];
+    if (second < first) std::swap(first, second);
+    const SignalId fanin[2] = {signalOf(resolve(first), aig_.positionOf(k)),
+                               signalOf(resolve(second), aig_.positionOf(k))};
     if (fanin[0] == kNone || fanin[1] == kNone ||
         !defineGate(netlist_, id, typeCode(GateType::And), fanin, aig_.positionOf(k),
                     diagnostics_)) {

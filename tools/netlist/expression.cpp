@@ -3,6 +3,7 @@
 #include "tools/netlist/expression.h"
 
 #include <cstdint>
+#include <unordered_map>
 
 namespace netlist {
 
@@ -47,14 +48,21 @@ std::string sumOfPrimes(Table f, std::size_t width) {
   const Table all = fullTable(width);
   if (f == 0) return "0";
   if (f == all) return "1";
+  // Cubes over the inputs that f depends on only.
+  std::size_t support[6];
+  std::size_t used = 0;
+  for (std::size_t i = 0; i < width; ++i) {
+    if (((f & kVariable[i]) >> (1u << i)) != (f & ~kVariable[i] & all)) support[used++] = i;
+  }
   std::vector<Cube> implicants;
   unsigned count = 1;
-  for (std::size_t i = 0; i < width; ++i) count *= 3;
+  for (std::size_t k = 0; k < used; ++k) count *= 3;
   for (unsigned code = 0; code < count; ++code) {
     Cube cube;
     cube.minterms = all;
     unsigned rest = code;
-    for (std::size_t i = 0; i < width; ++i, rest /= 3) {
+    for (std::size_t k = 0; k < used; ++k, rest /= 3) {
+      const std::size_t i = support[k];
       const unsigned digit = rest % 3;  // 0: absent, 1: negative, 2: positive
       if (digit == 0) continue;
       cube.care |= 1u << i;
@@ -124,46 +132,52 @@ std::string complemented(const std::string& text) {
   return "!" + grouped(text);
 }
 
-std::string shortest(Table f, std::size_t width);
+// The shortest form found for each function met: a split explores every
+// input, and the cofactors repeat, so the search stays small.
+class Writer {
+ public:
+  explicit Writer(std::size_t width) : width_(width), all_(fullTable(width)) {}
 
-// f = v ? f1 : f0 on the highest input that f depends on.
-std::string split(Table f, std::size_t width) {
-  const Table all = fullTable(width);
-  std::size_t v = width;
-  while (v-- > 0) {
-    const unsigned shift = 1u << v;
-    const Table f1 = f & kVariable[v];
-    const Table f0 = f & ~kVariable[v];
-    if ((f1 >> shift) != f0) break;
+  const std::string& shortest(Table f) {
+    const auto found = memo_.find(f);
+    if (found != memo_.end()) return found->second;
+    std::string best = sumOfPrimes(f, width_);
+    if (f != 0 && f != all_) {
+      const std::string inverse = complemented(sumOfPrimes(~f & all_, width_));
+      if (inverse.size() < best.size()) best = inverse;
+      for (std::size_t v = 0; v < width_; ++v) {
+        const std::string shannon = split(f, v);
+        if (!shannon.empty() && shannon.size() < best.size()) best = shannon;
+      }
+    }
+    return memo_.emplace(f, std::move(best)).first->second;
   }
-  if (v >= width) return sumOfPrimes(f, width);
-  const unsigned shift = 1u << v;
-  // Cofactors spread over both halves, so that they no longer depend on v.
-  const Table low = f & ~kVariable[v] & all;
-  const Table high = (f & kVariable[v]) >> shift;
-  const Table f0 = (low | (low << shift)) & all;
-  const Table f1 = (high | (high << shift)) & all;
-  const std::string x = pin(v);
-  if (f1 == (~f0 & all)) return x + "^" + grouped(shortest(f0, width));
-  const std::string e0 = shortest(f0, width);
-  const std::string e1 = shortest(f1, width);
-  if (f0 == 0) return x + "&" + andOperand(e1);
-  if (f1 == 0) return "!" + x + "&" + andOperand(e0);
-  if (f0 == all) return "!" + x + "|" + orOperand(e1);
-  if (f1 == all) return x + "|" + orOperand(e0);
-  return x + "&" + andOperand(e1) + "|!" + x + "&" + andOperand(e0);
-}
 
-std::string shortest(Table f, std::size_t width) {
-  const Table all = fullTable(width);
-  std::string best = sumOfPrimes(f, width);
-  if (f == 0 || f == all) return best;
-  const std::string inverse = complemented(sumOfPrimes(~f & all, width));
-  if (inverse.size() < best.size()) best = inverse;
-  const std::string shannon = split(f, width);
-  if (shannon.size() < best.size()) best = shannon;
-  return best;
-}
+ private:
+  // f = v ? f1 : f0, or "" when f does not depend on v.
+  std::string split(Table f, std::size_t v) {
+    const unsigned shift = 1u << v;
+    const Table low = f & ~kVariable[v] & all_;
+    const Table high = (f & kVariable[v]) >> shift;
+    if (low == high) return "";
+    // Cofactors spread over both halves, so that they no longer depend on v.
+    const Table f0 = (low | (low << shift)) & all_;
+    const Table f1 = (high | (high << shift)) & all_;
+    const std::string x = pin(v);
+    if (f1 == (~f0 & all_)) return x + "^" + grouped(shortest(f0));
+    const std::string e0 = shortest(f0);
+    const std::string e1 = shortest(f1);
+    if (f0 == 0) return x + "&" + andOperand(e1);
+    if (f1 == 0) return "!" + x + "&" + andOperand(e0);
+    if (f0 == all_) return "!" + x + "|" + orOperand(e1);
+    if (f1 == all_) return x + "|" + orOperand(e0);
+    return x + "&" + andOperand(e1) + "|!" + x + "&" + andOperand(e0);
+  }
+
+  std::size_t width_;
+  Table all_;
+  std::unordered_map<Table, std::string> memo_;
+};
 
 }  // namespace
 
@@ -185,7 +199,7 @@ std::string coverExpression(std::size_t width, std::span<const std::string> rows
       }
       f |= cube;
     }
-    return shortest(onSet ? f : ~f & all, width);
+    return Writer(width).shortest(onSet ? f : ~f & all);
   }
   std::string text;
   for (const std::string& row : rows) {

@@ -38,9 +38,10 @@ bool checkDefined(const Netlist& netlist, Diagnostics& diagnostics) {
 }
 
 // Logic gates in dependency order: each gate after the gates that feed it,
-// otherwise in the order of their definitions, so a file already in order
-// keeps it. Iterative depth-first search; a gate met again while still on
-// the stack closes a loop.
+// otherwise in the order of their definitions (by position, or as defined
+// when the netlist says so), so a file already in order keeps it.
+// Iterative depth-first search; a gate met again while still on the stack
+// closes a loop.
 bool orderGates(const Netlist& netlist, std::vector<SignalId>& order, Diagnostics& diagnostics) {
   enum Mark : unsigned char { Fresh, Open, Done };
   std::vector<Mark> mark(netlist.signals.size(), Fresh);
@@ -51,7 +52,8 @@ bool orderGates(const Netlist& netlist, std::vector<SignalId>& order, Diagnostic
   const auto earlier = [&](SignalId a, SignalId b) {
     return netlist.signals[a].definedOn < netlist.signals[b].definedOn;
   };
-  if (!std::is_sorted(byDefinition.begin(), byDefinition.end(), earlier)) {
+  if (!netlist.definedInOrder &&
+      !std::is_sorted(byDefinition.begin(), byDefinition.end(), earlier)) {
     std::stable_sort(byDefinition.begin(), byDefinition.end(), earlier);
   }
   struct Frame {

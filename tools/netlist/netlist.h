@@ -94,8 +94,12 @@ struct Netlist {
   std::unordered_map<std::string, std::size_t> outputByName;  ///< port name -> index in outputs
   std::vector<ConstantOutput> constantOutputs;
   std::vector<SignalId> undrivenInputs;  ///< inputs made for used, undriven signals
-  std::vector<NodeNote> cells;           ///< "INSTANCE:CELL" in noteText, in the order set
-  std::vector<NodeNote> functions;       ///< "PINS:EXPR" in noteText, shared by equal ones
+  /// Gates were defined in the order to write them (each after its inputs),
+  /// not to be sorted by position: a front end whose positions differ
+  /// between forms of one circuit (AIGER) sets it.
+  bool definedInOrder = false;
+  std::vector<NodeNote> cells;      ///< "INSTANCE:CELL" in noteText, in the order set
+  std::vector<NodeNote> functions;  ///< "PINS:EXPR" in noteText, shared by equal ones
   std::string noteText;
   std::unordered_map<std::string, NodeNote> functionText;  ///< interned function texts
   std::size_t skippedCells = 0;  ///< cell instances without logic, left out

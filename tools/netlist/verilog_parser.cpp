@@ -153,7 +153,7 @@ class Parser {
   bool parseModuleBody();
   bool parseCellInstances(const Token& cell);
   bool parseConnections(Instance& instance);
-  bool parseBits(std::vector<Operand>& bits, int depth);
+  bool parseBits(std::vector<Operand>& bits, int depth, bool target = false);
   bool parseConstantBits(std::vector<Operand>& bits);
   bool parseVectorBits(const std::string& name, std::int64_t line, std::vector<Operand>& bits);
   bool parseCellAssign();
@@ -665,7 +665,7 @@ bool Parser::parseConnections(Instance& instance) {
 // A signal, a bit, a part-select, a whole bus, a sized constant or a
 // concatenation of them, most significant bit first; one bit may also be
 // an expression in parentheses or under '~'.
-bool Parser::parseBits(std::vector<Operand>& bits, int depth) {
+bool Parser::parseBits(std::vector<Operand>& bits, int depth, bool target) {
   if (depth > kMaxNesting) return fail("concatenation nested too deeply");
   if (isPunct('{')) {
     advance();
@@ -673,7 +673,7 @@ bool Parser::parseBits(std::vector<Operand>& bits, int depth) {
       return refuse("replications are not read");
     }
     while (true) {
-      if (!parseBits(bits, depth + 1)) return false;
+      if (!parseBits(bits, depth + 1, target)) return false;
       if (!isPunct(',')) break;
       advance();
     }
@@ -687,7 +687,14 @@ bool Parser::parseBits(std::vector<Operand>& bits, int depth) {
     return parseVectorBits(name, line, bits);
   }
   Operand bit;
-  if (!parseExpression(bit, depth)) return false;
+  if (target) {
+    // What is assigned to is a signal, not an expression.
+    std::string name;
+    if (!parseNetName(name)) return false;
+    bit = {Operand::Net, netNamed(name)};
+  } else if (!parseExpression(bit, depth)) {
+    return false;
+  }
   bits.push_back(bit);
   return true;
 }
@@ -787,7 +794,7 @@ bool Parser::parseCellAssign() {
     const std::int64_t line = token_.line;
     left.clear();
     right.clear();
-    if (!parseBits(left, 0)) return false;
+    if (!parseBits(left, 0, true)) return false;
     if (!expect('=', "after the assigned signal")) return false;
     if (!parseBits(right, 0)) return false;
     if (left.size() != right.size()) {

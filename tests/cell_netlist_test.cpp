@@ -1,0 +1,437 @@
+// Standard-cell Verilog with Liberty: a table of small netlists over one
+// small library, with their whole gate files or messages, and the public
+// Nangate45 example converted.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "netlist_proof.h"
+#include "test_support.h"
+#include "tools/netlist/cell_netlist.h"
+#include "tools/netlist/gate_file_writer.h"
+
+namespace {
+
+constexpr const char* kLibrary = R"lib(library (small) {
+  cell (NAND2) { pin (A) { direction : input; } pin (B) { direction : input; }
+    pin (Y) { direction : output; function : "!(A & B)";
+}
+}
+cell(BUF) {
+  pin(A) {
+  direction:
+    input;
+  }
+  pin(Z) {
+  direction:
+    output;
+  function:
+    "A";
+  }
+}
+cell(AOI21) {
+  pin(A1) {
+  direction:
+    input;
+  }
+  pin(A2) {
+  direction:
+    input;
+  }
+  pin(B) {
+  direction:
+    input;
+  }
+  pin(ZN) {
+  direction:
+    output;
+  function:
+    "!((A1 & A2) | B)";
+  }
+}
+cell(FA) {
+  pin(A) {
+  direction:
+    input;
+  }
+  pin(B) {
+  direction:
+    input;
+  }
+  pin(CI) {
+  direction:
+    input;
+  }
+  pin(CO) {
+  direction:
+    output;
+  function:
+    "(A & B) | (CI & (A | B))";
+  }
+  pin(S) {
+  direction:
+    output;
+  function:
+    "A ^ B ^ CI";
+  }
+}
+cell(DFF) {
+  ff(IQ, IQN) {
+  next_state:
+    "D";
+  clocked_on:
+    "CK";
+  clear:
+    "!RN";
+  }
+  pin(D) {
+  direction:
+    input;
+  }
+  pin(CK) {
+  direction:
+    input;
+  clock:
+    true;
+  }
+  pin(RN) {
+  direction:
+    input;
+  }
+  pin(Q) {
+  direction:
+    output;
+  function:
+    "IQ";
+  }
+  pin(QN) {
+  direction:
+    output;
+  function:
+    "IQN";
+  }
+}
+cell(SDFF) {
+  ff(IQ, IQN) {
+  next_state:
+    "(D & !SE) | (SI & SE)";
+  clocked_on:
+    "CK";
+  }
+  pin(D) {
+  direction:
+    input;
+  }
+  pin(SI) {
+  direction:
+    input;
+  }
+  pin(SE) {
+  direction:
+    input;
+  }
+  pin(CK) {
+  direction:
+    input;
+  clock:
+    true;
+  }
+  pin(Q) {
+  direction:
+    output;
+  function:
+    "IQ";
+  }
+}
+cell(TIEHI) {
+  pin(H) {
+  direction:
+    output;
+  function:
+    "1";
+  }
+}
+cell(FILL) {
+  pg_pin(VDD) {
+  pg_type:
+    primary_power;
+  }
+}
+cell(DIODE) {
+  pin(A) {
+  direction:
+    input;
+  }
+}
+})lib";
+
+// Messages, then the gate file or "failed"; "f" is the netlist's name.
+std::string convert(const std::string& verilog, const std::string& top = "") {
+  netlist::CellLibrary library;
+  netlist::Diagnostics libraryDiagnostics("small.lib", "t", nullptr);
+  if (!netlist::readLiberty(kLibrary, library, libraryDiagnostics)) {
+    return libraryDiagnostics.text();
+  }
+  netlist::Netlist n;
+  netlist::Diagnostics diagnostics("f", "t", nullptr);
+  netlist::WriteOptions options;
+  options.tool = "t";
+  options.source = "f";
+  options.flipFlopOne = "flip-flop";
+  options.flipFlopMany = "flip-flops";
+  std::string out;
+  if (netlist::readCellVerilog(verilog, library, top, n, diagnostics) &&
+      netlist::writeGateFile(n, options, out, diagnostics)) {
+    return diagnostics.text() + out;
+  }
+  return diagnostics.text() + "failed\n";
+}
+
+struct Case {
+  const char* verilog;
+  const char* result;
+};
+
+const Case kNetlists[] = {
+    // One node per cell: a NAND2 is a NAND, a buffer a one-input AND, an
+    // AOI21 the stand-in AND with its function; inputs in the cell's pin order.
+    {"module m(a, b, c, y);\n input a, b, c;\n output y;\n wire n1, n2;\n"
+     " NAND2 u1 (.B(b), .A(a), .Y(n1));\n BUF u2 (.A(n1), .Z(n2));\n"
+     " AOI21 u3 (.B(c), .A2(n2), .A1(a), .ZN(y));\nendmodule\n",
+     "! t from f: 3 inputs, 3 gates, 1 output\n! names: a=1 b=2 c=3 n1=4 n2=5 y=6\n"
+     "! cells: u1:NAND2=4 u2:BUF=5 u3:AOI21=6\n! functions: A1,A2,B:!((A1&A2)|B)=6\n"
+     "IN 1 2 3\n4 NAND 1 2\n5 AND 4\n6 AND 1 5 3\nOUT 6\n"},
+    // A full adder is two nodes; positional connections follow the library's
+    // pin order; buses, part-selects and a whole-bus assign.
+    {"module add(x, s, co);\n input [1:0] x;\n output [1:0] s;\n output co;\n wire c;\n"
+     " FA f0 (x[0], x[1], c, co, s[0]);\n assign s[1:1] = x[1:1];\n"
+     " TIEHI t (.H(c));\nendmodule\n",
+     "! t from f: 2 inputs, 2 gates, 3 outputs\n"
+     "! names: x[1]=1 x[0]=2 co=3 s[0]=4 s[1]=1\n! cells: f0:FA=3 f0:FA=4\n"
+     "IN 1 2\n3 OR 2 1\n4 XNOR 2 1\nOUT 1 4 3\n"},
+    // Flip-flops are cut: Q is the cut node, QN an INV of it, an unconnected
+    // pin is left out; clock and clear feed nothing; a scan flip-flop's data
+    // is a node of its own; fill, diode and unknown unconnected cells are counted.
+    {"module r(d, ck, rn, se, q, qn);\n input d, ck, rn, se;\n output q, qn;\n wire \\q2 ;\n"
+     " DFF r1 (.D(d), .CK(ck), .RN(rn), .Q(q), .QN());\n DFF r2 (.D(q), .CK(ck), .QN(qn));\n"
+     " SDFF r3 (.D(d), .SI(q), .SE(se), .CK(ck), .Q(\\q2 ));\n"
+     " FILL fill_1 (.VDD(rn));\n DIODE ant (.A(d));\n TAP tap_1 ();\nendmodule\n",
+     "! t from f: 4 inputs, 2 gates, 2 outputs; 3 flip-flops cut; 3 cells without logic skipped\n"
+     "! names: d=1 ck=2 rn=3 se=4 q=5 q2=7 qn=8\n! cut inputs: 5 6 7\n! cut outputs: 1 5 9\n"
+     "! cells: r1:DFF=5 r2:DFF=6 r3:SDFF=7 r2:DFF=8 r3:SDFF=9\n"
+     "! functions: D,SI,SE:(D&!SE)|(SI&SE)=9\n"
+     "IN 1 2 3 4 5 6 7\n8 INV 6\n9 AND 1 5 4\nOUT 5 8 1 5 9\n"},
+    // Constants fold into the cells they feed.
+    {"module k(a, b, y, z);\n input a, b;\n output y, z;\n"
+     " AOI21 u1 (.A1(a), .A2(1'b1), .B(b), .ZN(y));\n NAND2 u2 (.A(1'b0), .B(a), .Y(z));\n"
+     "endmodule\n",
+     "f:3: warning: output 'z' is constant 1; left out\n"
+     "! t from f: 2 inputs, 1 gate, 1 output\n! names: a=1 b=2 y=3\n! constant outputs: z=1\n"
+     "! cells: u1:AOI21=3\nIN 1 2\n3 NOR 1 2\nOUT 3\n"},
+    // Faults.
+    {"module m(a, y);\n input a;\n output y;\n XOR9 u1 (.A(a), .Y(y));\nendmodule\n",
+     "f:4: cell 'XOR9' of instance 'u1' is in no Liberty file given\nfailed\n"},
+    {"module m(a, y);\n input a;\n output y;\n BUF u1 (.A(a), .Q(y));\nendmodule\n",
+     "f:4: cell 'BUF' has no pin 'Q' (instance 'u1')\nfailed\n"},
+    {"module m(a, y);\n input a;\n output y;\n NAND2 u1 (.A(a), .Y(y));\nendmodule\n",
+     "f:4: pin 'B' of instance 'u1' (NAND2) is not connected\nfailed\n"},
+    {"module m(a, y);\n input [1:0] a;\n output y;\n BUF u1 (.A(a), .Z(y));\nendmodule\n",
+     "f:4: pin 'A' of instance 'u1' is connected to 2 bits\nfailed\n"},
+    {"module m(a, y);\n input a;\n output y;\n BUF u1 (a, y, a);\nendmodule\n",
+     "f:4: instance 'u1' has more connections than cell 'BUF' has pins\nfailed\n"},
+    {"module m(a, y);\n input a;\n output y;\n BUF u1 (.A(a), .Z(y));\n BUF u2 (.A(a), .Z(y));\n"
+     "endmodule\n",
+     "f:5: signal 'y' defined twice (first on line 4)\nfailed\n"},
+    {"module a(x); input x; endmodule\nmodule b(x); input x; endmodule\n",
+     "t: several top modules ('a', 'b'...); choose one with --top\nfailed\n"},
+    {"module sub(x, y); input x; output y; BUF u (.A(x), .Z(y)); endmodule\n"
+     "module top(a, b); input a; output b; sub s (.x(a), .y(b)); endmodule\n",
+     "f:2: an instance of module 'sub': a hierarchy is not flattened here (flatten it with Yosys "
+     "first)\nfailed\n"},
+};
+
+TEST(CellNetlist, TableOfNetlists) {
+  for (const Case& c : kNetlists) {
+    EXPECT_EQ(convert(c.verilog), c.result) << c.verilog;
+  }
+}
+
+TEST(CellNetlist, TheTopIsChosenByName) {
+  const char* two =
+      "module a(x, y); input x; output y; BUF u (.A(x), .Z(y)); endmodule\n"
+      "module b(x); input x; endmodule\n";
+  EXPECT_EQ(convert(two, "a"),
+            "! t from f: 1 input, 1 gate, 1 output\n! names: x=1 y=2\n! cells: u:BUF=2\n"
+            "IN 1\n2 AND 1\nOUT 2\n");
+  EXPECT_EQ(convert(two, "c"), "t: no module 'c' in 'f'\nfailed\n");
+}
+
+// The public Nangate45 example converts and times.
+TEST(CellNetlist, PublicNetlistsConvert) {
+  const std::string nangate = sharedCircuitPath("cells/nangate45_example1.v");
+  if (nangate.empty()) GTEST_SKIP() << "../shared/circuits is not beside the checkout";
+  const RunResult example = runProgram(
+      NETLIST2GATE_EXE, {"--liberty", sharedCircuitPath("cells/nangate45_typ.lib.gz"), nangate});
+  EXPECT_EQ(example.status, 0) << example.err;
+  EXPECT_EQ(example.out.substr(0, example.out.find('\n')),
+            "! netlist2gate from nangate45_example1.v: 5 inputs, 2 gates, 1 output; 3 flip-flops "
+            "cut");
+  const RunResult timed = runPathspan({temporaryFile(example.out)});
+  EXPECT_EQ(timed.status, 0);
+}
+
+// The gate file as BLIF with each cut flip-flop's latch named INSTANCE.IQ,
+// as Yosys names the state of a Liberty cell, so that ABC pairs the latches.
+std::string blifWithStatesOfInstances(const std::string& gateFile) {
+  std::map<std::string, std::string> ownName;   // number -> first name
+  std::map<std::string, std::string> instance;  // number -> instance
+  std::vector<std::string> cut;
+  std::istringstream lines(gateFile);
+  for (std::string line; std::getline(lines, line) && line.rfind("!", 0) == 0;) {
+    std::istringstream words(line);
+    std::string bang, block, item;
+    words >> bang >> block;
+    if (block == "cut" && words >> item && item == "inputs:") {
+      while (words >> item) cut.push_back(item);
+      continue;
+    }
+    while (words >> item) {
+      const std::size_t equals = item.rfind('=');
+      const std::string number = item.substr(equals + 1);
+      const std::string text = item.substr(0, equals);
+      if (block == "names:") ownName.emplace(number, text);
+      if (block == "cells:") instance.emplace(number, text.substr(0, text.rfind(':')));
+    }
+  }
+  std::map<std::string, std::string> renamed;
+  for (const std::string& number : cut) {
+    const auto own = ownName.find(number);
+    renamed[own == ownName.end() ? number : own->second] = instance[number] + ".IQ";
+  }
+  std::istringstream blif(gateFileAsBlif(gateFile));
+  std::string out;
+  std::string buffers;
+  for (std::string line; std::getline(blif, line);) {
+    std::istringstream words(line);
+    std::string word;
+    std::string rewritten;
+    const bool outputs = line.rfind(".outputs", 0) == 0;
+    while (words >> word) {
+      const auto found = renamed.find(word);
+      if (found != renamed.end() && outputs) {
+        buffers += ".names " + found->second + " " + word + "\n1 1\n";
+      } else if (found != renamed.end()) {
+        word = found->second;
+      }
+      rewritten += (rewritten.empty() ? "" : " ") + word;
+    }
+    if (line == ".end") rewritten = buffers + rewritten;
+    out += rewritten + "\n";
+  }
+  return out;
+}
+
+std::string yosysPath() {
+  for (const char* candidate : {"/usr/bin/yosys", "/usr/local/bin/yosys"}) {
+    if (access(candidate, X_OK) == 0) return candidate;
+  }
+  return "";
+}
+
+// The netlist as BLIF through Yosys, its cells' logic from the Liberty files.
+std::string netlistAsBlif(const std::vector<std::string>& libraries, const std::string& verilog) {
+  std::string script;
+  for (const std::string& library : libraries) {
+    const RunResult plain = runProgram("/bin/gzip", {"-dcf", library});
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    script += "read_liberty -ignore_miss_func " + temporaryFile(plain.out, ".lib") + "; ";
+  }
+  const std::string blif = temporaryFile("", ".blif");
+  script += "read_verilog " + verilog +
+            "; hierarchy -auto-top; flatten; proc; opt_clean; techmap; opt_clean; write_blif " +
+            blif;
+  const RunResult run = runProgram(yosysPath(), {"-q", "-p", script});
+  EXPECT_EQ(run.status, 0) << run.err;
+  return blif;
+}
+
+std::string missingTools() {
+  if (abcPath().empty()) return "ABC absent: install berkeley-abc to prove conversions";
+  if (yosysPath().empty()) return "Yosys absent: install yosys to prove conversions";
+  return "";
+}
+
+std::string verdict(const std::string& source, const std::string& gateFile) {
+  const std::string blif = temporaryFile(blifWithStatesOfInstances(gateFile), ".blif");
+  const RunResult run = runProgram(abcPath(), {"-c", "cec " + source + " " + blif});
+  std::remove(blif.c_str());
+  if (run.status == 0 && run.out.find("Networks are equivalent") != std::string::npos) return "";
+  return run.out + run.err;
+}
+
+// netlist2gate's gate file of `verilog` is the netlist's logic, and a gate
+// changed in it is not.
+void proveCells(const std::string& library, const std::string& verilog) {
+  SCOPED_TRACE(verilog);
+  const RunResult run = runProgram(NETLIST2GATE_EXE, {"--liberty", library, verilog});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string source = netlistAsBlif({library}, verilog);
+  EXPECT_EQ(verdict(source, run.out), "");
+  // Teeth: the first gate of another type than AND made an AND.
+  std::istringstream lines(run.out);
+  std::string changed;
+  bool done = false;
+  for (std::string line; std::getline(lines, line);) {
+    for (const char* type : {" NAND ", " NOR ", " OR ", " XOR ", " XNOR ", " INV "}) {
+      const std::size_t at = line.find(type);
+      if (!done && line[0] != '!' && at != std::string::npos) {
+        line.replace(at, std::string(type).size(), " AND ");
+        done = true;
+      }
+    }
+    changed += line + "\n";
+  }
+  if (done) {
+    EXPECT_NE(verdict(source, changed), "");
+  }
+  std::remove(source.c_str());
+}
+
+// EPFL circuits synthesized to each library by Yosys and ABC, the Nangate45
+// example, and the sky130 gcd of the OpenSTA examples where it was fetched.
+TEST(CellNetlist, NetlistsAreEquivalentToTheirCells) {
+  if (!missingTools().empty()) GTEST_SKIP() << missingTools();
+  const std::string nangate = sharedCircuitPath("cells/nangate45_typ.lib.gz");
+  const std::string sky130 = sharedCircuitPath("cells/sky130hd_tt.lib.gz");
+  if (nangate.empty()) GTEST_SKIP() << "../shared/circuits is not beside the checkout";
+  proveCells(nangate, sharedCircuitPath("cells/nangate45_example1.v"));
+  for (const auto& [library, circuit] :
+       {std::pair{nangate, "router"}, std::pair{sky130, "int2float"}, std::pair{sky130, "ctrl"}}) {
+    const RunResult plain = runProgram("/bin/gzip", {"-dcf", library});
+    const std::string lib = temporaryFile(plain.out, ".lib");
+    const std::string mapped = temporaryFile("", ".v");
+    const RunResult synthesis =
+        runProgram(yosysPath(),
+                   {"-q", "-p",
+                    "read_verilog " + sharedCircuitPath(std::string("epfl-src/") + circuit + ".v") +
+                        "; synth -flatten; abc -liberty " + lib +
+                        "; opt_clean; write_verilog -noattr " + mapped});
+    ASSERT_EQ(synthesis.status, 0) << synthesis.err;
+    proveCells(library, mapped);
+    std::remove(lib.c_str());
+    std::remove(mapped.c_str());
+  }
+  const std::vector<std::string> gcd =
+      mirroredFiles("The-OpenROAD-Project/OpenSTA", "examples", "gcd_sky130hd.v");
+  if (gcd.empty()) GTEST_SKIP() << "the OpenSTA examples are not fetched into the mirror";
+  proveCells(sky130, gcd[0]);
+  std::remove(gcd[0].c_str());
+}
+
+}  // namespace

@@ -1,0 +1,207 @@
+// Running Yosys and netlist2gate with names as data.
+#include "tools/verilog2gate/yosys_run.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "tools/common/files.h"
+#include "tools/common/text.h"
+
+extern char** environ;
+
+namespace verilog2gate {
+
+namespace {
+
+// What the signal cleanup ends and removes. Changed only with the signals
+// held, so the handler sees either the old or the new state.
+volatile pid_t runningChild = 0;
+const char* const* folderFiles = nullptr;
+std::size_t folderFileCount = 0;
+const char* folderPath = nullptr;
+
+void endChildAndFolder() {
+  if (runningChild > 0) {
+    kill(runningChild, SIGTERM);
+    int status = 0;
+    waitpid(runningChild, &status, 0);
+  }
+  for (std::size_t i = 0; i < folderFileCount; ++i) unlink(folderFiles[i]);
+  if (folderPath != nullptr) rmdir(folderPath);
+}
+
+std::vector<const char*> publishedFiles;
+
+bool isIdentifierStart(char c) {
+  return std::isalpha(static_cast<unsigned char>(c)) != 0 || c == '_';
+}
+
+bool isIdentifierPart(char c) {
+  return isIdentifierStart(c) || std::isdigit(static_cast<unsigned char>(c)) != 0 || c == '$';
+}
+
+int statusOf(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return 1;
+}
+
+int spawnAndWait(const std::vector<std::string>& argv, posix_spawn_file_actions_t* actions,
+                 int& error) {
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  tools::onFatalSignal(endChildAndFolder);
+  pid_t child = 0;
+  {
+    const tools::SignalsHeld held;
+    error = posix_spawnp(&child, args[0], actions, nullptr, args.data(), environ);
+    if (error != 0) return -1;
+    runningChild = child;
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  const tools::SignalsHeld held;
+  runningChild = 0;
+  return statusOf(status);
+}
+
+}  // namespace
+
+bool isIdentifier(std::string_view text) {
+  if (text.empty() || !isIdentifierStart(text[0])) return false;
+  for (const char c : text) {
+    if (!isIdentifierPart(c)) return false;
+  }
+  return true;
+}
+
+std::string userMessages(std::string_view log, std::span<const Design> designs) {
+  std::string out;
+  std::size_t at = 0;
+  while (at < log.size()) {
+    bool replaced = false;
+    // A plain name stands alone: no letter, digit or '_' just before it.
+    const bool boundary = at == 0 || !isIdentifierPart(log[at - 1]);
+    if (boundary && log.compare(at, 6, "design") == 0) {
+      for (const Design& design : designs) {
+        const std::string& plain = design.plain;
+        if (log.compare(at, plain.size(), plain) != 0) continue;
+        const std::size_t end = at + plain.size();
+        if (end < log.size() && isIdentifierPart(log[end])) continue;
+        out += tools::displayName(design.path);
+        at = end;
+        replaced = true;
+        break;
+      }
+    }
+    if (replaced) continue;
+    out += log[at];
+    ++at;
+  }
+  // Bytes that do not print are shown as \xHH, line by line.
+  std::string shown;
+  std::size_t begin = 0;
+  while (begin < out.size()) {
+    std::size_t end = out.find('\n', begin);
+    if (end == std::string::npos) end = out.size();
+    tools::appendPrintable(shown, std::string_view(out).substr(begin, end - begin));
+    if (end < out.size()) shown += '\n';
+    begin = end + 1;
+  }
+  return shown;
+}
+
+WorkFolder::~WorkFolder() {
+  if (path_.empty()) return;
+  const tools::SignalsHeld held;
+  for (const std::string& file : files_) unlink(file.c_str());
+  rmdir(path_.c_str());
+  folderFiles = nullptr;
+  folderFileCount = 0;
+  folderPath = nullptr;
+  publishedFiles.clear();
+}
+
+void WorkFolder::publish() {
+  // Called with the signals held.
+  publishedFiles.clear();
+  for (const std::string& file : files_) publishedFiles.push_back(file.c_str());
+  folderFiles = publishedFiles.data();
+  folderFileCount = publishedFiles.size();
+  folderPath = path_.c_str();
+}
+
+bool WorkFolder::create(const char* tool) {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern =
+      std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/verilog2gate.XXXXXX";
+  tools::onFatalSignal(endChildAndFolder);
+  const tools::SignalsHeld held;
+  if (mkdtemp(pattern.data()) == nullptr) {
+    return tools::fail(tool,
+                       "cannot make a temporary folder: " + std::string(std::strerror(errno))) == 0;
+  }
+  path_ = std::move(pattern);
+  publish();
+  return true;
+}
+
+std::string WorkFolder::claim(const std::string& name) {
+  const tools::SignalsHeld held;
+  files_.push_back(path_ + "/" + name);
+  publish();
+  return files_.back();
+}
+
+bool WorkFolder::write(const char* tool, const std::string& name, std::string_view text) {
+  const std::string path = claim(name);
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  bool ok = fd >= 0;
+  while (ok && !text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  const int error = errno;
+  if (fd >= 0 && close(fd) != 0) ok = false;
+  if (!ok) tools::fail(tool, "cannot write a temporary file: " + std::string(std::strerror(error)));
+  return ok;
+}
+
+bool WorkFolder::link(const char* tool, const std::string& name, const std::string& target) {
+  const std::string path = claim(name);
+  if (symlink(target.c_str(), path.c_str()) == 0) return true;
+  tools::fail(tool, "cannot make a temporary link: " + std::string(std::strerror(errno)));
+  return false;
+}
+
+int runIn(const std::string& folder, const std::vector<std::string>& argv, const std::string& log,
+          int& error) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  const int status = spawnAndWait(argv, &actions, error);
+  posix_spawn_file_actions_destroy(&actions);
+  return status;
+}
+
+int runInherited(const std::vector<std::string>& argv, int& error) {
+  return spawnAndWait(argv, nullptr, error);
+}
+
+}  // namespace verilog2gate
