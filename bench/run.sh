@@ -32,7 +32,7 @@ build=$(realpath -m "${1:-$root/build-bench}")
 runs=3
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPATHSPAN_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j4 --target pathspan pathspan_bench circuit_gen gate2blif aig_gen >/dev/null
+cmake --build "$build" -j4 --target pathspan pathspan_bench circuit_gen gate2blif aig_gen floor >/dev/null
 # The companions need CLI11 and nlohmann-json; without them their rows are left out.
 cmake --build "$build" -j4 --target gatecheck netlist2gate gatepaths >/dev/null 2>&1 || true
 gatecheck=$build/tools/gatecheck/gatecheck
@@ -123,6 +123,39 @@ for file in "${files[@]}"; do
         100 * a / (r + a), 100 * t / wall, wc, abc == "-" ? "-" : sprintf("%.3f", abc),
         old == "-" ? "-" : sprintf("%.3f", old), old == "-" ? "-" : sprintf("%.2f", wall / old) }'
 done
+
+# pathspan beside the floor: whole runs (bounds 2.5x as numbered, 3x
+# renumbered) and the delay passes alone (bound 3x). The floor must find the
+# same delays.
+floorRows=()
+for file in "${files[@]}"; do
+  case $(basename "$file") in dag-1e7.gate | dag-1e7-renumbered.gate | dag-1e8.gate) floorRows+=("$file") ;; esac
+done
+if [ ${#floorRows[@]} -gt 0 ]; then
+  echo
+  printf '%-22s %9s %9s %7s %9s %9s %7s\n' circuit "wall s" "floor s" ratio "pass s" "floor s" ratio
+  for file in "${floorRows[@]}"; do
+    name=$(basename "$file" .gate)
+    n=$runs
+    case $name in *1e8*) n=1 ;; esac
+    passes=() floorPasses=()
+    for _ in $(seq $n); do
+      read -r _ _ _ analysisS _ < <("$bench" phases "$file")
+      read -r longest shortest _ floorPass < <("$build/bench/floor" "$file")
+      passes+=("$analysisS") floorPasses+=("$floorPass")
+    done
+    report=$("$pathspan" "$file")
+    if ! grep -qx "Longest delay = $longest, the path is:" <<<"$report" ||
+      ! grep -qx "Shortest delay = $shortest, the path is:" <<<"$report"; then
+      echo "$name: the floor finds $longest and $shortest, pathspan does not" >&2
+    fi
+    read -r wall _ < <("$bench" time $n "$pathspan" "$file")
+    read -r floorWall _ < <("$bench" time $n "$build/bench/floor" "$file")
+    awk -v n="$name" -v w="$wall" -v fw="$floorWall" -v p="$(printf '%s\n' "${passes[@]}" | median)" \
+      -v fp="$(printf '%s\n' "${floorPasses[@]}" | median)" 'BEGIN {
+      printf "%-22s %9.3f %9.3f %7.2f %9.3f %9.3f %7.2f\n", n, w, fw, w / fw, p, fp, p / fp }'
+  done
+fi
 
 # gatepaths beside pathspan on the same files, each time over pathspan's.
 if [ -x "$gatepaths" ] && [ $huge = 0 ]; then

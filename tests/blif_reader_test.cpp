@@ -148,6 +148,10 @@ TEST(BlifReader, StopsAtTheFirstErrorWithOneMessage) {
       {".names a y\n1 1\n.inputs y\n", "f:3: signal 'y' defined twice (first on line 1)\n"},
       {".inputs a\n.outputs y\n.names a z y\n11 1\n.names y z\n1 1\n",
        "f:3: combinational loop: y -> z -> y\n"},
+      {".outputs n0\n.names n1 n0\n1 1\n.names n2 n1\n1 1\n.names n3 n2\n1 1\n.names n4 n3\n1 1\n"
+       ".names n5 n4\n1 1\n.names n6 n5\n1 1\n.names n7 n6\n1 1\n.names n8 n7\n1 1\n"
+       ".names n9 n8\n1 1\n.names n0 n9\n1 1\n",
+       "f:2: combinational loop: n0 -> n9 -> n8 -> n7 -> n6 -> n5 -> n4 -> n3 -> n2 -> ...\n"},
       {".names\n", "f:1: .names needs an output signal\n"},
       {".inputs a\n.latch a\n",
        "f:2: .latch takes an input, an output and optionally a trigger, its control and an "
@@ -479,6 +483,32 @@ TEST(BlifProof, Iwls05FilesAreTheirSourcesCircuits) {
   if (files.empty())
     GTEST_SKIP() << "needs the mirror of ispras/hdl-benchmarks beside the checkout";
   for (const std::string& source : files) {
+    proveEquivalent(source);
+    std::remove(source.c_str());
+    rmdir(source.substr(0, source.rfind('/')).c_str());
+  }
+}
+
+// ITC-99's optimised BLIF files: each uses one signal that nothing drives
+// nor declares, an input node here; each converts and is proven.
+TEST(BlifProof, Itc99FilesAreTheirSourcesCircuits) {
+  const std::string abc = abcPath();
+  if (abc.empty()) GTEST_SKIP() << "needs berkeley-abc (Debian package berkeley-abc) on PATH";
+  std::vector<std::string> files;
+  for (const char* circuit :
+       {"b01", "b02", "b03", "b04", "b07", "b12", "b13", "b14", "b15", "b20", "b21", "b22"}) {
+    for (const std::string& file :
+         mirroredFiles("AnmolSinghNarwariya/ITC99_benchmark_circuits", circuit, "_opt_C.blif")) {
+      files.push_back(file);
+    }
+  }
+  if (files.empty()) {
+    GTEST_SKIP() << "needs the mirror of AnmolSinghNarwariya/ITC99_benchmark_circuits";
+  }
+  for (const std::string& source : files) {
+    const RunResult run = runProgram(NETLIST2GATE_EXE, {source});
+    EXPECT_NE(run.err.find(": warning: signal '"), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("\n! undriven inputs: "), std::string::npos) << source;
     proveEquivalent(source);
     std::remove(source.c_str());
     rmdir(source.substr(0, source.rfind('/')).c_str());

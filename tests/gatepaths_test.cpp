@@ -300,6 +300,21 @@ TEST(Gatepaths, AFullOutputFailsWithItsReason) {
   }
 }
 
+// The man page's example on a bundled file prints what the page shows.
+TEST(Gatepaths, TheManPageExampleIsWhatItShows) {
+  std::string page = readFile(dataPath("../../man/gatepaths.1"));
+  for (std::size_t at; (at = page.find("\\-")) != std::string::npos;) page.replace(at, 2, "-");
+  const std::string command = "$ gatepaths --required 6 --violators --endpoints ";
+  const std::size_t start = page.find(command);
+  ASSERT_NE(start, std::string::npos);
+  const std::size_t from = page.find('\n', start) + 1;
+  const std::size_t to = page.find("$ echo $?\n3\n", from);
+  ASSERT_NE(to, std::string::npos);
+  const RunResult run =
+      runGatepaths({"--required", "6", "--violators", "--endpoints", examplePath("worked.gate")});
+  expectRun(run, page.substr(from, to - from), 3);
+}
+
 TEST(GateFileNotes, ReadsTheCommentBlocks) {
   const tools::GateFileNotes notes = tools::parseGateFileNotes(
       "! bench2gate from s.bench: 2 inputs\r\n"

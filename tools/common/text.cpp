@@ -2,6 +2,7 @@
 #include "tools/common/text.h"
 
 #include <cstdint>
+#include <string>
 
 namespace tools {
 
@@ -91,6 +92,24 @@ std::size_t displayWidth(std::string_view text) {
   std::size_t width = 0;
   forEachPiece(text, [&](std::string_view, bool shows) { width += shows ? 1 : 4; });
   return width;
+}
+
+std::string counted(std::uint64_t count, std::string_view one, std::string_view many) {
+  std::string text = std::to_string(count) + " ";
+  if (count == 1) return text.append(one);
+  if (many.empty()) return text.append(one).append("s");
+  return text.append(many);
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  const auto upper = [](char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  };
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (upper(a[i]) != upper(b[i])) return false;
+  }
+  return true;
 }
 
 }  // namespace tools

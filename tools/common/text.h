@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -26,5 +27,13 @@ void appendPrintable(std::string& out, std::string_view text);
 /// The width of printable(text) in characters (code points), for aligning
 /// columns: a two-byte `é` counts one, an escaped byte four.
 [[nodiscard]] std::size_t displayWidth(std::string_view text);
+
+/// "1 gate", "3 gates": `count` and `one`, or `many` (when empty, `one`
+/// with an s), as every summary line counts.
+[[nodiscard]] std::string counted(std::uint64_t count, std::string_view one,
+                                  std::string_view many = {});
+
+/// Whether `a` and `b` are equal, ASCII letters compared without case.
+[[nodiscard]] bool equalsIgnoringCase(std::string_view a, std::string_view b);
 
 }  // namespace tools

@@ -598,6 +598,11 @@ FileReport checkGateFile(std::string_view name, std::string_view bytes,
     // Only a circuit read in full tells which numbers name no node.
     std::vector<Warning> names;
     checkNamesBlock(bytes, report.read ? &index : nullptr, names);
+    // Like every warning, none past where reading stopped (a long comment
+    // line's tail may have stopped it).
+    names.erase(std::find_if(names.begin(), names.end(),
+                             [&](const Warning& w) { return w.line > report.where.line; }),
+                names.end());
     const std::size_t before = warnings.size();
     warnings.insert(warnings.end(), std::make_move_iterator(names.begin()),
                     std::make_move_iterator(names.end()));
@@ -661,13 +666,7 @@ std::string textReport(const FileReport& report) {
   return text;
 }
 
-namespace {
-
-std::string counted(std::size_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
-}  // namespace
+using tools::counted;
 
 std::string summaryLine(const Summary& summary) {
   std::string line = "gatecheck: " + counted(summary.files, "file", "files") + ", ";

@@ -19,12 +19,15 @@ namespace gatepaths {
 
 enum class Format { Text, Json, Csv };
 
+/// The newest layout of the JSON document, the default (report_json.h).
+inline constexpr int kSchemaVersion = 2;
+
 struct Options {
   std::size_t top = 1;           ///< paths of each measure
   bool endpoints = false;        ///< one row per OUT entry
   std::optional<int> histogram;  ///< bins of the endpoint histogram
   Format format = Format::Text;
-  int jsonVersion = 2;                      ///< the JSON document's layout
+  int jsonVersion = kSchemaVersion;         ///< the JSON document's layout
   std::optional<std::int32_t> required;     ///< the time the longest paths must meet
   std::optional<std::int32_t> minRequired;  ///< the time the shortest paths must reach
   bool violators = false;                   ///< only what has a negative slack

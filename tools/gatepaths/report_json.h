@@ -11,9 +11,6 @@
 
 namespace gatepaths {
 
-/// The newest layout, the default.
-inline constexpr int kSchemaVersion = 2;
-
 /// A writer of the JSON document of layout `version` (1 or 2) to `out`.
 [[nodiscard]] std::unique_ptr<ReportWriter> jsonWriter(Output& out, int version);
 

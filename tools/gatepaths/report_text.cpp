@@ -13,9 +13,7 @@ namespace gatepaths {
 
 namespace {
 
-std::string counted(std::uint64_t count, const char* thing) {
-  return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
-}
+using tools::counted;
 
 std::string nameText(const NodeRef& node) {
   return node.name != nullptr ? *node.name : std::to_string(node.id);

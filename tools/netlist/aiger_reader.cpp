@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "circuit/gate.h"
+#include "tools/netlist/topological_order.h"
 
 namespace netlist {
 
 namespace {
 
 using Literal = std::uint32_t;
-constexpr std::uint32_t kNone = UINT32_MAX;
+constexpr std::uint32_t kNone = kNoNode;
 // A symbol fits on a `! names:` or `! constant outputs:` line with its number.
 constexpr std::size_t kMaxSymbolLength = 170;
 
@@ -81,6 +82,10 @@ class Parser {
   bool checkLiteral(std::uint64_t literal, const char* what);
   bool defineVar(std::uint64_t literal, VarKind kind, std::uint32_t index, const char* what);
   bool parseHeader(Aig& aig);
+  bool parseInputs(Aig& aig);
+  bool parseLatches(Aig& aig);
+  bool parseProperties(Aig& aig);
+  bool parseAsciiAnds(Aig& aig);
   bool parseBinaryAnds(Aig& aig);
   bool readVarint(std::uint32_t& value);
   bool parseSymbols(Aig& aig);
@@ -309,9 +314,7 @@ bool Parser::parseSymbols(Aig& aig) {
   return true;
 }
 
-bool Parser::parse(Aig& aig) {
-  aig_ = &aig;
-  if (!parseHeader(aig)) return false;
+bool Parser::parseInputs(Aig& aig) {
   std::vector<std::uint64_t> numbers;
   aig.inputLiteral.resize(aig.inputs);
   aig.inputPosition.resize(aig.inputs);
@@ -331,6 +334,11 @@ bool Parser::parse(Aig& aig) {
       aig.inputPosition[k] = 1;
     }
   }
+  return true;
+}
+
+bool Parser::parseLatches(Aig& aig) {
+  std::vector<std::uint64_t> numbers;
   aig.latch.resize(aig.latches);
   for (std::uint64_t k = 0; k < aig.latches; ++k) {
     Latch& latch = aig.latch[k];
@@ -355,6 +363,12 @@ bool Parser::parse(Aig& aig) {
       }
     }
   }
+  return true;
+}
+
+// Outputs and bad-state properties (kept), then invariant constraints,
+// justice and fairness properties (read and ignored).
+bool Parser::parseProperties(Aig& aig) {
   for (std::uint64_t k = 0; k < aig.outputs + aig.bad; ++k) {
     Port port;
     if (!literalLine(k < aig.outputs ? "an output literal" : "a bad-state literal",
@@ -364,6 +378,7 @@ bool Parser::parse(Aig& aig) {
     port.position = position();
     aig.output.push_back(port);
   }
+  std::vector<std::uint64_t> numbers;
   for (int kind = 0; kind < 3; ++kind) {
     const std::uint64_t count = kind == 0   ? aig.constraints
                                 : kind == 1 ? aig.justice
@@ -393,26 +408,33 @@ bool Parser::parse(Aig& aig) {
       if (k == 0) aig.ignoredPosition[kind] = position();
     }
   }
-  if (binary_) {
-    if (!parseBinaryAnds(aig)) return false;
-  } else {
-    aig.andLhs.resize(aig.ands);
-    aig.andRhs0.resize(aig.ands);
-    aig.andRhs1.resize(aig.ands);
-    aig.andPosition.resize(aig.ands);
-    for (std::uint64_t k = 0; k < aig.ands; ++k) {
-      if (!numbersOnLine("an AND 'lhs rhs0 rhs1'", 3, 3, numbers) ||
-          !defineVar(numbers[0], VarKind::And, static_cast<std::uint32_t>(k), "AND") ||
-          !checkLiteral(numbers[1], "AND input") || !checkLiteral(numbers[2], "AND input")) {
-        return false;
-      }
-      aig.andLhs[k] = static_cast<Literal>(numbers[0]);
-      aig.andRhs0[k] = static_cast<Literal>(numbers[1]);
-      aig.andRhs1[k] = static_cast<Literal>(numbers[2]);
-      aig.andPosition[k] = storedPosition(line_);
+  return true;
+}
+
+bool Parser::parseAsciiAnds(Aig& aig) {
+  std::vector<std::uint64_t> numbers;
+  aig.andLhs.resize(aig.ands);
+  aig.andRhs0.resize(aig.ands);
+  aig.andRhs1.resize(aig.ands);
+  aig.andPosition.resize(aig.ands);
+  for (std::uint64_t k = 0; k < aig.ands; ++k) {
+    if (!numbersOnLine("an AND 'lhs rhs0 rhs1'", 3, 3, numbers) ||
+        !defineVar(numbers[0], VarKind::And, static_cast<std::uint32_t>(k), "AND") ||
+        !checkLiteral(numbers[1], "AND input") || !checkLiteral(numbers[2], "AND input")) {
+      return false;
     }
+    aig.andLhs[k] = static_cast<Literal>(numbers[0]);
+    aig.andRhs0[k] = static_cast<Literal>(numbers[1]);
+    aig.andRhs1[k] = static_cast<Literal>(numbers[2]);
+    aig.andPosition[k] = storedPosition(line_);
   }
-  return parseSymbols(aig);
+  return true;
+}
+
+bool Parser::parse(Aig& aig) {
+  aig_ = &aig;
+  return parseHeader(aig) && parseInputs(aig) && parseLatches(aig) && parseProperties(aig) &&
+         (binary_ ? parseBinaryAnds(aig) : parseAsciiAnds(aig)) && parseSymbols(aig);
 }
 
 // ---------------------------------------------------------------------------
@@ -430,6 +452,10 @@ class Builder {
   Literal resolve(Literal literal) const { return folded_[literal / 2] ^ (literal & 1); }
   bool checkUse(Literal literal, std::int64_t position);
   bool orderAnds(std::vector<std::uint32_t>& order);
+  void fold(const std::vector<std::uint32_t>& order);
+  bool defineSources(std::vector<bool>& constantLatch);
+  bool defineAnds(const std::vector<std::uint32_t>& order);
+  bool defineSinks(const std::vector<bool>& constantLatch);
   SignalId signalOf(Literal resolved, std::int64_t position);
   std::string portName(int kind, std::size_t index) const {
     const std::string& symbol = aig_.symbol[kind][index];
@@ -451,19 +477,16 @@ bool Builder::checkUse(Literal literal, std::int64_t position) {
   return false;
 }
 
-// ANDs in topological order (ASCII files may list them in any order):
-// iterative depth-first search from the ANDs in the order of their
-// variables, so that the order is the binary form's whatever the lines'
-// order; a loop is named by its AND literals.
+// ANDs in topological order (ASCII files may list them in any order), from
+// the ANDs in the order of their variables, so that the order is the binary
+// form's whatever the lines' order; a loop is named by its AND literals.
 bool Builder::orderAnds(std::vector<std::uint32_t>& order) {
-  enum Mark : unsigned char { Fresh, Open, Done };
-  std::vector<Mark> mark(aig_.ands, Fresh);
-  struct Frame {
-    std::uint32_t and_;
-    int next;
-  };
-  std::vector<Frame> stack;
-  order.reserve(aig_.ands);
+  for (std::uint32_t k = 0; k < aig_.ands; ++k) {
+    if (!checkUse(aig_.andRhs0[k], aig_.positionOf(k)) ||
+        !checkUse(aig_.andRhs1[k], aig_.positionOf(k))) {
+      return false;
+    }
+  }
   std::vector<std::uint32_t> roots(aig_.ands);
   for (std::uint32_t k = 0; k < aig_.ands; ++k) roots[k] = k;
   const auto byVariable = [&](std::uint32_t a, std::uint32_t b) {
@@ -472,43 +495,18 @@ bool Builder::orderAnds(std::vector<std::uint32_t>& order) {
   if (!std::is_sorted(roots.begin(), roots.end(), byVariable)) {
     std::sort(roots.begin(), roots.end(), byVariable);
   }
-  for (std::uint32_t root : roots) {
-    if (mark[root] != Fresh) continue;
-    mark[root] = Open;
-    stack.push_back({root, 0});
-    while (!stack.empty()) {
-      Frame& frame = stack.back();
-      if (frame.next == 2) {
-        mark[frame.and_] = Done;
-        order.push_back(frame.and_);
-        stack.pop_back();
-        continue;
-      }
-      const Literal input = frame.next++ == 0 ? aig_.andRhs0[frame.and_] : aig_.andRhs1[frame.and_];
-      if (!checkUse(input, aig_.positionOf(frame.and_))) return false;
-      const std::uint32_t var = input / 2;
-      if (aig_.kind[var] != VarKind::And) continue;
-      const std::uint32_t source = aig_.index[var];
-      if (mark[source] == Done) continue;
-      if (mark[source] == Open) {
-        std::string path = std::to_string(aig_.lhsOf(source));
-        std::size_t shown = 0;
-        for (std::size_t i = stack.size(); i-- > 0;) {
-          if (++shown > 8) {
-            path += " -> ...";
-            break;
-          }
-          path += " -> " + std::to_string(aig_.lhsOf(stack[i].and_));
-          if (stack[i].and_ == source) break;
-        }
-        diagnostics_.error(aig_.positionOf(source), "combinational loop through ANDs " + path);
-        return false;
-      }
-      mark[source] = Open;
-      stack.push_back({source, 0});
-    }
-  }
-  return true;
+  const auto degree = [](std::uint32_t) { return 2u; };
+  const auto source = [&](std::uint32_t k, std::uint32_t i) {
+    const std::uint32_t var = (i == 0 ? aig_.andRhs0[k] : aig_.andRhs1[k]) / 2;
+    return aig_.kind[var] == VarKind::And ? aig_.index[var] : kNoNode;
+  };
+  std::vector<std::uint32_t> loop;
+  if (topologicalOrder(aig_.ands, roots, degree, source, order, loop)) return true;
+  diagnostics_.error(aig_.positionOf(loop.front()),
+                     "combinational loop through ANDs " + loopText(loop, [&](std::uint32_t k) {
+                       return std::to_string(aig_.lhsOf(k));
+                     }));
+  return false;
 }
 
 // The signal of a folded literal; a complemented one gets its INV on first
@@ -528,30 +526,14 @@ SignalId Builder::signalOf(Literal resolved, std::int64_t position) {
   return negative_[var];
 }
 
-bool Builder::build(bool binary) {
-  // One numbering for both forms: gates are written as they are made here.
-  netlist_.definedInOrder = true;
-  std::vector<std::uint32_t> order;
-  if (binary) {
-    order.resize(aig_.ands);
-    for (std::uint32_t k = 0; k < aig_.ands; ++k) order[k] = k;
-  } else if (!orderAnds(order)) {
-    return false;
-  }
-  for (const Latch& latch : aig_.latch) {
-    if (!checkUse(latch.next, latch.position)) return false;
-  }
-  for (const Port& port : aig_.output) {
-    if (!checkUse(port.literal, port.position)) return false;
-  }
+// Folds constants through the ANDs in topological order, and reserves the
+// exact sizes: one gate per unfolded AND, an INV per complemented literal in use.
+void Builder::fold(const std::vector<std::uint32_t>& order) {
   const std::size_t vars = aig_.maxVar + 1;
   folded_.resize(vars);
   for (std::uint32_t var = 0; var < vars; ++var) folded_[var] = 2 * var;
   positive_.assign(vars, kNone);
   negative_.assign(vars, kNone);
-  // Folding in topological order, then the gates in the same order.
-
-  // Exact sizes up front: an INV per complemented literal in use.
   std::vector<bool> complemented(vars, false);
   auto countUse = [&](Literal literal) {
     if (literal > 1 && (literal & 1) != 0) complemented[literal / 2] = true;
@@ -579,7 +561,11 @@ bool Builder::build(bool binary) {
   for (bool used : complemented) inverters += used;
   netlist_.signals.reserve(aig_.inputs + aig_.latches + gates + inverters);
   netlist_.fanin.reserve(2 * gates + inverters + aig_.latches);
+}
 
+// Inputs, then latch outputs as signals, so that they can feed gates; a
+// latch with a constant next state is an input node.
+bool Builder::defineSources(std::vector<bool>& constantLatch) {
   for (std::size_t k = 0; k < aig_.inputs; ++k) {
     const SignalId id = namedSignal(netlist_, portName(0, k));
     if (!defineInput(netlist_, id, aig_.inputPosition[k], diagnostics_)) return false;
@@ -588,8 +574,7 @@ bool Builder::build(bool binary) {
   for (std::size_t k = 0; k < aig_.latches; ++k) {
     positive_[aig_.latch[k].literal / 2] = namedSignal(netlist_, portName(1, k));
   }
-  // Latches first as signals, so their outputs can feed gates.
-  std::vector<bool> constantLatch(aig_.latches, false);
+  constantLatch.assign(aig_.latches, false);
   for (std::size_t k = 0; k < aig_.latches; ++k) {
     const SignalId id = positive_[aig_.latch[k].literal / 2];
     if (resolve(aig_.latch[k].next) <= 1) {
@@ -597,6 +582,10 @@ bool Builder::build(bool binary) {
       if (!defineInput(netlist_, id, aig_.latch[k].position, diagnostics_)) return false;
     }
   }
+  return true;
+}
+
+bool Builder::defineAnds(const std::vector<std::uint32_t>& order) {
   for (std::uint32_t k : order) {
     const std::uint32_t var = aig_.lhsOf(k) / 2;
     if (folded_[var] != 2 * var) continue;
@@ -615,6 +604,10 @@ bool Builder::build(bool binary) {
       return false;
     }
   }
+  return true;
+}
+
+bool Builder::defineSinks(const std::vector<bool>& constantLatch) {
   for (std::size_t k = 0; k < aig_.latches; ++k) {
     const Latch& latch = aig_.latch[k];
     const SignalId id = positive_[latch.literal / 2];
@@ -655,6 +648,27 @@ bool Builder::build(bool binary) {
                              (counts[kind] == 1 ? "" : "s") + " ignored");
   }
   return true;
+}
+
+bool Builder::build(bool binary) {
+  // One numbering for both forms: gates are written as they are made here.
+  netlist_.definedInOrder = true;
+  std::vector<std::uint32_t> order;
+  if (binary) {
+    order.resize(aig_.ands);
+    for (std::uint32_t k = 0; k < aig_.ands; ++k) order[k] = k;
+  } else if (!orderAnds(order)) {
+    return false;
+  }
+  for (const Latch& latch : aig_.latch) {
+    if (!checkUse(latch.next, latch.position)) return false;
+  }
+  for (const Port& port : aig_.output) {
+    if (!checkUse(port.literal, port.position)) return false;
+  }
+  fold(order);
+  std::vector<bool> constantLatch;
+  return defineSources(constantLatch) && defineAnds(order) && defineSinks(constantLatch);
 }
 
 bool readAiger(std::string_view text, Netlist& netlist, Diagnostics& diagnostics, bool binary) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "circuit/gate.h"
+#include "tools/common/text.h"
 #include "tools/netlist/cover.h"
 
 namespace netlist {
@@ -35,21 +36,9 @@ bool isNameChar(unsigned char c) {
   return c > ' ' && c != 0x7f && !isPunctuation(c) && c != '#';
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 const BenchType* findBenchType(std::string_view word) {
   for (const BenchType& type : kBenchTypes) {
-    if (equalsIgnoringCase(word, type.word)) return &type;
+    if (tools::equalsIgnoringCase(word, type.word)) return &type;
   }
   return nullptr;
 }
@@ -147,13 +136,14 @@ bool BenchParser::parseGate(std::string_view target) {
   if (type.type != Token::Name) {
     return fail("expected a gate type after '=', found " + describe(type));
   }
-  if (equalsIgnoringCase(type.text, "LUT")) return parseLut(target);
+  if (tools::equalsIgnoringCase(type.text, "LUT")) return parseLut(target);
   const Token open = scanner_.next();
   if (open.type == Token::End && !scanner_.failed &&
-      (equalsIgnoringCase(type.text, "vdd") || equalsIgnoringCase(type.text, "gnd"))) {
+      (tools::equalsIgnoringCase(type.text, "vdd") ||
+       tools::equalsIgnoringCase(type.text, "gnd"))) {
     return checkName(target) &&
            luts_.addConstant(netlist_, namedSignal(netlist_, target),
-                             equalsIgnoringCase(type.text, "vdd"), line_, diagnostics_);
+                             tools::equalsIgnoringCase(type.text, "vdd"), line_, diagnostics_);
   }
   if (!isPunct(open, '(')) {
     return fail("expected '(' after " + quoted(type.text) + ", found " + describe(open));
@@ -280,8 +270,8 @@ bool BenchParser::parseLine(std::string_view text, int line) {
   } else {
     const Token second = scanner_.next();
     if (isPunct(second, '(')) {
-      const bool isInput = equalsIgnoringCase(first.text, "INPUT");
-      if (!isInput && !equalsIgnoringCase(first.text, "OUTPUT")) {
+      const bool isInput = tools::equalsIgnoringCase(first.text, "INPUT");
+      if (!isInput && !tools::equalsIgnoringCase(first.text, "OUTPUT")) {
         ok = fail("unknown statement " + quoted(first.text) + " (expected INPUT or OUTPUT)");
       } else {
         ok = parseDeclaration(first.text, isInput);

@@ -55,10 +55,7 @@ class Expansion {
                const std::string& what, std::uint32_t& out);
   bool operandsOf(const PreparedFunction& function, const Instance& instance,
                   const LibertyCell& cell, std::vector<Operand>& operands);
-  std::uint32_t newNet() {
-    graph_.nets.push_back(Net{});
-    return static_cast<std::uint32_t>(graph_.nets.size() - 1);
-  }
+  std::uint32_t newNet() { return graph_.newNet(); }
   bool drive(std::uint32_t net, Node node, const std::vector<Operand>& operands, std::int64_t line);
 
   ModuleGraph& graph_;
@@ -222,19 +219,19 @@ bool Expansion::operandsOf(const PreparedFunction& function, const Instance& ins
 bool Expansion::drive(std::uint32_t net, Node node, const std::vector<Operand>& operands,
                       std::int64_t line) {
   Net& entry = graph_.nets[net];
-  const std::int64_t first = entry.drivenOn != 0 ? entry.drivenOn : entry.inputOn;
+  const std::int32_t first = entry.drivenOn != 0 ? entry.drivenOn : entry.inputOn;
   if (first != 0) {
-    return fail(line, "signal " + quoted(entry.name) + " defined twice (first on line " +
+    return fail(line, "signal " + quoted(graph_.netName(net)) + " defined twice (first on line " +
                           std::to_string(first) + ")");
   }
   node.operandBegin = static_cast<std::uint32_t>(graph_.operands.size());
   node.operandCount = static_cast<std::uint32_t>(operands.size());
   node.owner = net;
-  node.line = line;
+  node.line = storedPosition(line);
   graph_.operands.insert(graph_.operands.end(), operands.begin(), operands.end());
   graph_.nodes.push_back(node);
   entry.driver = static_cast<std::uint32_t>(graph_.nodes.size() - 1);
-  entry.drivenOn = line;
+  entry.drivenOn = storedPosition(line);
   graph_.driven.push_back(net);
   return true;
 }
@@ -341,7 +338,7 @@ bool Expansion::expand(std::uint32_t index, const LibertyCell& cell) {
 
 }  // namespace
 
-bool readCellVerilog(std::string_view text, const CellLibrary& library, std::string_view top,
+bool readCellVerilog(std::string text, const CellLibrary& library, std::string_view top,
                      Netlist& netlist, Diagnostics& diagnostics) {
   std::vector<ModuleGraph> modules;
   if (!verilog::parseCellModules(text, modules, diagnostics)) return false;
@@ -379,13 +376,40 @@ bool readCellVerilog(std::string_view text, const CellLibrary& library, std::str
     }
   }
   ModuleGraph& graph = *chosen;
+  // Each net becomes a signal or none: reserved once, so that the growth of
+  // the netlist's tables does not double what they hold at the peak.
+  netlist.signals.reserve(graph.nets.size() + graph.instances.size() / 8);
+  netlist.nameText.reserve(graph.nameText.size());
+  // Names are looked up only while parsing; the other modules are done with.
+  std::vector<std::uint32_t>().swap(graph.netSlots);
+  for (ModuleGraph& module : modules) {
+    if (&module != &graph) module = ModuleGraph{};
+  }
   for (const auto& [net, line] : graph.inputs) {
-    if (!defineInput(netlist, namedSignal(netlist, graph.nets[net].name), line, diagnostics)) {
+    if (!defineInput(netlist, namedSignal(netlist, graph.netName(net)), line, diagnostics)) {
       return false;
     }
   }
   Expansion expansion(graph, library, netlist, diagnostics);
   if (!expansion.run(names)) return false;
+  // The connections are in the nodes now: 24 of the bytes per instance.
+  std::vector<Connection>().swap(graph.connections);
+  std::vector<Operand>().swap(graph.bits);
+  // The instance and cell names the folding writes in `! cells:` move out of
+  // the source, which goes: 89 of the bytes per instance on sky130 netlists.
+  std::unordered_map<std::string, std::uint32_t> cellAt;
+  for (Instance& instance : graph.instances) {
+    const std::string_view name = graph.textAt(instance.nameOffset, instance.nameLength);
+    instance.nameOffset = static_cast<std::uint32_t>(graph.ownText.size());
+    graph.ownText += name;
+    const std::string cell(graph.textAt(instance.cellOffset, instance.cellLength));
+    const auto [found, fresh] =
+        cellAt.emplace(cell, static_cast<std::uint32_t>(graph.ownText.size()));
+    if (fresh) graph.ownText += cell;
+    instance.cellOffset = found->second;
+  }
+  graph.text = graph.ownText;
+  std::string().swap(text);
   return verilog::foldModule(graph, netlist, diagnostics, &expansion.prepared);
 }
 

@@ -8,13 +8,13 @@
 
 #include "circuit/gate.h"
 #include "tools/netlist/expression.h"
+#include "tools/netlist/topological_order.h"
 
 namespace netlist {
 
 namespace {
 
 constexpr SignalId kNone = std::numeric_limits<SignalId>::max();
-constexpr std::uint32_t kNoCover = std::numeric_limits<std::uint32_t>::max();
 
 std::int32_t code(GateType type) {
   return typeCode(type);
@@ -121,54 +121,25 @@ bool CoverSet::addConstant(Netlist& netlist, SignalId target, bool value, std::i
                : add(netlist, target, {}, {}, true, position, diagnostics);
 }
 
-// Covers in dependency order by an iterative depth-first search; a cover met
-// again while open closes a loop, named in signal order as the writer does.
+// Covers in dependency order; a loop is named in signal order as the
+// writer names it.
 bool CoverSet::order(const Netlist& netlist, std::vector<std::uint32_t>& sorted,
                      Diagnostics& diagnostics) const {
-  std::vector<std::uint32_t> coverOf(netlist.signals.size(), kNoCover);
+  std::vector<std::uint32_t> coverOf(netlist.signals.size(), kNoNode);
   for (std::uint32_t k = 0; k < covers_.size(); ++k) coverOf[covers_[k].target] = k;
-  enum Mark : unsigned char { Fresh, Open, Done };
-  std::vector<Mark> mark(covers_.size(), Fresh);
-  struct Frame {
-    std::uint32_t cover;
-    std::uint32_t next;
+  std::vector<std::uint32_t> roots(covers_.size());
+  for (std::uint32_t k = 0; k < covers_.size(); ++k) roots[k] = k;
+  std::vector<std::uint32_t> loop;
+  const auto degree = [&](std::uint32_t k) { return covers_[k].inputCount; };
+  const auto source = [&](std::uint32_t k, std::uint32_t i) {
+    return coverOf[inputs_[covers_[k].inputsBegin + i]];
   };
-  std::vector<Frame> stack;
-  sorted.reserve(covers_.size());
-  for (std::uint32_t root = 0; root < covers_.size(); ++root) {
-    if (mark[root] != Fresh) continue;
-    mark[root] = Open;
-    stack.push_back({root, 0});
-    while (!stack.empty()) {
-      Frame& frame = stack.back();
-      const Cover& cover = covers_[frame.cover];
-      if (frame.next == cover.inputCount) {
-        mark[frame.cover] = Done;
-        sorted.push_back(frame.cover);
-        stack.pop_back();
-        continue;
-      }
-      const std::uint32_t source = coverOf[inputs_[cover.inputsBegin + frame.next++]];
-      if (source == kNoCover || mark[source] == Done) continue;
-      if (mark[source] == Open) {
-        std::string path = shown(netlist, covers_[source].target);
-        std::size_t count = 0;
-        for (std::size_t i = stack.size(); i-- > 0;) {
-          if (++count > 8) {
-            path += " -> ...";
-            break;
-          }
-          path += " -> " + shown(netlist, covers_[stack[i].cover].target);
-          if (stack[i].cover == source) break;
-        }
-        diagnostics.error(covers_[source].position, "combinational loop: " + path);
-        return false;
-      }
-      mark[source] = Open;
-      stack.push_back({source, 0});
-    }
-  }
-  return true;
+  if (topologicalOrder(covers_.size(), roots, degree, source, sorted, loop)) return true;
+  diagnostics.error(covers_[loop.front()].position,
+                    "combinational loop: " + loopText(loop, [&](std::uint32_t k) {
+                      return shown(netlist, covers_[k].target);
+                    }));
+  return false;
 }
 
 // A `! functions:` line holds its head, the item and its node number.

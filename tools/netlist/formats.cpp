@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "tools/common/text.h"
 #include "tools/netlist/aiger_reader.h"
 #include "tools/netlist/bench_reader.h"
 #include "tools/netlist/blif_reader.h"
@@ -57,15 +58,6 @@ std::string_view skipBlanks(std::string_view text) {
   return text.substr(at);
 }
 
-bool equalsIgnoringCase(std::string_view a, const char* b) {
-  if (a.size() != std::strlen(b)) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 'a' + 'A') : a[i];
-    if (x != b[i]) return false;
-  }
-  return true;
-}
-
 // A .bench statement: INPUT( / OUTPUT( / name = WORD(.
 bool looksLikeBench(std::string_view line) {
   std::size_t at = 0;
@@ -74,7 +66,7 @@ bool looksLikeBench(std::string_view line) {
   std::string_view rest = skipBlanks(line.substr(at));
   if (word.empty() || rest.empty()) return false;
   if (rest[0] == '(')
-    return equalsIgnoringCase(word, "INPUT") || equalsIgnoringCase(word, "OUTPUT");
+    return tools::equalsIgnoringCase(word, "INPUT") || tools::equalsIgnoringCase(word, "OUTPUT");
   if (rest[0] != '=') return false;
   rest = skipBlanks(rest.substr(1));
   at = 0;

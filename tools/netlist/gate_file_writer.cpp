@@ -7,6 +7,9 @@
 #include <unordered_set>
 
 #include "circuit/gate.h"
+#include "tools/common/files.h"
+#include "tools/common/text.h"
+#include "tools/netlist/topological_order.h"
 
 namespace netlist {
 
@@ -43,8 +46,6 @@ bool checkDefined(const Netlist& netlist, Diagnostics& diagnostics) {
 // Iterative depth-first search; a gate met again while still on the stack
 // closes a loop.
 bool orderGates(const Netlist& netlist, std::vector<SignalId>& order, Diagnostics& diagnostics) {
-  enum Mark : unsigned char { Fresh, Open, Done };
-  std::vector<Mark> mark(netlist.signals.size(), Fresh);
   std::vector<SignalId> byDefinition;
   for (SignalId id = 0; id < netlist.signals.size(); ++id) {
     if (netlist.signals[id].kind == SignalKind::Logic) byDefinition.push_back(id);
@@ -56,48 +57,19 @@ bool orderGates(const Netlist& netlist, std::vector<SignalId>& order, Diagnostic
       !std::is_sorted(byDefinition.begin(), byDefinition.end(), earlier)) {
     std::stable_sort(byDefinition.begin(), byDefinition.end(), earlier);
   }
-  struct Frame {
-    SignalId signal;
-    std::uint32_t nextFanin;
+  std::vector<std::uint32_t> loop;
+  const auto degree = [&](SignalId id) { return netlist.signals[id].faninCount; };
+  const auto source = [&](SignalId id, std::uint32_t k) {
+    const SignalId input = netlist.fanin[netlist.signals[id].faninBegin + k];
+    return netlist.signals[input].kind == SignalKind::Logic ? input : kNoNode;
   };
-  std::vector<Frame> stack;
-  order.reserve(byDefinition.size());
-  for (SignalId root : byDefinition) {
-    if (mark[root] != Fresh) continue;
-    mark[root] = Open;
-    stack.push_back({root, 0});
-    while (!stack.empty()) {
-      Frame& frame = stack.back();
-      const Signal& signal = netlist.signals[frame.signal];
-      if (frame.nextFanin == signal.faninCount) {
-        mark[frame.signal] = Done;
-        order.push_back(frame.signal);
-        stack.pop_back();
-        continue;
-      }
-      const SignalId source = netlist.fanin[signal.faninBegin + frame.nextFanin++];
-      if (netlist.signals[source].kind != SignalKind::Logic || mark[source] == Done) continue;
-      if (mark[source] == Open) {
-        // Named in signal order: `source` feeds the top frame, and each frame
-        // feeds the one below it, down to `source` again.
-        std::string path = shownName(netlist, source);
-        std::size_t shown = 0;
-        for (std::size_t i = stack.size(); i-- > 0;) {
-          if (++shown > 8) {
-            path += " -> ...";
-            break;
-          }
-          path += " -> " + shownName(netlist, stack[i].signal);
-          if (stack[i].signal == source) break;
-        }
-        diagnostics.error(netlist.signals[source].definedOn, "combinational loop: " + path);
-        return false;
-      }
-      mark[source] = Open;
-      stack.push_back({source, 0});
-    }
+  if (topologicalOrder(netlist.signals.size(), byDefinition, degree, source, order, loop)) {
+    return true;
   }
-  return true;
+  diagnostics.error(
+      netlist.signals[loop.front()].definedOn,
+      "combinational loop: " + loopText(loop, [&](SignalId id) { return shownName(netlist, id); }));
+  return false;
 }
 
 // A name that is a positive gate number written the way the gate file writes
@@ -339,15 +311,6 @@ bool isPrintable(std::string_view text) {
   return true;
 }
 
-std::string counted(std::size_t count, const char* noun) {
-  return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
-}
-
-std::string baseName(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
 // The summary counts the parts of wide gates: a dry run of those gates
 // only, from the same numbering state, tells how many.
 bool Writer::countParts(const std::vector<SignalId>& gates, std::size_t& parts) {
@@ -367,17 +330,18 @@ bool Writer::countParts(const std::vector<SignalId>& gates, std::size_t& parts) 
 std::string Writer::summary(const WriteOptions& options, std::size_t gates,
                             std::size_t parts) const {
   std::string line = "! " + options.tool;
-  const std::string name = options.source == "-" ? "standard input" : baseName(options.source);
+  const std::string name =
+      options.source == "-" ? "standard input" : tools::baseName(options.source);
   if (name.size() <= 100 && isPrintable(name)) line += " from " + name;
-  line += ": " + counted(netlist_.inputs.size(), "input") + ", " + counted(gates, "gate") + ", " +
-          counted(netlist_.outputs.size(), "output");
+  line += ": " + tools::counted(netlist_.inputs.size(), "input") + ", " +
+          tools::counted(gates, "gate") + ", " + tools::counted(netlist_.outputs.size(), "output");
   if (!netlist_.flipFlops.empty()) {
     line += "; " + std::to_string(netlist_.flipFlops.size()) + " " +
             (netlist_.flipFlops.size() == 1 ? options.flipFlopOne : options.flipFlopMany) + " cut";
   }
-  if (parts > 0) line += "; " + counted(parts, "part") + " of wide gates";
+  if (parts > 0) line += "; " + tools::counted(parts, "part") + " of wide gates";
   if (netlist_.skippedCells > 0) {
-    line += "; " + counted(netlist_.skippedCells, "cell") + " without logic skipped";
+    line += "; " + tools::counted(netlist_.skippedCells, "cell") + " without logic skipped";
   }
   return line + "\n";
 }

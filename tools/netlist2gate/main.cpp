@@ -3,6 +3,7 @@
 // reads, with flip-flops cut and the source's names kept in comment blocks.
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tools/common/command_line.h"
@@ -25,87 +26,103 @@ constexpr tools::ToolInfo kTool = {
     "A BLIF hierarchy is flattened; a signal nothing drives becomes an input node.\n"
     "Errors are reported as FILE:LINE: message, with exit status 1.\n"};
 
-int run(int argc, char** argv) {
-  tools::CommandLine commandLine(kTool);
+struct Options {
   std::string input;
   std::string output;
   std::string formatName;
-  commandLine.app().add_option("IN", input)->required();
-  commandLine.app().add_option("OUT.gate", output);
-  commandLine.app()
-      .add_option("--format", formatName, "read IN as NAME: " + netlist::formatWords())
-      ->option_text("NAME");
   bool strict = false;
   bool keepCells = false;
-  commandLine.app().add_flag("--strict", strict,
-                             "refuse a signal that is used but never driven (BLIF)");
-  commandLine.app().add_flag("--keep-cells", keepCells,
-                             "keep each BLIF cover and each LUT one node, its logic in "
-                             "'! functions:'");
   std::vector<std::string> libraries;
   std::string top;
-  commandLine.app()
-      .add_option("--liberty", libraries,
-                  "read IN as standard-cell Verilog with the cells of LIB (.lib or .lib.gz; "
-                  "may be given again)")
+};
+
+void addOptions(tools::CommandLine& commandLine, Options& options) {
+  CLI::App& app = commandLine.app();
+  app.add_option("IN", options.input)->required();
+  app.add_option("OUT.gate", options.output);
+  app.add_option("--format", options.formatName, "read IN as NAME: " + netlist::formatWords())
+      ->option_text("NAME");
+  app.add_flag("--strict", options.strict, "refuse a signal that is used but never driven (BLIF)");
+  app.add_flag("--keep-cells", options.keepCells,
+               "keep each BLIF cover and each LUT one node, its logic in '! functions:'");
+  app.add_option("--liberty", options.libraries,
+                 "read IN as standard-cell Verilog with the cells of LIB (.lib or .lib.gz; "
+                 "may be given again)")
       ->allow_extra_args(false)
       ->option_text("LIB");
-  commandLine.app()
-      .add_option("--top", top,
-                  "with --liberty: the top module (default: the one no other module "
-                  "instantiates)")
+  app.add_option("--top", options.top,
+                 "with --liberty: the top module (default: the one no other module "
+                 "instantiates)")
       ->option_text("MODULE");
+}
+
+// The format of standard input without --format, from its first statement;
+// null after a message.
+const netlist::Format* guessedFormat(const std::string& text, netlist::Diagnostics& diagnostics) {
+  const netlist::Format* format = netlist::guessFormat(text).format;
+  if (format != nullptr) return format;
+  if (text.empty()) {
+    diagnostics.fileError("the netlist has no outputs");
+  } else {
+    diagnostics.error("cannot tell the format of standard input; give --format NAME (" +
+                      netlist::formatWords() + ")");
+  }
+  return nullptr;
+}
+
+// The netlist of `text`, in its format or, with --liberty, as cell Verilog.
+bool readCircuit(const Options& options, const netlist::Format& format, std::string& text,
+                 netlist::Netlist& circuit, netlist::Diagnostics& diagnostics) {
+  if (options.libraries.empty()) {
+    netlist::ReadOptions read;
+    read.strict = options.strict;
+    read.keepCells = options.keepCells;
+    return netlist::readNetlist(format, text, read, circuit, diagnostics);
+  }
+  if (std::string_view(format.name) != "verilog") {
+    diagnostics.error(std::string("--liberty reads Verilog, not ") + format.title);
+    return false;
+  }
+  netlist::CellLibrary cells;
+  for (const std::string& library : options.libraries) {
+    netlist::Diagnostics libraryDiagnostics(tools::displayName(library), kTool.name);
+    if (!netlist::readLibertyFile(library, cells, libraryDiagnostics)) return false;
+  }
+  // The text goes as soon as it is read, before the gates are made.
+  return netlist::readCellVerilog(std::move(text), cells, options.top, circuit, diagnostics);
+}
+
+int run(int argc, char** argv) {
+  tools::CommandLine commandLine(kTool);
+  Options options;
+  addOptions(commandLine, options);
   if (const auto status = commandLine.parse(argc, argv)) return *status;
 
-  netlist::ReadOptions readOptions;
-  readOptions.strict = strict;
-  readOptions.keepCells = keepCells;
+  const std::string& input = options.input;
   const std::string shown = tools::isStandardStream(input) ? "-" : input;
   netlist::Diagnostics diagnostics(tools::displayName(input), kTool.name);
   bool failed = false;
-  const netlist::Format* format = netlist::chooseFormat(formatName, shown, failed, diagnostics);
+  const netlist::Format* format =
+      netlist::chooseFormat(options.formatName, shown, failed, diagnostics);
   if (failed) return 1;
   const std::string inputs[] = {input};
-  if (!tools::checkOutput(kTool.name, output, inputs)) return 1;
+  if (!tools::checkOutput(kTool.name, options.output, inputs)) return 1;
   std::string text;
   if (!tools::readInput(kTool.name, input, text)) return 1;
-  if (format == nullptr) {
-    format = netlist::guessFormat(text).format;
-    if (format == nullptr) {
-      if (text.empty()) {
-        diagnostics.fileError("the netlist has no outputs");
-      } else {
-        diagnostics.error("cannot tell the format of standard input; give --format NAME (" +
-                          netlist::formatWords() + ")");
-      }
-      return 1;
-    }
-  }
-  if (!libraries.empty() && std::string_view(format->name) != "verilog") {
-    diagnostics.error(std::string("--liberty reads Verilog, not ") + format->title);
-    return 1;
-  }
-  netlist::CellLibrary cells;
-  for (const std::string& library : libraries) {
-    netlist::Diagnostics libraryDiagnostics(tools::displayName(library), kTool.name);
-    if (!netlist::readLibertyFile(library, cells, libraryDiagnostics)) return 1;
-  }
+  if (format == nullptr && (format = guessedFormat(text, diagnostics)) == nullptr) return 1;
   netlist::Netlist circuit;
-  if (libraries.empty() ? !netlist::readNetlist(*format, text, readOptions, circuit, diagnostics)
-                        : !netlist::readCellVerilog(text, cells, top, circuit, diagnostics)) {
-    return 1;
-  }
-  netlist::WriteOptions options;
-  options.tool = kTool.name;
-  options.source = shown;
-  options.flipFlopOne = format->flipFlopOne;
-  options.flipFlopMany = format->flipFlopMany;
+  if (!readCircuit(options, *format, text, circuit, diagnostics)) return 1;
+  netlist::WriteOptions write;
+  write.tool = kTool.name;
+  write.source = shown;
+  write.flipFlopOne = format->flipFlopOne;
+  write.flipFlopMany = format->flipFlopMany;
   // Large circuits: the source text goes before the gate file is made, and
   // the gate file goes out block by block.
   std::string().swap(text);
-  tools::OutputFile file(kTool.name, output, inputs);
+  tools::OutputFile file(kTool.name, options.output, inputs);
   const netlist::GateFileSink sink = [&file](std::string_view block) { return file.write(block); };
-  return netlist::writeGateFile(circuit, options, sink, diagnostics) && file.commit() ? 0 : 1;
+  return netlist::writeGateFile(circuit, write, sink, diagnostics) && file.commit() ? 0 : 1;
 }
 
 }  // namespace
