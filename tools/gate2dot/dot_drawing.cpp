@@ -292,11 +292,13 @@ class Folding {
   }
 
   // Whether the drawing at `reach` has at most `most` nodes and its edges
-  // pass at most kPassedRanksPerNode times as many ranks.
+  // pass at most kPassedRanksPerNode times as many ranks, counting no more
+  // nodes than the default allows: a larger bound buys nodes, not ranks.
   [[nodiscard]] bool fits(std::size_t reach, bool feeders, std::size_t most,
                           const Gate& outputNode) const {
     return count(reach, feeders) <= most &&
-           passedRanks(reach, feeders, outputNode) <= most * kPassedRanksPerNode;
+           passedRanks(reach, feeders, outputNode) <=
+               std::min(most, kDefaultMaxNodes) * kPassedRanksPerNode;
   }
 
   // The largest reach of at least `least` whose drawing fits; kAll when
