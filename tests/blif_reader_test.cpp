@@ -489,4 +489,30 @@ TEST(BlifProof, Iwls05FilesAreTheirSourcesCircuits) {
   }
 }
 
+// ITC-99's optimised BLIF files: each uses one signal that nothing drives
+// nor declares, an input node here; each converts and is proven.
+TEST(BlifProof, Itc99FilesAreTheirSourcesCircuits) {
+  const std::string abc = abcPath();
+  if (abc.empty()) GTEST_SKIP() << "needs berkeley-abc (Debian package berkeley-abc) on PATH";
+  std::vector<std::string> files;
+  for (const char* circuit :
+       {"b01", "b02", "b03", "b04", "b07", "b12", "b13", "b14", "b15", "b20", "b21", "b22"}) {
+    for (const std::string& file :
+         mirroredFiles("AnmolSinghNarwariya/ITC99_benchmark_circuits", circuit, "_opt_C.blif")) {
+      files.push_back(file);
+    }
+  }
+  if (files.empty()) {
+    GTEST_SKIP() << "needs the mirror of AnmolSinghNarwariya/ITC99_benchmark_circuits";
+  }
+  for (const std::string& source : files) {
+    const RunResult run = runProgram(NETLIST2GATE_EXE, {source});
+    EXPECT_NE(run.err.find(": warning: signal '"), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("\n! undriven inputs: "), std::string::npos) << source;
+    proveEquivalent(source);
+    std::remove(source.c_str());
+    rmdir(source.substr(0, source.rfind('/')).c_str());
+  }
+}
+
 }  // namespace

@@ -96,6 +96,85 @@ TEST(Netlist2gate, NamesTheFormatItCannotRead) {
   for (const std::string& path : {verilog, blif, odd}) std::remove(path.c_str());
 }
 
+// Nothing is no circuit: an input without outputs is an error in every
+// front end, on standard input too; a byte-order mark and old Mac line ends
+// read as if they were not there, and odd bytes in names show as escapes.
+TEST(Netlist2gate, RefusesNothingAndReadsOddBytes) {
+  struct Row {
+    const char* extension;  // of the input file; "" for standard input
+    std::vector<std::string> options;
+    std::string bytes;
+    std::string err;  // "FILE" stands for the input's name in messages
+    std::string out;  // the gate lines after the comment blocks
+  };
+  const Row rows[] = {
+      {".bench", {}, "", "FILE: the netlist has no outputs\n", ""},
+      {".blif", {}, "", "FILE: the netlist has no outputs\n", ""},
+      {".blif", {}, ".model m\n.inputs a\n.end\n", "FILE: the netlist has no outputs\n", ""},
+      {".aag", {}, "aag 1 1 0 0 0\n2\n", "FILE: the netlist has no outputs\n", ""},
+      {".aig", {}, "aig 1 1 0 0 0\n", "FILE: the netlist has no outputs\n", ""},
+      {".v", {}, "module m(a); input a; endmodule\n", "FILE: the netlist has no outputs\n", ""},
+      {"", {}, "", "standard input: the netlist has no outputs\n", ""},
+      {"", {"--format", "bench"}, "", "standard input: the netlist has no outputs\n", ""},
+      {".blif",
+       {},
+       "\xEF\xBB\xBF.model m\r.inputs a\r.outputs y\r.names a y\r0 1\r.end\r",
+       "",
+       "IN 1\n2 INV 1\nOUT 2\n"},
+      {".v",
+       {},
+       "\xEF\xBB\xBFmodule m(a, y);\rinput a;\routput y;\rnot (y, a);\rendmodule\r",
+       "",
+       "IN 1\n2 INV 1\nOUT 2\n"},
+      {"", {}, "\xEF\xBB\xBFINPUT(a)\rOUTPUT(y)\ry = NOT(a)\r", "", "IN 1\n2 INV 1\nOUT 2\n"},
+      {".aag",
+       {},
+       "\xEF\xBB\xBF"
+       "aag 2 1 0 1 1\r2\r4\r4 3 2\r",
+       "",
+       "IN 1\n2 INV 1\n3 AND 1 2\nOUT 3\n"},
+      {".blif",
+       {},
+       ".model m\n.inputs a\n.outputs y\n.names a\x7f y\n1 1\n",
+       "FILE:4: unexpected control character (code 127)\n",
+       ""},
+      {".blif",
+       {"--strict"},
+       ".model m\n.outputs y\n.names caf\xe9 y\n1 1\n",
+       "FILE:3: undefined signal 'caf\\xe9'\n",
+       ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.bytes);
+    const std::string input = temporaryFile(row.bytes, *row.extension ? row.extension : ".in");
+    std::vector<std::string> args = row.options;
+    RunOptions options;
+    if (*row.extension) {
+      args.push_back(input);
+    } else {
+      args.push_back("-");
+      options.stdinPath = input;
+    }
+    const RunResult run = runProgram(NETLIST2GATE_EXE, args, options);
+    std::string err = row.err;
+    for (std::size_t at; (at = err.find("FILE")) != std::string::npos;) err.replace(at, 4, input);
+    EXPECT_EQ(run.err, err);
+    std::string body;
+    for (std::size_t start = 0, end; (end = run.out.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+      if (run.out[start] != '!') body += run.out.substr(start, end - start + 1);
+    }
+    EXPECT_EQ(body, row.out);
+    EXPECT_EQ(run.status, row.out.empty() ? 1 : 0);
+    std::remove(input.c_str());
+  }
+  const std::string empty = temporaryFile("", ".bench");
+  const RunResult bench = runProgram(BENCH2GATE_EXE, {empty});
+  EXPECT_EQ(bench.err, empty + ": the netlist has no outputs\n");
+  EXPECT_EQ(bench.status, 1);
+  std::remove(empty.c_str());
+}
+
 TEST(Netlist2gate, CommandLine) {
   expectHelpAndVersion(runNetlist2gate, "netlist2gate", "Usage: netlist2gate IN [OUT.gate]\n");
   EXPECT_NE(runNetlist2gate({"--help"})

@@ -383,6 +383,10 @@ TEST(Verilog2gate, YosysMessagesNameTheUsersFileAndNothingIsWritten) {
   write(bad, "module m(input a, output y);\n  assign y = a +;\nendmodule\n");
   write(odd, "module m(input a, output y);\n  assign y = a \xff\xfe;\nendmodule\n");
   write(warned, "module m(input a, output y);\n  assign y = a & b;\nendmodule\n");
+  const std::string comment = folder + "/comment.v";
+  const std::string hollow = folder + "/hollow.v";
+  write(comment, "// no module here\n");
+  write(hollow, "module m(input a);\nendmodule\n");
   const std::string target = folder + "/out.gate";
   write(target, "old\n");
   const std::string failed = "verilog2gate: Yosys could not read or map the design\n";
@@ -395,6 +399,8 @@ TEST(Verilog2gate, YosysMessagesNameTheUsersFileAndNothingIsWritten) {
       {{odd, "-o", target}, odd + ":2: ERROR: syntax error, unexpected end of file\n" + failed},
       {{dataPath("verilog/keeps.v"), "--top", "nope", "-o", target},
        "ERROR: Module `nope' not found!\n" + failed},
+      {{comment, "-o", target}, comment + ": no module to read\n"},
+      {{hollow, "-o", target}, hollow + ": no module with anything in it to convert\n"},
       {{warned, "-o", target},
        warned + ":2: Warning: Identifier `\\b' is implicitly declared.\n" + warned +
            ":2: undefined signal 'b'\n"},
@@ -408,7 +414,8 @@ TEST(Verilog2gate, YosysMessagesNameTheUsersFileAndNothingIsWritten) {
   }
   std::vector<std::string> left = entriesOf(folder);
   std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"bad design.v", "odd.v", "out.gate", "warned.v"}))
+  EXPECT_EQ(left, (std::vector<std::string>{"bad design.v", "comment.v", "hollow.v", "odd.v",
+                                            "out.gate", "warned.v"}))
       << "the work folder is removed";
   removeFolder(folder);
 }
@@ -461,6 +468,23 @@ TEST(Verilog2gate, AFatalSignalEndsYosysAndRemovesTheFolder) {
     rmdir(work.c_str());
     removeFolder(folder);
   }
+}
+
+// A cell netlist goes to netlist2gate --liberty as it is, with the libraries
+// and --top.
+TEST(Verilog2gate, CellNetlistsGoToNetlist2gateWithTheirLibraries) {
+  const std::string library = sharedCircuitPath("cells/sky130hd_tt.lib.gz");
+  if (library.empty()) GTEST_SKIP() << "shared circuits absent: ../shared/circuits";
+  const std::string design = std::string(TEST_DATA_DIR) + "/../../examples/c17_sky130.v";
+  const RunResult direct = runProgram(NETLIST2GATE_EXE, {"--liberty", library, design});
+  ASSERT_EQ(direct.status, 0) << direct.err;
+  expectRun(runVerilog2gate({"--liberty", library, design}), direct.out, 0);
+  const RunResult top = runVerilog2gate({"--liberty", library, "--top", "nope", design});
+  EXPECT_EQ(top.err, "netlist2gate: no module 'nope' in '" + design + "'\n");
+  EXPECT_EQ(top.status, 1);
+  const RunResult two = runVerilog2gate({"--liberty", library, design, design});
+  EXPECT_EQ(two.err, "verilog2gate: --liberty takes one DESIGN.v, a cell netlist\n");
+  EXPECT_EQ(two.status, 1);
 }
 
 // Why the Yosys route cannot be proven here, or "".

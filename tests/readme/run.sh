@@ -27,6 +27,8 @@ else
 fi
 
 git clone -q "$root" "$scratch/clone"
+# The shared circuits sit beside a checkout; a block may name them as ../shared.
+[ ! -d "$root/../shared" ] || ln -s "$(cd "$root/../shared" && pwd)" "$scratch/shared"
 git -C "$root" diff --binary HEAD >"$scratch/uncommitted.diff"
 [ ! -s "$scratch/uncommitted.diff" ] || git -C "$scratch/clone" apply "$scratch/uncommitted.diff"
 mkdir "$scratch/home" "$scratch/blocks"

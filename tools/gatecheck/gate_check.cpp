@@ -598,6 +598,11 @@ FileReport checkGateFile(std::string_view name, std::string_view bytes,
     // Only a circuit read in full tells which numbers name no node.
     std::vector<Warning> names;
     checkNamesBlock(bytes, report.read ? &index : nullptr, names);
+    // Like every warning, none past where reading stopped (a long comment
+    // line's tail may have stopped it).
+    names.erase(std::find_if(names.begin(), names.end(),
+                             [&](const Warning& w) { return w.line > report.where.line; }),
+                names.end());
     const std::size_t before = warnings.size();
     warnings.insert(warnings.end(), std::make_move_iterator(names.begin()),
                     std::make_move_iterator(names.end()));

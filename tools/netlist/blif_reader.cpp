@@ -266,7 +266,9 @@ bool BlifParser::finish() {
 // skipped up to its `.end`, with a warning.
 class Splitter {
  public:
-  Splitter() = default;
+  /// With a `direct` parser, the first model's statements go straight to it
+  /// and none is kept: a file without .subckt needs no second pass.
+  explicit Splitter(BlifParser* direct) : direct_(direct) {}
 
   bool add(std::int64_t line, const std::vector<std::string_view>& words);
   std::vector<Model>& models() { return models_; }
@@ -279,6 +281,7 @@ class Splitter {
   std::vector<Model> models_;
   std::vector<std::string_view> words_;
   std::vector<std::int64_t> exdcLines_;
+  BlifParser* direct_;
   bool open_ = false;  // a model takes statements
   bool exdc_ = false;  // inside an .exdc network
 };
@@ -313,6 +316,7 @@ bool Splitter::add(std::int64_t line, const std::vector<std::string_view>& words
     models_.push_back({{}, line, {}, {}});
     open_ = true;
   }
+  if (direct_ != nullptr) return models_.size() > 1 || direct_->statement(line, words, false);
   Model& model = models_.back();
   if (word == ".inputs" || word == ".outputs") {
     for (std::size_t i = 1; i < words.size(); ++i) model.ports.insert(words[i]);
@@ -518,12 +522,13 @@ bool readBlif(std::string_view text, Netlist& netlist, Diagnostics& diagnostics)
 
 bool readBlif(std::string_view text, Netlist& netlist, Diagnostics& diagnostics,
               const ReadOptions& options) {
-  Splitter splitter;
+  BlifParser parser(netlist, diagnostics, options);
+  const bool hierarchy = text.find(".subckt") != std::string_view::npos;
+  Splitter splitter(hierarchy ? nullptr : &parser);
   if (!splitStatements(text, splitter, diagnostics)) return false;
   std::vector<Model>& models = splitter.models();
-  BlifParser parser(netlist, diagnostics, options);
   Flattener flattener(splitter, parser, diagnostics);
-  if (!flattener.run()) return false;
+  if (hierarchy && !flattener.run()) return false;
   for (std::int64_t line : splitter.exdcLines()) {
     diagnostics.warning(line, "the external don't-care network ('.exdc') is skipped");
   }

@@ -193,7 +193,12 @@ bool Reader::read(const Json& document, std::string& topName) {
       topName = name;
     }
   }
-  if (top == nullptr) return fail("Yosys found no top module");
+  if (top == nullptr) {
+    // Yosys takes a module without a body for a black box, and no top then.
+    diagnostics_.fileError(modules.empty() ? "no module to read"
+                                           : "no module with anything in it to convert");
+    return false;
+  }
   moduleLine_ = std::max<std::int64_t>(1, lineOf(member(*top, "attributes"), options_.sourceFile));
   drivers_[kZero].kind = Kind::Constant;
   drivers_[kOne].kind = Kind::Constant;
