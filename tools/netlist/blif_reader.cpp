@@ -377,15 +377,17 @@ bool Flattener::emit(std::size_t model, const std::string& prefix, const Binding
                      std::size_t depth) {
   // Deeper than any design, and a bound on the recursion.
   constexpr std::size_t kMaxDepth = 200;
-  // Statements a flattened file may hold: an exponential hierarchy stops here.
-  constexpr std::size_t kMaxStatements = std::size_t{1} << 27;
+  // Statements a flattened file may hold (about half a gigabyte of netlist):
+  // a hierarchy that doubles at each level stops here, not when memory ends.
+  constexpr std::size_t kMaxStatements = std::size_t{1} << 22;
   open_[model] = true;
   std::unordered_map<std::size_t, std::size_t> counts;
   std::vector<std::string> names;
   std::vector<std::string_view> words;
   for (const Statement& statement : models_[model].statements) {
     if (++statements_ > kMaxStatements) {
-      diagnostics_.error(statement.line, "the flattened hierarchy is too large");
+      diagnostics_.error(statement.line, "the flattened hierarchy is too large (over " +
+                                             std::to_string(kMaxStatements) + " statements)");
       return false;
     }
     const std::span<const std::string_view> given = splitter_.words(statement);

@@ -10,7 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "tools/netlist/bench_reader.h"
+#include "tools/netlist/netlist.h"
 #include "tools/netlist/verilog_lexer.h"
 
 namespace netlist::verilog {
