@@ -35,13 +35,22 @@ std::string trimmed(std::string_view text) {
   return out;
 }
 
-class Expansion {
+// Instances of library cells are expanded as the parser reads them; the
+// others are checked once the modules are known.
+class Expansion : public verilog::InstanceTaker {
  public:
-  Expansion(ModuleGraph& graph, const CellLibrary& library, Netlist& netlist,
-            Diagnostics& diagnostics)
-      : graph_(graph), library_(library), netlist_(netlist), diagnostics_(diagnostics) {}
+  Expansion(const CellLibrary& library, Diagnostics& diagnostics)
+      : library_(library), diagnostics_(diagnostics) {}
 
-  bool run(const std::unordered_set<std::string>& modules);
+  Result take(ModuleGraph& graph, std::uint32_t instance) override {
+    graph_ = &graph;
+    const Instance& read = graph.instances[instance];
+    const LibertyCell* cell = library_.find(graph.textAt(read.cellOffset, read.cellLength));
+    if (cell == nullptr) return Result::Kept;
+    return expand(instance, *cell) ? Result::Taken : Result::Failed;
+  }
+  /// The instances of `graph` that no library cell took.
+  bool check(ModuleGraph& graph, const std::unordered_set<std::string>& modules);
   std::vector<PreparedFunction> prepared;
 
  private:
@@ -55,12 +64,11 @@ class Expansion {
                const std::string& what, std::uint32_t& out);
   bool operandsOf(const PreparedFunction& function, const Instance& instance,
                   const LibertyCell& cell, std::vector<Operand>& operands);
-  std::uint32_t newNet() { return graph_.newNet(); }
+  std::uint32_t newNet() { return graph_->newNet(); }
   bool drive(std::uint32_t net, Node node, const std::vector<Operand>& operands, std::int64_t line);
 
-  ModuleGraph& graph_;
+  ModuleGraph* graph_ = nullptr;  ///< the module being read
   const CellLibrary& library_;
-  Netlist& netlist_;
   Diagnostics& diagnostics_;
   std::unordered_map<std::string, std::uint32_t> preparedByText_;  ///< "cell\npin text"
   // Per instance being expanded.
@@ -68,26 +76,21 @@ class Expansion {
   std::vector<std::uint32_t> stateNets_;
 };
 
-bool Expansion::run(const std::unordered_set<std::string>& modules) {
-  for (std::uint32_t i = 0; i < graph_.instances.size(); ++i) {
-    const Instance& instance = graph_.instances[i];
-    const std::string_view cellName = graph_.textAt(instance.cellOffset, instance.cellLength);
-    const LibertyCell* cell = library_.find(cellName);
-    if (cell != nullptr) {
-      if (!expand(i, *cell)) return false;
-      continue;
-    }
+bool Expansion::check(ModuleGraph& graph, const std::unordered_set<std::string>& modules) {
+  for (const Instance& instance : graph.instances) {
+    if (instance.taken) continue;
+    const std::string_view cellName = graph.textAt(instance.cellOffset, instance.cellLength);
     if (modules.count(std::string(cellName)) != 0) {
       return fail(instance.line, "an instance of module " + quoted(cellName) +
                                      ": a hierarchy is not flattened here (flatten it with Yosys "
                                      "first)");
     }
     if (instance.connectionCount == 0) {
-      ++netlist_.skippedCells;
+      ++graph.skippedCells;
       continue;
     }
     return fail(instance.line, "cell " + quoted(cellName) + " of instance " +
-                                   quoted(graph_.textAt(instance.nameOffset, instance.nameLength)) +
+                                   quoted(graph.textAt(instance.nameOffset, instance.nameLength)) +
                                    " is in no Liberty file given");
   }
   return true;
@@ -96,12 +99,12 @@ bool Expansion::run(const std::unordered_set<std::string>& modules) {
 // Each pin's connection, by name or in the library's pin order.
 bool Expansion::connect(const Instance& instance, const LibertyCell& cell) {
   pinConnection_.assign(cell.pins.size(), nullptr);
-  const std::string instanceName(graph_.textAt(instance.nameOffset, instance.nameLength));
+  const std::string instanceName(graph_->textAt(instance.nameOffset, instance.nameLength));
   for (std::uint32_t k = 0; k < instance.connectionCount; ++k) {
-    const Connection& connection = graph_.connections[instance.connectionBegin + k];
+    const Connection& connection = graph_->connections[instance.connectionBegin + k];
     int pin = static_cast<int>(k);
     if (connection.pinLength > 0) {
-      const std::string_view name = graph_.textAt(connection.pinOffset, connection.pinLength);
+      const std::string_view name = graph_->textAt(connection.pinOffset, connection.pinLength);
       pin = cell.pinIndex(name);
       if (pin < 0 && cell.isPowerPin(name)) continue;
       if (pin < 0) {
@@ -208,49 +211,49 @@ bool Expansion::operandsOf(const PreparedFunction& function, const Instance& ins
       return fail(instance.line,
                   "pin " + quoted(cell.pins[static_cast<std::size_t>(source.pin)].name) +
                       " of instance " +
-                      quoted(graph_.textAt(instance.nameOffset, instance.nameLength)) + " (" +
+                      quoted(graph_->textAt(instance.nameOffset, instance.nameLength)) + " (" +
                       cell.name + ") is not connected");
     }
-    operands.push_back(graph_.bits[connection->bitBegin]);
+    operands.push_back(graph_->bits[connection->bitBegin]);
   }
   return true;
 }
 
 bool Expansion::drive(std::uint32_t net, Node node, const std::vector<Operand>& operands,
                       std::int64_t line) {
-  Net& entry = graph_.nets[net];
+  Net& entry = graph_->nets[net];
   const std::int32_t first = entry.drivenOn != 0 ? entry.drivenOn : entry.inputOn;
   if (first != 0) {
-    return fail(line, "signal " + quoted(graph_.netName(net)) + " defined twice (first on line " +
+    return fail(line, "signal " + quoted(graph_->netName(net)) + " defined twice (first on line " +
                           std::to_string(first) + ")");
   }
-  node.operandBegin = static_cast<std::uint32_t>(graph_.operands.size());
+  node.operandBegin = static_cast<std::uint32_t>(graph_->operands.size());
   node.operandCount = static_cast<std::uint32_t>(operands.size());
   node.owner = net;
   node.line = storedPosition(line);
-  graph_.operands.insert(graph_.operands.end(), operands.begin(), operands.end());
-  graph_.nodes.push_back(node);
-  entry.driver = static_cast<std::uint32_t>(graph_.nodes.size() - 1);
+  graph_->operands.insert(graph_->operands.end(), operands.begin(), operands.end());
+  graph_->nodes.push_back(node);
+  entry.driver = static_cast<std::uint32_t>(graph_->nodes.size() - 1);
   entry.drivenOn = storedPosition(line);
-  graph_.driven.push_back(net);
+  graph_->driven.push_back(net);
   return true;
 }
 
 bool Expansion::expand(std::uint32_t index, const LibertyCell& cell) {
-  const Instance instance = graph_.instances[index];
+  const Instance instance = graph_->instances[index];
   if (!connect(instance, cell)) return false;
   const bool hasLogic =
       !cell.states.empty() || std::any_of(cell.pins.begin(), cell.pins.end(), [](const auto& pin) {
         return pin.direction == LibertyPin::Direction::Output && !pin.function.empty();
       });
   if (!hasLogic) {
-    ++netlist_.skippedCells;
+    ++graph_->skippedCells;
     return true;
   }
   const auto netOf = [&](std::size_t pin) -> std::uint32_t {
     const Connection* connection = pinConnection_[pin];
     if (connection == nullptr) return kNone;
-    const Operand bit = graph_.bits[connection->bitBegin];
+    const Operand bit = graph_->bits[connection->bitBegin];
     return bit.kind == Operand::Net ? bit.index : kNone;
   };
   std::vector<bool> done(cell.pins.size(), false);
@@ -296,15 +299,15 @@ bool Expansion::expand(std::uint32_t index, const LibertyCell& cell) {
     const LibertyFunction& logic = prepared[function].function;
     if (logic.nodes.size() == 1 && logic.nodes[0].kind == FunctionNode::Name &&
         operands[0].kind == Operand::Net && prepared[function].operands[0].pin >= 0) {
-      graph_.states.push_back({stateNets_[s], operands[0].index, index});
+      graph_->states.push_back({stateNets_[s], operands[0].index, index});
       continue;
     }
     const std::uint32_t net = newNet();
-    graph_.cellOutputs.push_back({index, function});
+    graph_->cellOutputs.push_back({index, function});
     Node node{Op::Cell};
-    node.cell = static_cast<std::uint32_t>(graph_.cellOutputs.size() - 1);
+    node.cell = static_cast<std::uint32_t>(graph_->cellOutputs.size() - 1);
     if (!drive(net, node, operands, instance.line)) return false;
-    graph_.states.push_back({stateNets_[s], net, index});
+    graph_->states.push_back({stateNets_[s], net, index});
   }
   for (std::size_t p = 0; p < cell.pins.size(); ++p) {
     const LibertyPin& pin = cell.pins[p];
@@ -315,7 +318,7 @@ bool Expansion::expand(std::uint32_t index, const LibertyCell& cell) {
     if (net == kNone) {
       return fail(instance.line,
                   "output pin " + quoted(pin.name) + " of instance " +
-                      quoted(graph_.textAt(instance.nameOffset, instance.nameLength)) +
+                      quoted(graph_->textAt(instance.nameOffset, instance.nameLength)) +
                       " is connected to a constant");
     }
     if (pin.function.empty()) {
@@ -328,9 +331,9 @@ bool Expansion::expand(std::uint32_t index, const LibertyCell& cell) {
         !operandsOf(prepared[function], instance, cell, operands)) {
       return false;
     }
-    graph_.cellOutputs.push_back({index, function});
+    graph_->cellOutputs.push_back({index, function});
     Node node{Op::Cell};
-    node.cell = static_cast<std::uint32_t>(graph_.cellOutputs.size() - 1);
+    node.cell = static_cast<std::uint32_t>(graph_->cellOutputs.size() - 1);
     if (!drive(net, node, operands, instance.line)) return false;
   }
   return true;
@@ -341,7 +344,8 @@ bool Expansion::expand(std::uint32_t index, const LibertyCell& cell) {
 bool readCellVerilog(std::string text, const CellLibrary& library, std::string_view top,
                      Netlist& netlist, Diagnostics& diagnostics) {
   std::vector<ModuleGraph> modules;
-  if (!verilog::parseCellModules(text, modules, diagnostics)) return false;
+  Expansion expansion(library, diagnostics);
+  if (!verilog::parseCellModules(text, modules, diagnostics, &expansion)) return false;
   std::unordered_set<std::string> names;
   std::unordered_set<std::string> instantiated;
   for (const ModuleGraph& module : modules) {
@@ -390,9 +394,8 @@ bool readCellVerilog(std::string text, const CellLibrary& library, std::string_v
       return false;
     }
   }
-  Expansion expansion(graph, library, netlist, diagnostics);
-  if (!expansion.run(names)) return false;
-  // The connections are in the nodes now: 24 of the bytes per instance.
+  if (!expansion.check(graph, names)) return false;
+  netlist.skippedCells += graph.skippedCells;
   std::vector<Connection>().swap(graph.connections);
   std::vector<Operand>().swap(graph.bits);
   // The instance and cell names the folding writes in `! cells:` move out of
