@@ -32,7 +32,7 @@ build=$(realpath -m "${1:-$root/build-bench}")
 runs=3
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPATHSPAN_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j4 --target pathspan pathspan_bench circuit_gen gate2blif aig_gen floor >/dev/null
+cmake --build "$build" -j4 --target pathspan pathspan_bench circuit_gen gate2blif aig_gen floor cell_netlist_gen >/dev/null
 # The companions need CLI11 and nlohmann-json; without them their rows are left out.
 cmake --build "$build" -j4 --target gatecheck netlist2gate gatepaths >/dev/null 2>&1 || true
 gatecheck=$build/tools/gatecheck/gatecheck
@@ -242,4 +242,16 @@ if [ -x "$netlist2gate" ] && [ $huge = 0 ]; then
     awk -v n="$name" -v a="$ands" -v c="$conv" -v r="$rss" -v p="$timed" 'BEGIN {
       printf "%-22s %10d %9.3f %8.1f %7.1f %11.3f %7.2f\n", n, a, c, r / 1e6, r / a, p, c / p }'
   done
+fi
+
+# Standard cells: netlist2gate --liberty on a generated sky130 netlist of 10^6
+# instances (one in 8 a tap cell, one in 16 a flip-flop), its wall time and
+# peak memory per instance. Targets: under 5 s and under 300 bytes per instance.
+sky130=$shared/cells/sky130hd_tt.lib.gz
+if [ -x "$netlist2gate" ] && [ $huge = 0 ] && [ -f "$sky130" ]; then
+  cells=$data/cells-1e6.v
+  [ -s "$cells" ] || "$build/bench/cell_netlist_gen" 1000000 "$cells"
+  read -r conv rss _ < <("$bench" time $runs "$netlist2gate" --liberty "$sky130" "$cells" "$data/cells-1e6.gate")
+  awk -v c="$conv" -v r="$rss" 'BEGIN {
+    printf "\nnetlist2gate --liberty on 10^6 sky130 cells: %.3f s, %.1f MB, %.0f B per instance\n", c, r / 1e6, r / 1e6 }'
 fi
