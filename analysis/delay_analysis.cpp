@@ -18,16 +18,30 @@
 
 namespace {
 
-// Revisits of waiting nodes allowed per cell made before the labelled pass
-// takes over. The random DAG of 10^7 gates makes 1.3 per cell and stays here,
-// where its pass takes half the labelled pass's time; hyp makes 400 and
-// would take 14 times as long here. Building with
-// PATHSPAN_WITHOUT_LITERAL_WAVES hands every pass over at once.
+// Revisits of waiting nodes allowed per cell made before the labelled waves
+// take over. The random DAG of 10^7 gates makes 1.3 per cell and stays here;
+// hyp makes 400 and hands over after a few cheap waves. Without the literal
+// waves first, whole runs take 66% longer on that DAG, 32% renumbered and 48%
+// on hyp (bench/ablate.sh); PATHSPAN_WITHOUT_LITERAL_WAVES hands every pass
+// over at once.
 #ifndef PATHSPAN_WITHOUT_LITERAL_WAVES
 constexpr std::uint64_t kRevisitsPerCell = 4;
 #else
 constexpr std::uint64_t kRevisitsPerCell = 0;
 #endif
+
+// A node reached for the first time is processed in a later wave: its first
+// fan-out cell is asked for now, so that the walk down its list does not
+// wait on it then. Without it whole runs take 8.5% longer on the random DAG
+// of 10^7 gates and 4% on hyp (bench/ablate.sh;
+// PATHSPAN_WITHOUT_REACHED_PREFETCH builds the pass without).
+void prefetchFanouts(const Gate& gate) {
+#ifndef PATHSPAN_WITHOUT_REACHED_PREFETCH
+  __builtin_prefetch(gate.fanoutList);
+#else
+  (void)gate;
+#endif
+}
 
 // One wave's list of nodes, in order. Its items are malloc'ed; releaseWork frees them.
 struct WorkList {
@@ -72,6 +86,7 @@ void countArrival(Gate& gate) {
       target->minArrival = passedMin;
       target->longestPred = gate;
       target->shortestPred = gate;
+      prefetchFanouts(*target);
       if (!append(next, target)) return false;
       continue;
     }
@@ -109,8 +124,10 @@ struct HandOver {
   std::uint64_t revisits = 0;
   for (std::uint64_t wave = 0; ok && current.size > 0; ++wave) {
     if (revisits >= handOver.revisitsPerCell * cells || wave == handOver.atWave) {
+      releaseWork(next);
       ok = current.size < UINT32_MAX &&
            propagateLabelledWaves(current.items, static_cast<std::uint32_t>(current.size));
+      if (current.size < UINT32_MAX) current = WorkList{};  // the labelled waves freed it
       break;
     }
     bool anyReady = false;

@@ -26,16 +26,6 @@
 
 namespace {
 
-// Asks for the line at `address` ahead of its use. PATHSPAN_WITHOUT_PASS_PREFETCH
-// turns every such hint off, so that bench/ablate.sh can show what they gain.
-inline void prefetch(const void* address) {
-#ifndef PATHSPAN_WITHOUT_PASS_PREFETCH
-  __builtin_prefetch(address);
-#else
-  (void)address;
-#endif
-}
-
 constexpr std::uint32_t kNone = UINT32_MAX;
 constexpr int kLabelBits = 62;
 constexpr std::uint64_t kLabelEnd = std::uint64_t{1} << kLabelBits;
@@ -65,18 +55,6 @@ struct CellHeap {
   std::uint32_t capacity = 0;
 };
 
-// The next ready cells of this wave, taken from `now` ahead of their turn
-// so that their records and fan-out cells are fetched while earlier cells
-// are processed: a walk down one fan-out list after another otherwise waits
-// on memory at every step. Sorted by label; every cell here comes before
-// every cell still in `now`, so the cells leave in the order `now` alone
-// would give.
-struct ReadyWindow {
-  static constexpr std::uint32_t kCells = 16;
-  std::uint32_t cell[kCells + 1];
-  std::uint32_t count = 0;
-};
-
 // Everything the pass allocates. While a node has a cell still to process,
 // its `arrived` field holds the first cell's number, as -1 - number, and the
 // count lives in that cell; once it is processed (and was never in the input
@@ -89,7 +67,6 @@ struct Pass {
   std::uint32_t waveStart = 0;                       // cells from here on were made in this wave
   std::uint32_t head = kNone;                        // first cell still to process, in list order
   CellHeap now;                                      // ready cells of this wave
-  ReadyWindow window;                                // the first of them, out of `now`
   CellHeap later;                                    // ready cells of the next wave
   std::uint64_t rangeCapacity[kLabelBits + 1] = {};  // most cells a label range of 2^i may hold
 
@@ -218,9 +195,7 @@ bool push(Pass& pass, CellHeap& heap, std::uint32_t cell) {
   return true;
 }
 
-// The hole left at the top goes down to a leaf along the smaller children,
-// with no branch on the comparison (the way down is a coin toss), and the
-// heap's last cell rises from there: it belongs near the bottom anyway.
+// The heap's last cell takes the top and sinks below every smaller child.
 std::uint32_t pop(const Pass& pass, CellHeap& heap) {
   const std::uint32_t top = heap.items[0];
   const std::uint32_t size = --heap.size;
@@ -228,64 +203,18 @@ std::uint32_t pop(const Pass& pass, CellHeap& heap) {
   const std::uint32_t cell = heap.items[size];
   std::uint32_t at = 0;
   for (std::uint32_t child = 1; child < size; child = 2 * at + 1) {
-    if (child + 1 < size)
-      child += static_cast<std::uint32_t>(before(pass, heap.items[child + 1], heap.items[child]));
+    if (child + 1 < size && before(pass, heap.items[child + 1], heap.items[child])) ++child;
+    if (!before(pass, heap.items[child], cell)) break;
     heap.items[at] = heap.items[child];
     at = child;
   }
-  siftUp(pass, heap, at, cell);
+  heap.items[at] = cell;
   return top;
-}
-
-// A ready cell of this wave: into the window where it comes before the
-// window's last cell (which then moves to `now`), else into `now`.
-bool addReady(Pass& pass, std::uint32_t cell) {
-  ReadyWindow& window = pass.window;
-  if (window.count == 0 || before(pass, window.cell[window.count - 1], cell))
-    return push(pass, pass.now, cell);
-  std::uint32_t at = window.count++;
-  for (; at > 0 && before(pass, cell, window.cell[at - 1]); --at)
-    window.cell[at] = window.cell[at - 1];
-  window.cell[at] = cell;
-  if (window.count <= ReadyWindow::kCells) return true;
-  window.count -= 1;
-  return push(pass, pass.now, window.cell[window.count]);
-}
-
-// The next cell of this wave, the window topped up from `now` behind it.
-// What the cells further back will need is fetched, each a stage further
-// the nearer its turn: the record's place in the pass, the record, its
-// first fan-out cell, then that cell's target and the cell after it.
-std::uint32_t takeReady(Pass& pass) {
-  ReadyWindow& window = pass.window;
-  while (window.count < ReadyWindow::kCells && pass.now.size > 0)
-    window.cell[window.count++] = pop(pass, pass.now);
-  const std::uint32_t cell = window.cell[0];
-  window.count -= 1;
-  for (std::uint32_t i = 0; i < window.count; ++i) window.cell[i] = window.cell[i + 1];
-  const std::uint32_t n = window.count;
-  if (n > 12) prefetch(&pass.gate(window.cell[12]));
-  if (n > 9) prefetch(pass.gate(window.cell[9]));
-  if (n > 6) prefetch(pass.gate(window.cell[6])->fanoutList);
-  if (n > 3) {
-    if (const GateLink* first = pass.gate(window.cell[3])->fanoutList) {
-      prefetch(first->gate);
-      if (first->next != nullptr) prefetch(first->next);
-    }
-  }
-  if (n > 1) {
-    const GateLink* first = pass.gate(window.cell[1])->fanoutList;
-    if (first != nullptr && first->next != nullptr) {
-      prefetch(first->next->gate);
-      if (first->next->next != nullptr) prefetch(first->next->next);
-    }
-  }
-  return cell;
 }
 
 // `cell` has just become ready while `current` is processed.
 bool enqueue(Pass& pass, std::uint32_t cell, std::uint32_t current) {
-  if (cell < pass.waveStart && before(pass, current, cell)) return addReady(pass, cell);
+  if (cell < pass.waveStart && before(pass, current, cell)) return push(pass, pass.now, cell);
   return push(pass, pass.later, cell);
 }
 
@@ -306,7 +235,6 @@ bool processCell(Pass& pass, std::uint32_t current) {
   std::uint32_t insertAfter = current;
   for (GateLink* edge = gate->fanoutList; edge != nullptr; edge = edge->next) {
     Gate* target = edge->gate;
-    if (edge->next != nullptr) prefetch(edge->next->gate);
     std::uint32_t first = firstCellOf(target);
     const bool processed = target->arrived > 0;
     std::uint32_t newCell = kNone;
@@ -420,14 +348,17 @@ void finishPass(Pass& pass) {
 
 }  // namespace
 
-bool propagateLabelledWaves(Gate* const* list, std::uint32_t length) {
+bool propagateLabelledWaves(Gate** list, std::uint32_t length) {
   auto* pass = new (std::nothrow) Pass;
-  if (pass == nullptr) return false;
+  if (pass == nullptr) {
+    std::free(list);
+    return false;
+  }
   setRangeCapacity(*pass);
   bool ok = startPass(*pass, list, length);
+  std::free(list);
   while (ok && pass->now.size > 0) {
-    while (ok && (pass->now.size > 0 || pass->window.count > 0))
-      ok = processCell(*pass, takeReady(*pass));
+    while (ok && pass->now.size > 0) ok = processCell(*pass, pop(*pass, pass->now));
     // The next wave starts; if nothing is ready in it, nothing ever will be.
     CellHeap done = pass->now;
     pass->now = pass->later;

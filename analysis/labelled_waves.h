@@ -9,5 +9,6 @@
 /// Runs the waves that follow from `list`, the work list of one wave as the
 /// wave rule has it at the wave's start (the records' `arrived` counts as the
 /// earlier waves left them), exactly as the rule would, and leaves every
-/// record as the rule leaves it. Returns false when memory ran out.
-[[nodiscard]] bool propagateLabelledWaves(Gate* const* list, std::uint32_t length);
+/// record as the rule leaves it. Takes over `list` (malloc'ed) and frees it
+/// once its cells are made. Returns false when memory ran out.
+[[nodiscard]] bool propagateLabelledWaves(Gate** list, std::uint32_t length);

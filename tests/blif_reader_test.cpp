@@ -187,6 +187,28 @@ TEST(BlifReader, StopsAtTheFirstErrorWithOneMessage) {
             "f:1: signal name longer than 180 characters\n");
 }
 
+// A hierarchy too deep, or one that doubles at every level, ends with one
+// message rather than with the stack or the memory.
+TEST(BlifReader, BoundsTheFlattenedHierarchy) {
+  std::string deep = ".model m0\n.inputs a\n.outputs y\n.subckt m1 x=a z=y\n.end\n";
+  for (int i = 1; i < 300; ++i) {
+    deep += ".model m" + std::to_string(i) + "\n.inputs x\n.outputs z\n.subckt m" +
+            std::to_string(i + 1) + " x=x z=z\n.end\n";
+  }
+  deep += ".model m300\n.inputs x\n.outputs z\n.names x z\n1 1\n.end\n";
+  EXPECT_EQ(convert(deep).messages, "f:1004: the model hierarchy is nested too deeply\n");
+
+  const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDE";
+  std::string doubling = ".model top\n.inputs a\n.outputs y\n.subckt a x=a z=y\n.end\n";
+  for (std::size_t i = 0; i + 1 < letters.size(); ++i) {
+    doubling += std::string(".model ") + letters[i] + "\n.inputs x\n.outputs z\n.subckt " +
+                letters[i + 1] + " x=x z=t\n.subckt " + letters[i + 1] + " x=t z=z\n.end\n";
+  }
+  doubling += ".model E\n.inputs x\n.outputs z\n.names x z\n1 1\n.end\n";
+  EXPECT_EQ(convert(doubling).messages,
+            "f:188: the flattened hierarchy is too large (over 4194304 statements)\n");
+}
+
 // What SIS and ABC write beside the logic, and what ABC reads past: timing
 // and load directives (one warning per kind), an .exdc network, signals
 // that nothing drives (input nodes, listed), and a hierarchy of models.
@@ -483,6 +505,32 @@ TEST(BlifProof, Iwls05FilesAreTheirSourcesCircuits) {
   if (files.empty())
     GTEST_SKIP() << "needs the mirror of ispras/hdl-benchmarks beside the checkout";
   for (const std::string& source : files) {
+    proveEquivalent(source);
+    std::remove(source.c_str());
+    rmdir(source.substr(0, source.rfind('/')).c_str());
+  }
+}
+
+// ITC-99's optimised BLIF files: each uses one signal that nothing drives
+// nor declares, an input node here; each converts and is proven.
+TEST(BlifProof, Itc99FilesAreTheirSourcesCircuits) {
+  const std::string abc = abcPath();
+  if (abc.empty()) GTEST_SKIP() << "needs berkeley-abc (Debian package berkeley-abc) on PATH";
+  std::vector<std::string> files;
+  for (const char* circuit :
+       {"b01", "b02", "b03", "b04", "b07", "b12", "b13", "b14", "b15", "b20", "b21", "b22"}) {
+    for (const std::string& file :
+         mirroredFiles("AnmolSinghNarwariya/ITC99_benchmark_circuits", circuit, "_opt_C.blif")) {
+      files.push_back(file);
+    }
+  }
+  if (files.empty()) {
+    GTEST_SKIP() << "needs the mirror of AnmolSinghNarwariya/ITC99_benchmark_circuits";
+  }
+  for (const std::string& source : files) {
+    const RunResult run = runProgram(NETLIST2GATE_EXE, {source});
+    EXPECT_NE(run.err.find(": warning: signal '"), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("\n! undriven inputs: "), std::string::npos) << source;
     proveEquivalent(source);
     std::remove(source.c_str());
     rmdir(source.substr(0, source.rfind('/')).c_str());

@@ -8,6 +8,7 @@
 // counted.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "tools/netlist/diagnostics.h"
@@ -18,7 +19,8 @@ namespace netlist {
 
 /// Adds the top module of `text` to `netlist`; `top` names it, or is empty
 /// to find it. False after the first error, reported as LINE: message.
-[[nodiscard]] bool readCellVerilog(std::string_view text, const CellLibrary& library,
+/// The text is let go of as soon as it is read, before the gates are made.
+[[nodiscard]] bool readCellVerilog(std::string text, const CellLibrary& library,
                                    std::string_view top, Netlist& netlist,
                                    Diagnostics& diagnostics);
 

@@ -148,7 +148,7 @@ bool CoverSet::keepWhole(Netlist& netlist, const Cover& cover, std::span<const S
   constexpr std::size_t kRoom = 198 - sizeof("! functions: ") - sizeof("=2147483647");
   kept = false;
   const std::vector<std::string> pins = positionalPins(used.size());
-  const std::string expression = coverExpression(used.size(), rows, cover.onSet);
+  const std::string expression = expressions_.expression(used.size(), rows, cover.onSet);
   std::size_t length = expression.size() + 1;
   for (const std::string& pin : pins) length += pin.size() + 1;
   if (length > kRoom) {

@@ -66,7 +66,7 @@ Value Folding::operandValue(const Operand& operand, std::int64_t line) {
   } else {
     // Reached again while in progress: a loop, unless the net turns out a gate.
     assumed_[operand.index] = true;
-    value.signal = namedSignal(netlist_, nets_[operand.index].name);
+    value.signal = namedSignal(netlist_, graph_.netName(operand.index));
   }
   if (value.constant < 0) noteUse(netlist_, value.signal, line);
   return value;
@@ -131,9 +131,9 @@ bool Folding::finishNode(std::uint32_t index) {
            : type == GateType::Or ? GateType::Nor
                                   : GateType::Xnor;
   }
-  const SignalId target = node.owner == kNone || nets_[node.owner].name.empty()
+  const SignalId target = node.owner == kNone || nets_[node.owner].nameLength == 0
                               ? anonymousSignal(netlist_)
-                              : namedSignal(netlist_, nets_[node.owner].name);
+                              : namedSignal(netlist_, graph_.netName(node.owner));
   if (!defineGate(netlist_, target, typeCode(type), signals, node.line, diagnostics_)) {
     return false;
   }
@@ -161,8 +161,9 @@ bool Folding::evaluate(std::uint32_t root) {
       if (!frame.expanded) {
         if (entry.driver == kNone || nodes_[entry.driver].op == Op::State) {
           // An input, a flip-flop, or a signal nothing drives (reported when it is used).
-          netValue_[net].signal =
-              entry.name.empty() ? anonymousSignal(netlist_) : namedSignal(netlist_, entry.name);
+          netValue_[net].signal = entry.nameLength == 0
+                                      ? anonymousSignal(netlist_)
+                                      : namedSignal(netlist_, graph_.netName(net));
           netState_[net] = 2;
           stack.pop_back();
           continue;
@@ -176,7 +177,8 @@ bool Folding::evaluate(std::uint32_t root) {
       netValue_[net] = value;
       netState_[net] = 2;
       if (assumed_[net] && (value.constant >= 0 || nodes_[entry.driver].op == Op::Alias)) {
-        diagnostics_.error(entry.drivenOn, "combinational loop through " + quoted(entry.name));
+        diagnostics_.error(entry.drivenOn,
+                           "combinational loop through " + quoted(graph_.netName(net)));
         return false;
       }
       stack.pop_back();
@@ -217,7 +219,7 @@ bool Folding::run() {
   for (const auto& [net, line] : graph_.outputs) {
     if (!evaluate(net)) return false;
     const Value value = netValue_[net];
-    const std::string& name = nets_[net].name;
+    const std::string name(graph_.netName(net));
     if (value.constant >= 0) {
       const auto [first, fresh] = constantNames.emplace(name, line);
       if (!fresh) {
@@ -286,9 +288,9 @@ bool Folding::finishCell(const Node& node, Value& result) {
     }
     type = gateTypeOf(table);
   }
-  const SignalId target = node.owner == kNone || nets_[node.owner].name.empty()
+  const SignalId target = node.owner == kNone || nets_[node.owner].nameLength == 0
                               ? anonymousSignal(netlist_)
-                              : namedSignal(netlist_, nets_[node.owner].name);
+                              : namedSignal(netlist_, graph_.netName(node.owner));
   if (!defineGate(netlist_, target, type.value_or(typeCode(GateType::And)), signals, node.line,
                   diagnostics_)) {
     return false;

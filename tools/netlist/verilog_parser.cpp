@@ -10,7 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "tools/netlist/bench_reader.h"
+#include "tools/netlist/netlist.h"
 #include "tools/netlist/verilog_lexer.h"
 
 namespace netlist::verilog {
@@ -59,7 +59,6 @@ class Parser {
         netlist_(netlist),
         diagnostics_(diagnostics),
         nets_(graph.nets),
-        netIndex_(graph.netIndex),
         nodes_(graph.nodes),
         operands_(graph.operands),
         outputs_(graph.outputs),
@@ -73,6 +72,10 @@ class Parser {
   }
 
   /// Every module, each into a graph of `modules`.
+  bool runAll(std::vector<ModuleGraph>& modules, InstanceTaker* taker) {
+    taker_ = taker;
+    return runAll(modules);
+  }
   bool runAll(std::vector<ModuleGraph>& modules);
 
  private:
@@ -126,11 +129,7 @@ class Parser {
     return name.size() <= kMaxNameLength ||
            fail("signal name longer than " + std::to_string(kMaxNameLength) + " characters");
   }
-  std::uint32_t netNamed(const std::string& name) {
-    const auto [found, fresh] = netIndex_.emplace(name, static_cast<std::uint32_t>(nets_.size()));
-    if (fresh) nets_.push_back({name});
-    return found->second;
-  }
+  std::uint32_t netNamed(const std::string& name) { return graph_->netNamed(name); }
   bool parseNetName(std::string& name);
   bool parseExpression(Operand& out, int depth);
   bool parseChain(int level, Operand& out, int depth);
@@ -142,7 +141,7 @@ class Parser {
               static_cast<std::uint32_t>(operands.size()),
               kNone,
               kNone,
-              line};
+              storedPosition(line)};
     operands_.insert(operands_.end(), operands.begin(), operands.end());
     nodes_.push_back(node);
     return {Operand::Node, static_cast<std::uint32_t>(nodes_.size() - 1)};
@@ -163,6 +162,7 @@ class Parser {
 
   Lexer lexer_;
   bool cells_;
+  InstanceTaker* taker_ = nullptr;
   ModuleGraph* graph_;
   Netlist& netlist_;
   Diagnostics& diagnostics_;
@@ -171,7 +171,6 @@ class Parser {
 
   // The graph being read (owned by the caller).
   std::vector<Net>& nets_;
-  std::unordered_map<std::string, std::uint32_t>& netIndex_;
   std::vector<Node>& nodes_;
   std::vector<Operand>& operands_;
   std::vector<std::pair<std::uint32_t, std::int64_t>>& outputs_;
@@ -329,21 +328,21 @@ bool Parser::declare(std::string_view keyword, const std::string& name, std::int
     return true;
   }
   Net& entry = nets_[net];
-  const std::int64_t first = cells_ && entry.drivenOn == 0 ? entry.inputOn : entry.drivenOn;
+  const std::int32_t first = cells_ && entry.drivenOn == 0 ? entry.inputOn : entry.drivenOn;
   if (first != 0) {
     return failAt(line, "signal " + quoted(name) + " defined twice (first on line " +
                             std::to_string(first) + ")");
   }
   graph_->inputs.emplace_back(net, line);
   if (cells_) {
-    entry.inputOn = line;
+    entry.inputOn = storedPosition(line);
     return true;
   }
   if (!defineInput(netlist_, namedSignal(netlist_, name), line, diagnostics_)) {
     reported_ = true;
     return false;
   }
-  entry.inputOn = line;
+  entry.inputOn = storedPosition(line);
   return true;
 }
 
@@ -520,15 +519,15 @@ bool Parser::parseExpression(Operand& out, int depth) {
 
 bool Parser::drive(std::uint32_t net, Operand value, std::int64_t line) {
   Net& entry = nets_[net];
-  const std::int64_t first = entry.drivenOn != 0 ? entry.drivenOn : entry.inputOn;
+  const std::int32_t first = entry.drivenOn != 0 ? entry.drivenOn : entry.inputOn;
   if (first != 0) {
-    return failAt(line, "signal " + quoted(entry.name) + " defined twice (first on line " +
-                            std::to_string(first) + ")");
+    return failAt(line, "signal " + quoted(graph_->netName(net)) +
+                            " defined twice (first on line " + std::to_string(first) + ")");
   }
   if (value.kind != Operand::Node) value = makeNode(Op::Alias, {value}, line);
   nodes_[value.index].owner = net;
   entry.driver = value.index;
-  entry.drivenOn = line;
+  entry.drivenOn = storedPosition(line);
   driven_.push_back(net);
   return true;
 }
@@ -613,12 +612,25 @@ bool Parser::parseCellInstances(const Token& cell) {
     instance.cellLength = static_cast<std::uint32_t>(cell.text.size());
     instance.nameOffset = offsetOf(token_.text);
     instance.nameLength = static_cast<std::uint32_t>(token_.text.size());
-    instance.line = token_.line;
+    instance.line = storedPosition(token_.line);
     advance();
     if (isPunct('[')) return refuse("instance arrays are not read");
     if (!expect('(', "before the instance's connections")) return false;
+    const std::size_t bitsBefore = graph_->bits.size();
     if (!parseConnections(instance)) return false;
     graph_->instances.push_back(instance);
+    const auto index = static_cast<std::uint32_t>(graph_->instances.size() - 1);
+    const InstanceTaker::Result taken =
+        taker_ == nullptr ? InstanceTaker::Result::Kept : taker_->take(*graph_, index);
+    if (taken == InstanceTaker::Result::Failed) {
+      reported_ = true;
+      return false;
+    }
+    if (taken == InstanceTaker::Result::Taken) {
+      graph_->instances[index].taken = true;
+      graph_->connections.resize(instance.connectionBegin);
+      graph_->bits.resize(bitsBefore);
+    }
     if (!isPunct(',')) break;
     advance();
   }
@@ -813,6 +825,38 @@ bool Parser::parseCellAssign() {
 
 }  // namespace
 
+std::uint32_t ModuleGraph::netNamed(std::string_view name) {
+  const auto hash = [](std::string_view key) {
+    std::uint64_t h = 14695981039346656037ULL;  // FNV-1a
+    for (const char c : key) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    return h;
+  };
+  if (2 * (nets.size() + 1) > netSlots.size()) {
+    std::vector<std::uint32_t> slots(std::max<std::size_t>(64, 4 * netSlots.size()), 0);
+    const std::size_t mask = slots.size() - 1;
+    for (std::uint32_t k = 0; k < nets.size(); ++k) {
+      if (nets[k].nameLength == 0) continue;
+      std::size_t at = hash(netName(k)) & mask;
+      while (slots[at] != 0) at = (at + 1) & mask;
+      slots[at] = k + 1;
+    }
+    netSlots.swap(slots);
+  }
+  const std::size_t mask = netSlots.size() - 1;
+  std::size_t at = hash(name) & mask;
+  while (netSlots[at] != 0) {
+    if (netName(netSlots[at] - 1) == name) return netSlots[at] - 1;
+    at = (at + 1) & mask;
+  }
+  Net net;
+  net.nameBegin = static_cast<std::uint32_t>(nameText.size());
+  net.nameLength = static_cast<std::uint32_t>(name.size());
+  nameText += name;
+  nets.push_back(net);
+  netSlots[at] = static_cast<std::uint32_t>(nets.size());
+  return netSlots[at] - 1;
+}
+
 bool parseModule(std::string_view text, ModuleGraph& graph, Netlist& netlist,
                  Diagnostics& diagnostics) {
   Parser parser(text, graph, netlist, diagnostics);
@@ -820,11 +864,11 @@ bool parseModule(std::string_view text, ModuleGraph& graph, Netlist& netlist,
 }
 
 bool parseCellModules(std::string_view text, std::vector<ModuleGraph>& modules,
-                      Diagnostics& diagnostics) {
+                      Diagnostics& diagnostics, InstanceTaker* taker) {
   ModuleGraph graph;
   Netlist unused;
   Parser parser(text, graph, unused, diagnostics, true);
-  return parser.runAll(modules);
+  return parser.runAll(modules, taker);
 }
 
 }  // namespace netlist::verilog

@@ -34,14 +34,17 @@ struct Node {
   std::uint32_t operandCount = 0;
   std::uint32_t owner = kNone;  ///< the named net it drives, or none
   std::uint32_t cell = kNone;   ///< Cell: index in ModuleGraph::cellOutputs
-  std::int64_t line = 0;
+  std::int32_t line = 0;
 };
 
+/// A net: its name in ModuleGraph::nameText (none for a net made inside a
+/// cell), its driver and where it was driven or declared an input.
 struct Net {
-  std::string name;              ///< "" for a net the folding made inside a cell
+  std::uint32_t nameBegin = 0;
+  std::uint32_t nameLength = 0;
   std::uint32_t driver = kNone;  ///< node index
-  std::int64_t drivenOn = 0;
-  std::int64_t inputOn = 0;
+  std::int32_t drivenOn = 0;
+  std::int32_t inputOn = 0;
 };
 
 /// One connection of a cell instance: a named pin (or, with pinLength 0, the
@@ -61,7 +64,8 @@ struct Instance {
   std::uint32_t nameLength = 0;
   std::uint32_t connectionBegin = 0;
   std::uint32_t connectionCount = 0;
-  std::int64_t line = 0;
+  std::int32_t line = 0;
+  bool taken = false;  ///< expanded as it was read; its connections are gone
 };
 
 /// What a Cell node computes: a function prepared by the folding.
@@ -81,11 +85,16 @@ struct StateElement {
 /// outputs in declaration order; with cells, the instances still to expand.
 struct ModuleGraph {
   std::string_view text;  ///< the source, which Instance and Connection point into
+  std::string ownText;    ///< instance and cell names once the source is gone
   std::string name;
   std::int64_t line = 0;
   std::vector<std::pair<std::uint32_t, std::int64_t>> inputs;  ///< net, line
   std::vector<Net> nets;
-  std::unordered_map<std::string, std::uint32_t> netIndex;
+  std::string nameText;
+  /// Nets by name while parsing: an open-addressing table of net index + 1
+  /// (0 for a free slot), at most half full. A map of strings would cost
+  /// three times the bytes per net.
+  std::vector<std::uint32_t> netSlots;
   std::vector<Node> nodes;
   std::vector<Operand> operands;
   std::vector<std::pair<std::uint32_t, std::int64_t>> outputs;  ///< net, line
@@ -95,9 +104,20 @@ struct ModuleGraph {
   std::vector<Operand> bits;
   std::vector<CellOutput> cellOutputs;
   std::vector<StateElement> states;
+  std::size_t skippedCells = 0;  ///< instances of cells without logic
 
   [[nodiscard]] std::string_view textAt(std::uint32_t offset, std::uint32_t length) const {
     return text.substr(offset, length);
+  }
+  [[nodiscard]] std::string_view netName(std::uint32_t net) const {
+    return std::string_view(nameText).substr(nets[net].nameBegin, nets[net].nameLength);
+  }
+  /// The net called `name`, made on first mention.
+  std::uint32_t netNamed(std::string_view name);
+  /// A net without a name.
+  std::uint32_t newNet() {
+    nets.push_back(Net{});
+    return static_cast<std::uint32_t>(nets.size() - 1);
   }
 };
 
@@ -106,10 +126,22 @@ struct ModuleGraph {
 [[nodiscard]] bool parseModule(std::string_view text, ModuleGraph& graph, Netlist& netlist,
                                Diagnostics& diagnostics);
 
+/// Takes each cell instance as soon as its connections are read, so that
+/// they need not be kept.
+class InstanceTaker {
+ public:
+  enum class Result { Kept, Taken, Failed };
+  virtual ~InstanceTaker() = default;
+  /// Taken: its connections may go; Kept: they stay in the graph; Failed:
+  /// after a message, the parse stops.
+  virtual Result take(ModuleGraph& graph, std::uint32_t instance) = 0;
+};
+
 /// Reads every module of `text`, each into one graph, with instances of
-/// cells, whole buses, part-selects and concatenations read too; inputs are
-/// left for the folding to define. False after the first error.
+/// cells (handed to `taker` as they are read), whole buses, part-selects and
+/// concatenations read too; inputs are left for the folding to define.
+/// False after the first error.
 [[nodiscard]] bool parseCellModules(std::string_view text, std::vector<ModuleGraph>& modules,
-                                    Diagnostics& diagnostics);
+                                    Diagnostics& diagnostics, InstanceTaker* taker = nullptr);
 
 }  // namespace netlist::verilog

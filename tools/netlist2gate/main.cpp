@@ -3,6 +3,7 @@
 // reads, with flip-flops cut and the source's names kept in comment blocks.
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tools/common/command_line.h"
@@ -87,7 +88,8 @@ bool readCircuit(const Options& options, const netlist::Format& format, std::str
     netlist::Diagnostics libraryDiagnostics(tools::displayName(library), kTool.name);
     if (!netlist::readLibertyFile(library, cells, libraryDiagnostics)) return false;
   }
-  return netlist::readCellVerilog(text, cells, options.top, circuit, diagnostics);
+  // The text goes as soon as it is read, before the gates are made.
+  return netlist::readCellVerilog(std::move(text), cells, options.top, circuit, diagnostics);
 }
 
 int run(int argc, char** argv) {
