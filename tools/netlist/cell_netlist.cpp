@@ -35,6 +35,97 @@ std::string trimmed(std::string_view text) {
   return out;
 }
 
+// The pin the k-th positional connection reaches: internal pins take none.
+int positionalPin(const LibertyCell& cell, std::uint32_t k) {
+  for (std::size_t p = 0; p < cell.pins.size(); ++p) {
+    if (cell.pins[p].direction == LibertyPin::Direction::Internal) continue;
+    if (k-- == 0) return static_cast<int>(p);
+  }
+  return -1;
+}
+
+bool matches(std::string_view value, bool bit) {
+  return value == "-" || value == (bit ? "H" : "L");
+}
+
+// The data input of a statetable as a function of its inputs that are no
+// clock: the table read with the clocks at the level where every row gives
+// L or H, not N (the transparent level of a latch or clock gate), written as
+// a sum of minterms.
+bool statetableData(const LibertyState& state, const LibertyCell& cell, std::string& data,
+                    std::string& error) {
+  std::vector<std::vector<std::string>> rows;  // input values, then the next state
+  std::size_t start = 0;
+  while (start < state.table.size()) {
+    const std::size_t end = std::min(state.table.find(',', start), state.table.size());
+    const std::string row = state.table.substr(start, end - start);
+    start = end + 1;
+    std::vector<std::string> values;
+    std::string part;
+    int field = 0;
+    for (const char c : row + " ") {
+      if (c == ':') {
+        ++field;
+        continue;
+      }
+      if (c == ' ' || c == '\t') {
+        if (!part.empty() && field != 1) values.push_back(part);
+        part.clear();
+      } else {
+        part += c;
+      }
+    }
+    if (values.size() == state.tableInputs.size() + 1) rows.push_back(values);
+  }
+  std::vector<std::size_t> clocks;
+  std::vector<std::size_t> inputs;
+  for (std::size_t k = 0; k < state.tableInputs.size(); ++k) {
+    const int pin = cell.pinIndex(state.tableInputs[k]);
+    const bool clock = pin >= 0 && cell.pins[static_cast<std::size_t>(pin)].clock;
+    (clock ? clocks : inputs).push_back(k);
+  }
+  if (inputs.empty() || inputs.size() > 6 || clocks.size() > 2) {
+    error = "its inputs are not one to six data inputs and at most two clocks";
+    return false;
+  }
+  for (unsigned level = 0; level < (1U << clocks.size()); ++level) {
+    std::string sum;
+    bool transparent = true;
+    for (unsigned m = 0; m < (1U << inputs.size()) && transparent; ++m) {
+      const std::vector<std::string>* found = nullptr;
+      for (const auto& row : rows) {
+        bool fits = true;
+        for (std::size_t c = 0; c < clocks.size(); ++c) {
+          fits = fits && matches(row[clocks[c]], ((level >> c) & 1U) != 0);
+        }
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+          fits = fits && matches(row[inputs[i]], ((m >> i) & 1U) != 0);
+        }
+        if (fits) {
+          found = &row;
+          break;
+        }
+      }
+      if (found == nullptr || (found->back() != "L" && found->back() != "H")) {
+        transparent = false;
+      } else if (found->back() == "H") {
+        std::string term;
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+          term += (i > 0 ? "&" : "") + std::string(((m >> i) & 1U) != 0 ? "" : "!") +
+                  state.tableInputs[inputs[i]];
+        }
+        sum += (sum.empty() ? "(" : "|(") + term + ")";
+      }
+    }
+    if (transparent) {
+      data = sum.empty() ? "0" : sum;
+      return true;
+    }
+  }
+  error = "no clock level makes it follow its data inputs";
+  return false;
+}
+
 // Instances of library cells are expanded as the parser reads them; the
 // others are checked once the modules are known.
 class Expansion : public verilog::InstanceTaker {
@@ -59,6 +150,11 @@ class Expansion : public verilog::InstanceTaker {
     return false;
   }
   bool expand(std::uint32_t index, const LibertyCell& cell);
+  bool expandStates(std::uint32_t index, const LibertyCell& cell, std::vector<bool>& done);
+  bool expandOutputs(std::uint32_t index, const LibertyCell& cell, const std::vector<bool>& done);
+  bool driveCell(std::uint32_t net, std::uint32_t index, std::uint32_t function,
+                 const std::vector<Operand>& operands);
+  [[nodiscard]] std::uint32_t netOf(std::size_t pin) const;
   bool connect(const Instance& instance, const LibertyCell& cell);
   bool prepare(const LibertyCell& cell, const std::string& text, std::int64_t line,
                const std::string& what, std::uint32_t& out);
@@ -102,7 +198,7 @@ bool Expansion::connect(const Instance& instance, const LibertyCell& cell) {
   const std::string instanceName(graph_->textAt(instance.nameOffset, instance.nameLength));
   for (std::uint32_t k = 0; k < instance.connectionCount; ++k) {
     const Connection& connection = graph_->connections[instance.connectionBegin + k];
-    int pin = static_cast<int>(k);
+    int pin = positionalPin(cell, k);
     if (connection.pinLength > 0) {
       const std::string_view name = graph_->textAt(connection.pinOffset, connection.pinLength);
       pin = cell.pinIndex(name);
@@ -111,7 +207,7 @@ bool Expansion::connect(const Instance& instance, const LibertyCell& cell) {
         return fail(instance.line, "cell " + quoted(cell.name) + " has no pin " + quoted(name) +
                                        " (instance " + quoted(instanceName) + ")");
       }
-    } else if (pin >= static_cast<int>(cell.pins.size())) {
+    } else if (pin < 0) {
       return fail(instance.line, "instance " + quoted(instanceName) +
                                      " has more connections than " + "cell " + quoted(cell.name) +
                                      " has pins");
@@ -145,17 +241,18 @@ bool Expansion::prepare(const LibertyCell& cell, const std::string& text, std::i
   std::vector<std::pair<int, std::size_t>> order;  // (pin, or pins + state * 2 + variable), name
   for (std::size_t n = 0; n < function->names.size(); ++n) {
     const std::string& name = function->names[n];
-    int key = cell.pinIndex(name);
-    if (key < 0) {
-      for (std::size_t s = 0; s < cell.states.size() && key < 0; ++s) {
-        const auto& variables = cell.states[s].variables;
-        for (std::size_t v = 0; v < variables.size(); ++v) {
-          if (variables[v] == name) {
-            key = static_cast<int>(cell.pins.size() + s * 64 + std::min<std::size_t>(v, 1));
-          }
-        }
+    // A state's variable may also be an internal pin of the cell: the state wins.
+    // The second variable of an ff or latch is the complement of the first.
+    int key = -1;
+    for (std::size_t s = 0; s < cell.states.size() && key < 0; ++s) {
+      const LibertyState& state = cell.states[s];
+      const std::size_t variables =
+          state.kind == LibertyState::Kind::Statetable ? 1 : state.variables.size();
+      for (std::size_t v = 0; v < std::min<std::size_t>(variables, 2); ++v) {
+        if (state.variables[v] == name) key = static_cast<int>(cell.pins.size() + s * 64 + v);
       }
     }
+    if (key < 0) key = cell.pinIndex(name);
     if (key < 0) {
       return fail(line, "the " + what + " of cell " + quoted(cell.name) + " names " + quoted(name) +
                             ", which is no pin of the cell");
@@ -250,15 +347,22 @@ bool Expansion::expand(std::uint32_t index, const LibertyCell& cell) {
     ++graph_->skippedCells;
     return true;
   }
-  const auto netOf = [&](std::size_t pin) -> std::uint32_t {
-    const Connection* connection = pinConnection_[pin];
-    if (connection == nullptr) return kNone;
-    const Operand bit = graph_->bits[connection->bitBegin];
-    return bit.kind == Operand::Net ? bit.index : kNone;
-  };
   std::vector<bool> done(cell.pins.size(), false);
-  std::vector<Operand> operands;
-  // States first: their output nets are leaves the outputs may read.
+  return expandStates(index, cell, done) && expandOutputs(index, cell, done);
+}
+
+std::uint32_t Expansion::netOf(std::size_t pin) const {
+  const Connection* connection = pinConnection_[pin];
+  if (connection == nullptr) return kNone;
+  const Operand bit = graph_->bits[connection->bitBegin];
+  return bit.kind == Operand::Net ? bit.index : kNone;
+}
+
+// Each state one cut node: the output pin whose function is the state, or a
+// net of its own; its data input the pin it names or a node of its logic.
+bool Expansion::expandStates(std::uint32_t index, const LibertyCell& cell,
+                             std::vector<bool>& done) {
+  const Instance instance = graph_->instances[index];
   stateNets_.clear();
   for (const LibertyState& state : cell.states) {
     std::uint32_t output = kNone;
@@ -274,20 +378,16 @@ bool Expansion::expand(std::uint32_t index, const LibertyCell& cell) {
     if (!drive(output, Node{Op::State}, {}, instance.line)) return false;
     stateNets_.push_back(output);
   }
+  std::vector<Operand> operands;
   for (std::size_t s = 0; s < cell.states.size(); ++s) {
     const LibertyState& state = cell.states[s];
     std::string data = state.data;
     if (state.kind == LibertyState::Kind::Statetable) {
-      std::vector<std::string> inputs;
-      for (const std::string& input : state.tableInputs) {
-        const int pin = cell.pinIndex(input);
-        if (pin >= 0 && !cell.pins[static_cast<std::size_t>(pin)].clock) inputs.push_back(input);
+      std::string error;
+      if (!statetableData(state, cell, data, error)) {
+        return fail(instance.line,
+                    "the statetable of cell " + quoted(cell.name) + " is not read: " + error);
       }
-      if (inputs.size() != 1) {
-        return fail(instance.line, "the statetable of cell " + quoted(cell.name) +
-                                       " has not one data input; it is not read");
-      }
-      data = inputs[0];
     }
     if (data.empty()) {
       return fail(instance.line, "the state of cell " + quoted(cell.name) + " has no data input");
@@ -303,12 +403,25 @@ bool Expansion::expand(std::uint32_t index, const LibertyCell& cell) {
       continue;
     }
     const std::uint32_t net = newNet();
-    graph_->cellOutputs.push_back({index, function});
-    Node node{Op::Cell};
-    node.cell = static_cast<std::uint32_t>(graph_->cellOutputs.size() - 1);
-    if (!drive(net, node, operands, instance.line)) return false;
+    if (!driveCell(net, index, function, operands)) return false;
     graph_->states.push_back({stateNets_[s], net, index});
   }
+  return true;
+}
+
+bool Expansion::driveCell(std::uint32_t net, std::uint32_t index, std::uint32_t function,
+                          const std::vector<Operand>& operands) {
+  graph_->cellOutputs.push_back({index, function});
+  Node node{Op::Cell};
+  node.cell = static_cast<std::uint32_t>(graph_->cellOutputs.size() - 1);
+  return drive(net, node, operands, graph_->instances[index].line);
+}
+
+// One node per connected output pin that is not a state's own.
+bool Expansion::expandOutputs(std::uint32_t index, const LibertyCell& cell,
+                              const std::vector<bool>& done) {
+  const Instance instance = graph_->instances[index];
+  std::vector<Operand> operands;
   for (std::size_t p = 0; p < cell.pins.size(); ++p) {
     const LibertyPin& pin = cell.pins[p];
     const bool output = pin.direction == LibertyPin::Direction::Output ||
@@ -328,13 +441,10 @@ bool Expansion::expand(std::uint32_t index, const LibertyCell& cell) {
     std::uint32_t function = 0;
     if (!prepare(cell, pin.function, pin.functionOn, "function of pin " + quoted(pin.name),
                  function) ||
-        !operandsOf(prepared[function], instance, cell, operands)) {
+        !operandsOf(prepared[function], instance, cell, operands) ||
+        !driveCell(net, index, function, operands)) {
       return false;
     }
-    graph_->cellOutputs.push_back({index, function});
-    Node node{Op::Cell};
-    node.cell = static_cast<std::uint32_t>(graph_->cellOutputs.size() - 1);
-    if (!drive(net, node, operands, instance.line)) return false;
   }
   return true;
 }
