@@ -122,9 +122,10 @@ std::string convertJson(const std::string& json,
   options.flops = flops;
   options.sourceFile = "t.v";
   std::string top;
-  const verilog2gate::Json document = verilog2gate::Json::parse(json);
+  verilog2gate::YosysNetlist yosys;
+  EXPECT_TRUE(verilog2gate::parseYosysJson(json, yosys));
   std::string gateFile;
-  if (!verilog2gate::readYosysJson(document, options, circuit, top, diagnostics) ||
+  if (!verilog2gate::readYosysJson(yosys, options, circuit, top, diagnostics) ||
       !netlist::writeGateFile(circuit, {"verilog2gate", "t.v"}, gateFile, diagnostics)) {
     return diagnostics.text();
   }
