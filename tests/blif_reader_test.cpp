@@ -341,6 +341,20 @@ TEST(KeepCells, OneNodePerCoverAndLut) {
       wide.messages,
       "f:8: warning: the function of 'y' is too long to keep as one node; written as gates\n");
   EXPECT_EQ(wide.gateFile.find("! functions:"), std::string::npos);
+  // A cover too wide for one gate line is written as gates too.
+  std::string inputs = ".inputs";
+  std::string names = ".names";
+  for (int i = 0; i < 17; ++i) {
+    inputs += " x" + std::to_string(i);
+    names += " x" + std::to_string(i);
+  }
+  const Converted broad =
+      convert(inputs + "\n.outputs y\n" + names + " y\n" + std::string(16, '1') + "- 1\n" +
+                  std::string(17, '0') + " 1\n",
+              false, keep);
+  EXPECT_TRUE(broad.ok) << broad.messages;
+  EXPECT_EQ(broad.messages,
+            "f:3: warning: 'y' has 17 inputs, too many to keep as one node; written as gates\n");
 }
 
 // Whole runs on the fixtures: gate file and warnings byte for byte.
