@@ -21,7 +21,8 @@ std::uint32_t keyOf(const AVLNode* node) {
 // mask, without a branch: on numbers in no order the way down is a coin toss
 // that a branch would mispredict every other level
 // (PATHSPAN_WITHOUT_BRANCHLESS_DESCENT takes the branch; measured gain:
-// BRANCHLESS_DESCENT_GAIN).
+// without it hyp takes 0.97, the 10^7 DAG 1.04 and the renumbered 10^7 DAG 1.07 times as long
+// (whole run, median of paired runs)).
 template <typename Node>
 Node* childTowards(Node* node, std::uint32_t key, std::uint32_t nodeKey) {
 #if defined(PATHSPAN_WITHOUT_BRANCHLESS_DESCENT)
@@ -73,11 +74,23 @@ bool AVLTree::isReleasedNode(const void* slot) const {
 // lie in memory rather than down its links (the tree goes away, its order
 // does not matter), releases each record with its fan-out cells, and then
 // gives the pool's slabs back at once (PATHSPAN_WITHOUT_MEMORY_ORDER: the
-// post-order walk down the links; measured gain: MEMORY_ORDER_GAIN).
+// post-order walk down the links; measured gain: without it hyp takes 1.51, the 10^7 DAG 1.48 and
+// the renumbered 10^7 DAG 1.89 times as long, whole run, median of paired runs). When the records
+// and their fan-out lists are every live record and cell there is (the end of a run), their pools'
+// slabs go back whole instead.
 AVLTree::~AVLTree() {
   if (root == nullptr) return;
   if (kMemoryOrder) {
-    visitInMemoryOrder(releaseRecord);
+    std::size_t cells = 0;
+    if (nodePool.live == gatePool.live)
+      visitInMemoryOrder(
+          [&](const Gate& gate) { cells += static_cast<std::size_t>(gate.fanouts); });
+    if (nodePool.live == gatePool.live && cells == gateLinkPool.live) {
+      dropSlabs(gatePool);
+      dropSlabs(gateLinkPool);
+    } else {
+      visitInMemoryOrder(releaseRecord);
+    }
     dropSlabs(nodePool);
   } else {
     freeSubtree(root);
@@ -167,7 +180,8 @@ bool AVLTree::insert(Gate* gate, std::FILE* messages, RightEdge* edge) {
 
 // A number above every stored one would go right at every node of the edge;
 // the edge is kept from one such insert to the next, so the walk down is not
-// taken again (measured gain: RIGHT_EDGE_GAIN).
+// taken again (measured gain: without it hyp takes 1.12, the 10^7 DAG 1.21 and the renumbered 10^7
+// DAG 0.95 times as long (whole run, median of paired runs)).
 bool AVLTree::insertOnEdge(Gate* gate, std::FILE* messages, RightEdge& edge, bool& settled) {
   settled = false;
   const auto key = static_cast<std::uint32_t>(gate->id);

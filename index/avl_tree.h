@@ -12,7 +12,8 @@
 /// One tree node. `bf` is the height of the left subtree minus that of the right.
 /// `key` repeats the record's id in what would be padding, so that a walk
 /// down the tree reads the nodes alone (PATHSPAN_WITHOUT_KEY_COPY reads the
-/// record instead; measured gain: KEY_COPY_GAIN).
+/// record instead; measured gain: without it hyp takes 1.02, the 10^7 DAG 1.02 and the renumbered
+/// 10^7 DAG 1.68 times as long (whole run, median of paired runs)).
 struct AVLNode {
   std::int32_t bf = 0;
   std::uint32_t key = 0;
@@ -157,7 +158,7 @@ class AVLTree {
   // met, its first fan-out cell half-way along a short line, and it is
   // visited at the line's end. The line's length was not tuned.
   template <typename Visit>
-  void visitInMemoryOrder(Visit& visit) {
+  void visitInMemoryOrder(Visit visit) {
     if (root == nullptr) return;
     markReleasedNodes();
     constexpr unsigned kLine = 16;

@@ -3,13 +3,16 @@
 // Huge pages (PATHSPAN_WITHOUT_HUGE_PAGES turns them off): records and tree
 // nodes are reached in an order the cache cannot follow, and on small pages
 // nearly every such access also waits for its address to be translated.
-// Measured gain: HUGE_PAGES_GAIN.
+// Measured: without it hyp takes 1.19, the 10^7 DAG 0.88 and the renumbered 10^7 DAG 0.82 times as
+// long (whole run, median of paired runs): a gain on hyp alone; on this machine the large DAGs run
+// faster without.
 //
 // Bulk mapping (PATHSPAN_WITHOUT_PAGE_POPULATE turns it off): the first write
 // to each page of fresh memory faults, and the kernel zeroes the page there
 // and then; one MADV_POPULATE_WRITE call maps a whole block instead, leaving
 // its contents alone. Where the kernel lacks the call the pages are touched
-// one by one. Measured gain: PAGE_POPULATE_GAIN.
+// one by one. Measured gain: without it hyp takes 0.98, the 10^7 DAG 1.09 and the renumbered 10^7
+// DAG 1.03 times as long (whole run, median of paired runs).
 #include "memory/pages.h"
 
 #if defined(__linux__)

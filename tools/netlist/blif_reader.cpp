@@ -266,7 +266,9 @@ bool BlifParser::finish() {
 // skipped up to its `.end`, with a warning.
 class Splitter {
  public:
-  Splitter() = default;
+  /// With a `direct` parser, the first model's statements go straight to it
+  /// and none is kept: a file without .subckt needs no second pass.
+  explicit Splitter(BlifParser* direct) : direct_(direct) {}
 
   bool add(std::int64_t line, const std::vector<std::string_view>& words);
   std::vector<Model>& models() { return models_; }
@@ -279,6 +281,7 @@ class Splitter {
   std::vector<Model> models_;
   std::vector<std::string_view> words_;
   std::vector<std::int64_t> exdcLines_;
+  BlifParser* direct_;
   bool open_ = false;  // a model takes statements
   bool exdc_ = false;  // inside an .exdc network
 };
@@ -313,6 +316,7 @@ bool Splitter::add(std::int64_t line, const std::vector<std::string_view>& words
     models_.push_back({{}, line, {}, {}});
     open_ = true;
   }
+  if (direct_ != nullptr) return models_.size() > 1 || direct_->statement(line, words, false);
   Model& model = models_.back();
   if (word == ".inputs" || word == ".outputs") {
     for (std::size_t i = 1; i < words.size(); ++i) model.ports.insert(words[i]);
@@ -373,15 +377,17 @@ bool Flattener::emit(std::size_t model, const std::string& prefix, const Binding
                      std::size_t depth) {
   // Deeper than any design, and a bound on the recursion.
   constexpr std::size_t kMaxDepth = 200;
-  // Statements a flattened file may hold: an exponential hierarchy stops here.
-  constexpr std::size_t kMaxStatements = std::size_t{1} << 27;
+  // Statements a flattened file may hold (about half a gigabyte of netlist):
+  // a hierarchy that doubles at each level stops here, not when memory ends.
+  constexpr std::size_t kMaxStatements = std::size_t{1} << 22;
   open_[model] = true;
   std::unordered_map<std::size_t, std::size_t> counts;
   std::vector<std::string> names;
   std::vector<std::string_view> words;
   for (const Statement& statement : models_[model].statements) {
     if (++statements_ > kMaxStatements) {
-      diagnostics_.error(statement.line, "the flattened hierarchy is too large");
+      diagnostics_.error(statement.line, "the flattened hierarchy is too large (over " +
+                                             std::to_string(kMaxStatements) + " statements)");
       return false;
     }
     const std::span<const std::string_view> given = splitter_.words(statement);
@@ -518,12 +524,13 @@ bool readBlif(std::string_view text, Netlist& netlist, Diagnostics& diagnostics)
 
 bool readBlif(std::string_view text, Netlist& netlist, Diagnostics& diagnostics,
               const ReadOptions& options) {
-  Splitter splitter;
+  BlifParser parser(netlist, diagnostics, options);
+  const bool hierarchy = text.find(".subckt") != std::string_view::npos;
+  Splitter splitter(hierarchy ? nullptr : &parser);
   if (!splitStatements(text, splitter, diagnostics)) return false;
   std::vector<Model>& models = splitter.models();
-  BlifParser parser(netlist, diagnostics, options);
   Flattener flattener(splitter, parser, diagnostics);
-  if (!flattener.run()) return false;
+  if (hierarchy && !flattener.run()) return false;
   for (std::int64_t line : splitter.exdcLines()) {
     diagnostics.warning(line, "the external don't-care network ('.exdc') is skipped");
   }

@@ -118,24 +118,45 @@ void appendNumber(std::string& out, std::int64_t number) {
 
 // Appends `items` after `head` on as many lines as it takes; false when an
 // item does not fit on a line of its own.
+// The lines of one list block, `head` opening each, filled item by item so
+// that a long block need not be held whole (the `! names:` and `! cells:`
+// of 10^6 cells were 150 MB as a vector of items).
+class ListLines {
+ public:
+  ListLines(std::string& out, const char* head) : out_(out), head_(head) {}
+
+  /// False when the item does not fit on a line of its own.
+  [[nodiscard]] bool add(std::string_view item) {
+    if (std::strlen(head_) + 1 + item.size() > kMaxLineText) return false;
+    if (!line_.empty() && line_.size() + 1 + item.size() > kMaxLineText) finishLine();
+    if (line_.empty()) line_ = head_;
+    line_ += ' ';
+    line_ += item;
+    return true;
+  }
+  void finish() {
+    if (!line_.empty()) finishLine();
+  }
+
+ private:
+  void finishLine() {
+    out_ += line_;
+    out_ += '\n';
+    line_.clear();
+  }
+
+  std::string& out_;
+  const char* head_;
+  std::string line_;
+};
+
 [[nodiscard]] bool writeList(std::string& out, const char* head,
                              const std::vector<std::string>& items) {
-  std::string line;
+  ListLines lines(out, head);
   for (const std::string& item : items) {
-    if (std::strlen(head) + 1 + item.size() > kMaxLineText) return false;
-    if (!line.empty() && line.size() + 1 + item.size() > kMaxLineText) {
-      out += line;
-      out += '\n';
-      line.clear();
-    }
-    if (line.empty()) line = head;
-    line += ' ';
-    line += item;
+    if (!lines.add(item)) return false;
   }
-  if (!line.empty()) {
-    out += line;
-    out += '\n';
-  }
+  lines.finish();
   return true;
 }
 
@@ -206,8 +227,9 @@ class Writer {
   [[nodiscard]] std::string summary(const WriteOptions& options, std::size_t gates,
                                     std::size_t parts) const;
   [[nodiscard]] bool writeNames(const std::vector<SignalId>& gates);
-  [[nodiscard]] std::vector<std::string> noteItems(const std::vector<NodeNote>& notes,
-                                                   const std::vector<SignalId>& gates) const;
+  [[nodiscard]] bool writeNoteList(const std::vector<NodeNote>& notes,
+                                   const std::vector<SignalId>& gates, const char* head,
+                                   const char* tooLong);
   [[nodiscard]] bool writeNotes(const std::vector<SignalId>& gates);
   [[nodiscard]] bool writeGate(std::string& body, SignalId id);
   [[nodiscard]] bool flush(bool always);
@@ -349,35 +371,38 @@ std::string Writer::summary(const WriteOptions& options, std::size_t gates,
 // `! names:`: every named node whose name is not its number, then the output
 // ports named apart from the signal that drives them.
 bool Writer::writeNames(const std::vector<SignalId>& gates) {
-  std::vector<std::string> items;
+  ListLines lines(block_, "! names:");
+  const auto add = [&](std::string_view name, SignalId id) {
+    std::string number;
+    appendNumber(number, number_[id]);
+    if (name == number) return true;
+    return (lines.add(std::string(name) + "=" + number) ||
+            fail("a name too long for a `! names:` line")) &&
+           flush(false);
+  };
   const std::vector<SignalId>* lists[] = {&netlist_.inputs, &netlist_.flipFlops, &gates};
   for (const auto* list : lists) {
     for (SignalId id : *list) {
       const std::string_view signal = signalName(netlist_, id);
-      if (signal.empty()) continue;
-      std::string number;
-      appendNumber(number, number_[id]);
-      if (signal == number) continue;
-      items.push_back(std::string(signal) + "=" + number);
+      if (!signal.empty() && !add(signal, id)) return false;
     }
   }
   for (const OutputPort& port : netlist_.outputs) {
     if (port.name.empty() || port.name == signalName(netlist_, port.signal)) continue;
-    std::string item = port.name + "=";
-    appendNumber(item, number_[port.signal]);
-    items.push_back(std::move(item));
+    if (!add(port.name, port.signal)) return false;
   }
-  return writeList(block_, "! names:", items) || fail("a name too long for a `! names:` line");
+  lines.finish();
+  return true;
 }
 
 // `TEXT=N` for each note whose node is written, in the order of `! names:`;
 // a later note for one node wins.
-std::vector<std::string> Writer::noteItems(const std::vector<NodeNote>& notes,
-                                           const std::vector<SignalId>& gates) const {
-  std::vector<std::string> items;
-  if (notes.empty()) return items;
+bool Writer::writeNoteList(const std::vector<NodeNote>& notes, const std::vector<SignalId>& gates,
+                           const char* head, const char* tooLong) {
+  if (notes.empty()) return true;
   std::vector<const NodeNote*> byNode(netlist_.signals.size(), nullptr);
   for (const NodeNote& note : notes) byNode[note.signal] = &note;
+  ListLines lines(block_, head);
   const std::vector<SignalId>* lists[] = {&netlist_.inputs, &netlist_.flipFlops, &gates};
   for (const auto* list : lists) {
     for (SignalId id : *list) {
@@ -386,10 +411,12 @@ std::vector<std::string> Writer::noteItems(const std::vector<NodeNote>& notes,
                            .substr(byNode[id]->textBegin, byNode[id]->textLength));
       item += '=';
       appendNumber(item, number_[id]);
-      items.push_back(std::move(item));
+      if (!lines.add(item)) return fail(tooLong);
+      if (!flush(false)) return false;
     }
   }
-  return items;
+  lines.finish();
+  return true;
 }
 
 bool Writer::writeNotes(const std::vector<SignalId>& gates) {
@@ -409,13 +436,10 @@ bool Writer::writeNotes(const std::vector<SignalId>& gates) {
   numbers.clear();
   for (SignalId id : netlist_.undrivenInputs) numbers.push_back(number_[id]);
   writeNumberList(block_, "! undriven inputs:", numbers);
-  if (!writeList(block_, "! cells:", noteItems(netlist_.cells, gates))) {
-    return fail("a cell instance too long for a `! cells:` line");
-  }
-  if (!writeList(block_, "! functions:", noteItems(netlist_.functions, gates))) {
-    return fail("a function too long for a `! functions:` line");
-  }
-  return true;
+  return writeNoteList(netlist_.cells, gates,
+                       "! cells:", "a cell instance too long for a `! cells:` line") &&
+         writeNoteList(netlist_.functions, gates,
+                       "! functions:", "a function too long for a `! functions:` line");
 }
 
 bool Writer::write(const WriteOptions& options, const std::vector<SignalId>& gates) {
