@@ -107,8 +107,9 @@ const Case kNetlists[] = {
     {"module m(a, y);\n input a;\n output y;\n BUF u1 (.A(a), .Z(y));\n BUF u2 (.A(a), .Z(y));\n"
      "endmodule\n",
      "f:5: signal 'y' defined twice (first on line 4)\nfailed\n"},
-    {"module a(x); input x; endmodule\nmodule b(x); input x; endmodule\n",
-     "t: several top modules ('a', 'b'...); choose one with --top\nfailed\n"},
+    {"module a(x); input x; endmodule\nmodule b(x); input x; endmodule\n"
+     "module c(x); input x; endmodule\n",
+     "t: several top modules ('a', 'b', 'c'); choose one with --top\nfailed\n"},
     {"module sub(x, y); input x; output y; BUF u (.A(x), .Z(y)); endmodule\n"
      "module top(a, b); input a; output b; sub s (.x(a), .y(b)); endmodule\n",
      "f:2: an instance of module 'sub': a hierarchy is not flattened here (flatten it with Yosys "

@@ -475,14 +475,15 @@ bool readCellVerilog(std::string text, const CellLibrary& library, std::string_v
     }
   } else {
     std::string candidates;
+    std::size_t count = 0;
     for (ModuleGraph& module : modules) {
       if (instantiated.count(module.name) != 0) continue;
       candidates += (candidates.empty() ? "" : ", ") + quoted(module.name);
-      chosen = chosen == nullptr ? &module : chosen;
-      if (chosen != &module) {
-        diagnostics.error("several top modules (" + candidates + "...); choose one with --top");
-        return false;
-      }
+      if (count++ == 0) chosen = &module;
+    }
+    if (count > 1) {
+      diagnostics.error("several top modules (" + candidates + "); choose one with --top");
+      return false;
     }
     if (chosen == nullptr) {
       diagnostics.error("no top module: every module is instantiated by another");
