@@ -32,7 +32,7 @@ build=$(realpath -m "${1:-$root/build-bench}")
 runs=3
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPATHSPAN_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j4 --target pathspan pathspan_bench circuit_gen gate2blif aig_gen floor >/dev/null
+cmake --build "$build" -j4 --target pathspan pathspan_bench circuit_gen gate2blif aig_gen floor cell_netlist_gen >/dev/null
 # The companions need CLI11 and nlohmann-json; without them their rows are left out.
 cmake --build "$build" -j4 --target gatecheck netlist2gate gatepaths >/dev/null 2>&1 || true
 gatecheck=$build/tools/gatecheck/gatecheck
@@ -157,17 +157,39 @@ if [ ${#floorRows[@]} -gt 0 ]; then
   done
 fi
 
-# gatepaths beside pathspan on the same files, each time over pathspan's.
+# gatepaths beside pathspan on the same files, each time over pathspan's:
+# the default report (bound on renumbered files: 1.2x), --top 100 with
+# endpoints as JSON, and --top 10000.
 if [ -x "$gatepaths" ] && [ $huge = 0 ]; then
   echo
-  printf '%-22s %9s %9s %7s %9s %7s\n' circuit "wall s" "gpJ s" "gpJ/ps" "gpK s" "gpK/ps"
+  printf '%-22s %9s %9s %7s %9s %7s %9s %7s\n' circuit "wall s" "gp s" "gp/ps" "gpJ s" "gpJ/ps" \
+    "gpK s" "gpK/ps"
   for file in "${files[@]}"; do
     read -r wall _ < <("$bench" time $runs "$pathspan" "$file")
+    read -r gpPlain _ < <("$bench" time $runs "$gatepaths" "$file")
     read -r gpJson _ < <("$bench" time $runs "$gatepaths" --top 100 --endpoints --format json "$file")
     read -r gpTop _ < <("$bench" time $runs "$gatepaths" --top 10000 "$file")
-    awk -v n="$(basename "$file" .gate)" -v wall="$wall" -v gj="$gpJson" -v gk="$gpTop" 'BEGIN {
-      printf "%-22s %9.3f %9.3f %7.2f %9.3f %7.2f\n", n, wall, gj, gj / wall, gk, gk / wall }'
+    awk -v n="$(basename "$file" .gate)" -v wall="$wall" -v gp="$gpPlain" -v gj="$gpJson" \
+      -v gk="$gpTop" 'BEGIN {
+      printf "%-22s %9.3f %9.3f %7.2f %9.3f %7.2f %9.3f %7.2f\n", n, wall, gp, gp / wall, gj,
+        gj / wall, gk, gk / wall }'
   done
+fi
+
+# Chosen paths on hyp: the worst path into each endpoint with the endpoint
+# rows against pathspan (bound 1.5x), and --top 100 through the node halfway
+# along pathspan's longest path against --top 100 unconstrained (bound 2x).
+hyp=$shared/epfl/hyp.gate
+if [ -x "$gatepaths" ] && [ $huge = 0 ] && [ -f "$hyp" ]; then
+  middle=$("$pathspan" "$hyp" | awk '/^Longest/ { on = 1; next } /^$/ { on = 0 } on { print $2 }' |
+    awk '{ node[NR] = $1 } END { print node[int((NR + 1) / 2)] }')
+  read -r wall _ < <("$bench" time $runs "$pathspan" "$hyp")
+  read -r each _ < <("$bench" time $runs "$gatepaths" --per-endpoint 1 --endpoints "$hyp")
+  read -r plain _ < <("$bench" time $runs "$gatepaths" --top 100 "$hyp")
+  read -r through _ < <("$bench" time $runs "$gatepaths" --top 100 --through "$middle" "$hyp")
+  awk -v w="$wall" -v e="$each" -v p="$plain" -v t="$through" -v m="$middle" 'BEGIN {
+    printf "gatepaths on hyp: --per-endpoint 1 --endpoints %.3f s, %.2fx pathspan (bound 1.5x)\n", e, e / w
+    printf "gatepaths on hyp: --top 100 --through %s %.3f s, %.2fx --top 100 (bound 2x)\n", m, t, t / p }'
 fi
 
 # gatepaths writes its reports as the paths are found: --top 10^6 on the
@@ -220,4 +242,16 @@ if [ -x "$netlist2gate" ] && [ $huge = 0 ]; then
     awk -v n="$name" -v a="$ands" -v c="$conv" -v r="$rss" -v p="$timed" 'BEGIN {
       printf "%-22s %10d %9.3f %8.1f %7.1f %11.3f %7.2f\n", n, a, c, r / 1e6, r / a, p, c / p }'
   done
+fi
+
+# Standard cells: netlist2gate --liberty on a generated sky130 netlist of 10^6
+# instances (one in 8 a tap cell, one in 16 a flip-flop), its wall time and
+# peak memory per instance. Targets: under 5 s and under 300 bytes per instance.
+sky130=$shared/cells/sky130hd_tt.lib.gz
+if [ -x "$netlist2gate" ] && [ $huge = 0 ] && [ -f "$sky130" ]; then
+  cells=$data/cells-1e6.v
+  [ -s "$cells" ] || "$build/bench/cell_netlist_gen" 1000000 "$cells"
+  read -r conv rss _ < <("$bench" time $runs "$netlist2gate" --liberty "$sky130" "$cells" "$data/cells-1e6.gate")
+  awk -v c="$conv" -v r="$rss" 'BEGIN {
+    printf "\nnetlist2gate --liberty on 10^6 sky130 cells: %.3f s, %.1f MB, %.0f B per instance\n", c, r / 1e6, r / 1e6 }'
 fi

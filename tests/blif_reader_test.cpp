@@ -187,6 +187,28 @@ TEST(BlifReader, StopsAtTheFirstErrorWithOneMessage) {
             "f:1: signal name longer than 180 characters\n");
 }
 
+// A hierarchy too deep, or one that doubles at every level, ends with one
+// message rather than with the stack or the memory.
+TEST(BlifReader, BoundsTheFlattenedHierarchy) {
+  std::string deep = ".model m0\n.inputs a\n.outputs y\n.subckt m1 x=a z=y\n.end\n";
+  for (int i = 1; i < 300; ++i) {
+    deep += ".model m" + std::to_string(i) + "\n.inputs x\n.outputs z\n.subckt m" +
+            std::to_string(i + 1) + " x=x z=z\n.end\n";
+  }
+  deep += ".model m300\n.inputs x\n.outputs z\n.names x z\n1 1\n.end\n";
+  EXPECT_EQ(convert(deep).messages, "f:1004: the model hierarchy is nested too deeply\n");
+
+  const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDE";
+  std::string doubling = ".model top\n.inputs a\n.outputs y\n.subckt a x=a z=y\n.end\n";
+  for (std::size_t i = 0; i + 1 < letters.size(); ++i) {
+    doubling += std::string(".model ") + letters[i] + "\n.inputs x\n.outputs z\n.subckt " +
+                letters[i + 1] + " x=x z=t\n.subckt " + letters[i + 1] + " x=t z=z\n.end\n";
+  }
+  doubling += ".model E\n.inputs x\n.outputs z\n.names x z\n1 1\n.end\n";
+  EXPECT_EQ(convert(doubling).messages,
+            "f:188: the flattened hierarchy is too large (over 4194304 statements)\n");
+}
+
 // What SIS and ABC write beside the logic, and what ABC reads past: timing
 // and load directives (one warning per kind), an .exdc network, signals
 // that nothing drives (input nodes, listed), and a hierarchy of models.
@@ -225,6 +247,14 @@ TEST(BlifReader, ReadsBlifAsToolsWriteIt) {
        "! names: a=1 b=2 c=3 or2_0/and2_0/y=4 t=5 or2_0/u=6 y=7\n! undriven inputs: 4\n"
        "IN 1 2 3 4\n5 AND 1 2\n6 AND 5 4\n7 OR 6 3\nOUT 7\n",
        "f:18: warning: signal 'or2_0/and2_0/y' is used but never driven; it is an input node\n"},
+      // Directives inside instances warn once, whichever instance meets them.
+      {".model top\n.inputs a\n.outputs y\n.subckt buf i=a o=t\n.subckt buf i=t o=y\n.end\n"
+       ".model buf\n.inputs i\n.outputs o\n.area 2\n.delay i NONINV 1 1 1 1 1 1\n.names i o\n1 1\n"
+       ".end\n",
+       "! netlist2gate from f: 1 input, 2 gates, 1 output\n! names: a=1 t=2 y=3\n"
+       "IN 1\n2 AND 1\n3 AND 2\nOUT 3\n",
+       "f:10: warning: '.area' (a timing or load directive) is skipped, here and after\n"
+       "f:11: warning: '.delay' (a timing or load directive) is skipped, here and after\n"},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.text);
@@ -319,6 +349,20 @@ TEST(KeepCells, OneNodePerCoverAndLut) {
       wide.messages,
       "f:8: warning: the function of 'y' is too long to keep as one node; written as gates\n");
   EXPECT_EQ(wide.gateFile.find("! functions:"), std::string::npos);
+  // A cover too wide for one gate line is written as gates too.
+  std::string inputs = ".inputs";
+  std::string names = ".names";
+  for (int i = 0; i < 17; ++i) {
+    inputs += " x" + std::to_string(i);
+    names += " x" + std::to_string(i);
+  }
+  const Converted broad =
+      convert(inputs + "\n.outputs y\n" + names + " y\n" + std::string(16, '1') + "- 1\n" +
+                  std::string(17, '0') + " 1\n",
+              false, keep);
+  EXPECT_TRUE(broad.ok) << broad.messages;
+  EXPECT_EQ(broad.messages,
+            "f:3: warning: 'y' has 17 inputs, too many to keep as one node; written as gates\n");
 }
 
 // Whole runs on the fixtures: gate file and warnings byte for byte.

@@ -18,164 +18,13 @@
 
 namespace {
 
-constexpr const char* kLibrary = R"lib(library (small) {
-  cell (NAND2) { pin (A) { direction : input; } pin (B) { direction : input; }
-    pin (Y) { direction : output; function : "!(A & B)";
-}
-}
-cell(BUF) {
-  pin(A) {
-  direction:
-    input;
-  }
-  pin(Z) {
-  direction:
-    output;
-  function:
-    "A";
-  }
-}
-cell(AOI21) {
-  pin(A1) {
-  direction:
-    input;
-  }
-  pin(A2) {
-  direction:
-    input;
-  }
-  pin(B) {
-  direction:
-    input;
-  }
-  pin(ZN) {
-  direction:
-    output;
-  function:
-    "!((A1 & A2) | B)";
-  }
-}
-cell(FA) {
-  pin(A) {
-  direction:
-    input;
-  }
-  pin(B) {
-  direction:
-    input;
-  }
-  pin(CI) {
-  direction:
-    input;
-  }
-  pin(CO) {
-  direction:
-    output;
-  function:
-    "(A & B) | (CI & (A | B))";
-  }
-  pin(S) {
-  direction:
-    output;
-  function:
-    "A ^ B ^ CI";
-  }
-}
-cell(DFF) {
-  ff(IQ, IQN) {
-  next_state:
-    "D";
-  clocked_on:
-    "CK";
-  clear:
-    "!RN";
-  }
-  pin(D) {
-  direction:
-    input;
-  }
-  pin(CK) {
-  direction:
-    input;
-  clock:
-    true;
-  }
-  pin(RN) {
-  direction:
-    input;
-  }
-  pin(Q) {
-  direction:
-    output;
-  function:
-    "IQ";
-  }
-  pin(QN) {
-  direction:
-    output;
-  function:
-    "IQN";
-  }
-}
-cell(SDFF) {
-  ff(IQ, IQN) {
-  next_state:
-    "(D & !SE) | (SI & SE)";
-  clocked_on:
-    "CK";
-  }
-  pin(D) {
-  direction:
-    input;
-  }
-  pin(SI) {
-  direction:
-    input;
-  }
-  pin(SE) {
-  direction:
-    input;
-  }
-  pin(CK) {
-  direction:
-    input;
-  clock:
-    true;
-  }
-  pin(Q) {
-  direction:
-    output;
-  function:
-    "IQ";
-  }
-}
-cell(TIEHI) {
-  pin(H) {
-  direction:
-    output;
-  function:
-    "1";
-  }
-}
-cell(FILL) {
-  pg_pin(VDD) {
-  pg_type:
-    primary_power;
-  }
-}
-cell(DIODE) {
-  pin(A) {
-  direction:
-    input;
-  }
-}
-})lib";
+// tests/data/cells/small.lib: gates, a full adder, flip-flops, statetables, cells without logic.
 
 // Messages, then the gate file or "failed"; "f" is the netlist's name.
 std::string convert(const std::string& verilog, const std::string& top = "") {
   netlist::CellLibrary library;
   netlist::Diagnostics libraryDiagnostics("small.lib", "t", nullptr);
-  if (!netlist::readLiberty(kLibrary, library, libraryDiagnostics)) {
+  if (!netlist::readLibertyFile(dataPath("cells/small.lib"), library, libraryDiagnostics)) {
     return libraryDiagnostics.text();
   }
   netlist::Netlist n;
@@ -227,6 +76,16 @@ const Case kNetlists[] = {
      "! cells: r1:DFF=5 r2:DFF=6 r3:SDFF=7 r2:DFF=8 r3:SDFF=9\n"
      "! functions: D,SI,SE:(D&!SE)|(SI&SE)=9\n"
      "IN 1 2 3 4 5 6 7\n8 INV 6\n9 AND 1 5 4\nOUT 5 8 1 5 9\n"},
+    // A statetable is cut like a latch, its data input read from the table at
+    // the clock level that lets the data through: E|SE for a clock gate, a
+    // multiplexer for a latch of one; positional connections skip internal pins.
+    {"module g(ck, e, se, a, b, s, gck, q);\n input ck, e, se, a, b, s;\n output gck, q;\n"
+     " ICG g1 (ck, e, se, gck);\n MUXLATCH l1 (.G(ck), .A(a), .B(b), .S(s), .Q(q));\nendmodule\n",
+     "! t from f: 6 inputs, 3 gates, 2 outputs; 2 flip-flops cut\n"
+     "! names: ck=1 e=2 se=3 a=4 b=5 s=6 q=8 gck=10\n! cut inputs: 7 8\n! cut outputs: 9 11\n"
+     "! cells: g1:ICG=7 l1:MUXLATCH=8 g1:ICG=9 g1:ICG=10 l1:MUXLATCH=11\n"
+     "! functions: A,B,S:(A&!B&!S)|(A&B&!S)|(!A&B&S)|(A&B&S)=11\n"
+     "IN 1 2 3 4 5 6 7 8\n9 OR 2 3\n10 AND 1 7\n11 AND 4 5 6\nOUT 10 8 9 11\n"},
     // Constants fold into the cells they feed.
     {"module k(a, b, y, z);\n input a, b;\n output y, z;\n"
      " AOI21 u1 (.A1(a), .A2(1'b1), .B(b), .ZN(y));\n NAND2 u2 (.A(1'b0), .B(a), .Y(z));\n"
@@ -248,8 +107,9 @@ const Case kNetlists[] = {
     {"module m(a, y);\n input a;\n output y;\n BUF u1 (.A(a), .Z(y));\n BUF u2 (.A(a), .Z(y));\n"
      "endmodule\n",
      "f:5: signal 'y' defined twice (first on line 4)\nfailed\n"},
-    {"module a(x); input x; endmodule\nmodule b(x); input x; endmodule\n",
-     "t: several top modules ('a', 'b'...); choose one with --top\nfailed\n"},
+    {"module a(x); input x; endmodule\nmodule b(x); input x; endmodule\n"
+     "module c(x); input x; endmodule\n",
+     "t: several top modules ('a', 'b', 'c'); choose one with --top\nfailed\n"},
     {"module sub(x, y); input x; output y; BUF u (.A(x), .Z(y)); endmodule\n"
      "module top(a, b); input a; output b; sub s (.x(a), .y(b)); endmodule\n",
      "f:2: an instance of module 'sub': a hierarchy is not flattened here (flatten it with Yosys "

@@ -42,11 +42,14 @@ TEST(GatepathsQuery, ReportsMatchTheGoldenFiles) {
       // the wire from a cut flip-flop output to an OUT entry is left out and counted
       {{"--skip-wires", "--per-endpoint", "1", "--endpoints", fixture("cut.gate")},
        "cut-skip-wires.txt"},
-      {{"--group", "--skip-wires", "--top", "2", fixture("groups.gate")}, "groups-top2.txt"},
-      {{"--group", "--skip-wires", "--format", "json", fixture("groups.gate")}, "groups.json"},
+      {{"--group", "--skip-wires", "--top", "2", examplePath("register.gate")},
+       "register-top2.txt"},
+      {{"--group", "--skip-wires", "--format", "json", examplePath("register.gate")},
+       "register.json"},
       // globs on names; --to '*' ends anywhere, so only the through set decides
-      {{"--from", "a*", "--through", "r.?", "--to", "*", "--top", "9", fixture("groups.gate")},
-       "groups-query.txt"},
+      {{"--from", "a*", "--through", "r.?", "--to", "*", "--top", "9",
+        examplePath("register.gate")},
+       "register-query.txt"},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.golden);
@@ -95,19 +98,19 @@ TEST(GatepathsQuery, OptionsChooseThePaths) {
 
 TEST(GatepathsQuery, BadQueries) {
   const std::string usage = "Usage: gatepaths [options] Gate_file\n";
-  const std::string groups = fixture("groups.gate");
+  const std::string registerFile = examplePath("register.gate");
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-      {{"--from", "zz*", groups}, "gatepaths: --from 'zz*' names no node\n" + usage},
+      {{"--from", "zz*", registerFile}, "gatepaths: --from 'zz*' names no node\n" + usage},
       // the first pattern that names nothing is the one told
-      {{"--through", "n", "--through", "q\xff", "--to", "none", groups},
+      {{"--through", "n", "--through", "q\xff", "--to", "none", registerFile},
        "gatepaths: --through 'q\\xff' names no node\n" + usage},
-      {{"--to", "", groups}, "gatepaths: --to '' names no node\n" + usage},
+      {{"--to", "", registerFile}, "gatepaths: --to '' names no node\n" + usage},
       // no classes in a glob: '[' is itself, and no node is numbered "[13]"
       {{"--from", "[13]", examplePath("worked.gate")},
        "gatepaths: --from '[13]' names no node\n" + usage},
-      {{"--per-endpoint", "0", groups},
+      {{"--per-endpoint", "0", registerFile},
        "gatepaths: --per-endpoint: N must be a number from 1 to 100000000: '0'\n" + usage},
-      {{"--group", "--format", "csv", groups},
+      {{"--group", "--format", "csv", registerFile},
        "gatepaths: --group is not written in CSV: use text or json\n" + usage},
   };
   for (const auto& [args, err] : cases) {

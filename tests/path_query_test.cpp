@@ -218,15 +218,16 @@ void checkQuery(const ArrivalGraph& graph, const std::vector<Listed>& every, con
     if (recordedAllowed && intoOutput && !found.empty()) {
       EXPECT_EQ(numbersOf(graph, found[0]), recorded) << describe(graph, query);
     }
-    // Each end's own paths, the same search cut down to it.
+    // Each end's own paths, the same search cut down to it: one after the
+    // other from one search, as they share what each learns.
+    PathSearch whole(chosen, measure);
+    (void)whole.find(k);
     for (std::uint32_t end : ends) {
       SCOPED_TRACE(end);
       std::vector<Listed> into;
       for (const Listed& path : expected) {
         if (path.nodes.back() == end) into.push_back(path);
       }
-      PathSearch whole(chosen, measure);
-      (void)whole.find(k);
       const std::unique_ptr<PathSearch> search = whole.into(end);
       std::vector<Path> paths;
       for (const auto& path : search->find(k)) paths.push_back(search->expand(path));
@@ -343,18 +344,19 @@ TEST(PathQuery, EndpointSearchesMatchBruteForce) {
     const ArrivalGraph& graph = *loaded.graph;
     const std::vector<Listed> every = everyPath(graph);
     const std::uint32_t output = graph.outputNode();
-    for (const std::uint32_t* end = graph.inBegin(output); end != graph.inEnd(output); ++end) {
-      if (!graph.timed(*end)) continue;
-      std::vector<Listed> into;
-      for (const Listed& path : every) {
-        if (path.nodes.back() == *end) into.push_back(path);
-      }
-      for (Measure measure : {Measure::Longest, Measure::Shortest}) {
-        for (std::size_t k : {1u, 4u, 100u}) {
-          // On its own, and made by the search into the output node, whose
-          // path 1 its pieces then name.
+    for (Measure measure : {Measure::Longest, Measure::Shortest}) {
+      for (std::size_t k : {1u, 4u, 100u}) {
+        // On its own, and made, endpoint after endpoint, by the search into
+        // the output node, whose path 1 its pieces then name.
+        PathSearch whole(graph, measure);
+        (void)whole.find(k);
+        for (const std::uint32_t* end = graph.inBegin(output); end != graph.inEnd(output); ++end) {
+          if (!graph.timed(*end)) continue;
+          std::vector<Listed> into;
+          for (const Listed& path : every) {
+            if (path.nodes.back() == *end) into.push_back(path);
+          }
           PathSearch alone(graph, measure, *end);  // a search finds once
-          PathSearch whole(graph, measure);
           const std::unique_ptr<PathSearch> made = whole.into(*end);
           for (PathSearch* search : {&alone, made.get()}) {
             std::vector<Path> paths;

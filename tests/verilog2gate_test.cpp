@@ -122,9 +122,10 @@ std::string convertJson(const std::string& json,
   options.flops = flops;
   options.sourceFile = "t.v";
   std::string top;
-  const verilog2gate::Json document = verilog2gate::Json::parse(json);
+  verilog2gate::YosysNetlist yosys;
+  EXPECT_TRUE(verilog2gate::parseYosysJson(json, yosys));
   std::string gateFile;
-  if (!verilog2gate::readYosysJson(document, options, circuit, top, diagnostics) ||
+  if (!verilog2gate::readYosysJson(yosys, options, circuit, top, diagnostics) ||
       !netlist::writeGateFile(circuit, {"verilog2gate", "t.v"}, gateFile, diagnostics)) {
     return diagnostics.text();
   }
@@ -455,6 +456,19 @@ TEST(Verilog2gate, AFatalSignalEndsYosysAndRemovesTheFolder) {
     ASSERT_FALSE(pid.empty()) << "the stand-in never ran";
     const pid_t sleeper = static_cast<pid_t>(std::stol(pid));
     EXPECT_EQ(entriesOf(work).size(), 1u) << "the work folder exists while Yosys runs";
+    // Yosys must be able to die by the signals that end verilog2gate. The
+    // shell holds signals back while it waits for `mv`: read the mask of sleep.
+    const std::string proc = "/proc/" + pid.substr(0, pid.find('\n'));
+    for (int i = 0; i < 500 && readFile(proc + "/comm") != "sleep\n"; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const std::string procStatus = readFile(proc + "/status");
+    const std::size_t blocked = procStatus.find("SigBlk:");
+    ASSERT_NE(blocked, std::string::npos);
+    const unsigned long long mask = std::stoull(procStatus.substr(blocked + 7), nullptr, 16);
+    for (const int held : {SIGINT, SIGTERM, SIGHUP}) {
+      EXPECT_EQ(mask & (1ull << (held - 1)), 0u) << "Yosys starts with signal " << held << " held";
+    }
     kill(child, signal);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);

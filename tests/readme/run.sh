@@ -32,8 +32,6 @@ git clone -q "$root" "$scratch/clone"
 git -C "$root" diff --binary HEAD >"$scratch/uncommitted.diff"
 [ ! -s "$scratch/uncommitted.diff" ] || git -C "$scratch/clone" apply "$scratch/uncommitted.diff"
 mkdir "$scratch/home" "$scratch/blocks"
-# The README names the shared circuits as ../shared beside the checkout.
-[ ! -d "$root/../shared" ] || ln -s "$(cd "$root/../shared" && pwd)" "$scratch/shared"
 tracked_before=$(git -C "$scratch/clone" status --porcelain --untracked-files=no)
 touch "$scratch/before"
 

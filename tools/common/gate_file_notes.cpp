@@ -139,6 +139,10 @@ void readHead(std::FILE* file, std::string& head) {
 
 }  // namespace
 
+bool splitNumberedItem(std::string_view item, std::string_view& text, std::int32_t& id) {
+  return splitNumbered(item, text, id);
+}
+
 GateFileNotes parseGateFileNotes(std::string_view text) {
   GateFileNotes notes;
   while (!text.empty()) {

@@ -55,6 +55,12 @@ struct GateFileNotes {
   }
 };
 
+/// Splits a block's item `TEXT=N` at its last `=`, with N read as every
+/// block reads node numbers; false when either side is missing. How a
+/// `! names:` item is read, for a tool that checks the block.
+[[nodiscard]] bool splitNumberedItem(std::string_view item, std::string_view& text,
+                                     std::int32_t& id);
+
 /// Reads the blocks from the comment lines that open `text` (up to its first
 /// line that is not a comment). Items that do not parse are skipped.
 [[nodiscard]] GateFileNotes parseGateFileNotes(std::string_view text);

@@ -147,7 +147,7 @@ struct Paths {
 constexpr std::size_t kAll = std::numeric_limits<std::size_t>::max();
 
 // How many ranks the edges of a drawing may pass over, per node allowed.
-// With the large layout below, dot takes 0.95 s on EPFL sqrt at 10 (the
+// With the large layout below, dot takes 0.7 s on EPFL sqrt at 10 (the
 // slowest shared circuit; 450 nodes drawn) and 3.0 s at 20 (598 nodes).
 constexpr std::size_t kPassedRanksPerNode = 10;
 
@@ -349,9 +349,11 @@ struct Plan {
 
 // Layout for a drawing of many nodes, whose long paths put hundreds of
 // ranks between the nodes that feed them and their targets. Straight edges
-// and a short search for the nodes' positions: on the drawing of EPFL sqrt
-// (600 nodes) dot takes 0.3 s with both, 5.5 s with neither, 7.2 s with
-// straight edges alone and 26 s with the short search alone.
+// and a short search for the nodes' positions: on the default drawing of
+// EPFL sqrt (450 nodes) dot takes 0.7 s with both and 106 s with neither;
+// on a smaller one (310 nodes) 0.3 s with both, 5.5 s with neither, 7.2 s
+// with straight edges alone and 26 s with the short search alone. A shorter
+// search for fewer crossings (mclimit, remincross) gained nothing.
 constexpr char kLargeLayout[] = "  splines=false;\n  nslimit=0.2;\n  nslimit1=0.2;\n";
 
 // Ends kept on each path when folding: the start and the node after it,

@@ -442,11 +442,11 @@ std::string inBackquotes(std::string_view text) {
 
 void checkNamesBlock(std::string_view bytes, const AVLTree* index, std::vector<Warning>& warnings) {
   struct Named {
-    std::string name;
+    std::string_view name;  // in `bytes`, as the keys of byName
     std::size_t ports = 0;  // further names taken as output ports' names
   };
   std::unordered_map<std::int32_t, Named> byNumber;
-  std::unordered_map<std::string, std::int32_t> byName;
+  std::unordered_map<std::string_view, std::int32_t> byName;
   std::int64_t line = 1;
   for (std::string_view text = bytes; !text.empty(); ++line) {
     const std::size_t end = text.find('\n');
@@ -465,9 +465,9 @@ void checkNamesBlock(std::string_view bytes, const AVLTree* index, std::vector<W
       items.remove_prefix(blank == std::string_view::npos ? items.size() : blank + 1);
       if (item.empty()) continue;
       // Each item read by the very rule the tools read the block by.
-      const tools::GateFileNotes one =
-          tools::parseGateFileNotes(std::string(kNamesLine) + " " + std::string(item));
-      if (one.names.empty()) {
+      std::string_view name;
+      std::int32_t id = 0;
+      if (!tools::splitNumberedItem(item, name, id)) {
         const std::size_t equals = item.rfind('=');
         warn(equals == std::string_view::npos
                  ? "the item " + inBackquotes(item) +
@@ -477,7 +477,6 @@ void checkNamesBlock(std::string_view bytes, const AVLTree* index, std::vector<W
                  : "the item " + inBackquotes(item) + " ends in no node number and names nothing");
         continue;
       }
-      const auto& [id, name] = *one.names.begin();
       const Gate* gate = index == nullptr ? nullptr : index->find(static_cast<std::uint32_t>(id));
       if (index != nullptr && gate == nullptr) {
         warn("the name " + inBackquotes(name) + " is given to node " + std::to_string(id) +

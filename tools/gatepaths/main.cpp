@@ -102,7 +102,7 @@ void addOptions(CLI::App& app, CommandLineValues& values, CLI::Option*& histogra
       ->allow_extra_args(false)  // a value in brackets is a name, not a list
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   app.add_flag("--group", options.groups,
-               "input->output, input->flip-flop, flip-flop->flip-flop, flip-flop->output apart");
+               "paths apart by start and end: inputs or flip-flops, outputs or flip-flops");
   app.add_flag("--skip-wires", options.skipWires, "leave out paths that pass no gate");
   app.add_option("--format", values.format, "text (default), json or csv")
       ->option_text("FORMAT")

@@ -230,6 +230,20 @@ struct Reference {
   NodeArray<std::uint32_t> on;         // node -> index in nodes + 1; 0: not on it
 };
 
+// What a search learns of its graph: the memo of recorded predecessors, the
+// sidetracks of each node and the persistent heaps along recorded chains,
+// each node's depth. None of it depends on the sink, so the searches into
+// single endpoints share their maker's (the sink's entries are kept apart).
+struct Memo {
+  explicit Memo(std::size_t size) : preds(size), ownSides(size), chainHeaps(size), depths(size) {}
+  NodeArray<std::uint32_t> preds;
+  std::vector<Sidetrack> sides;
+  NodeArray<SideRange> ownSides;
+  std::vector<HeapNode> heaps;
+  NodeArray<std::int32_t> chainHeaps;
+  NodeArray<std::int64_t> depths;
+};
+
 // The search over a view: dense nodes 0 .. size() - 1 with a value each (the
 // best arrival at its inputs for the measure), the predecessor that gives
 // it and the edges into it grouped by source; every path ends at sink(),
@@ -237,18 +251,19 @@ struct Reference {
 template <typename View>
 struct Search final : PathSearch::State {
   Search(View view, Measure measure)
+      : Search(view, measure, nullptr, std::make_shared<Memo>(view.size())) {}
+  Search(View view, Measure measure, std::shared_ptr<const Reference> reference,
+         std::shared_ptr<Memo> memo)
       : view_(std::move(view)),
         measure_(measure),
-        preds_(std::make_shared<NodeArray<std::uint32_t>>(view_.size())),
-        ownSides_(view_.size()),
-        chainHeaps_(view_.size()),
-        depths_(view_.size()) {}
-  Search(View view, Measure measure, std::shared_ptr<const Reference> reference,
-         std::shared_ptr<NodeArray<std::uint32_t>> preds)
-      : Search(std::move(view), measure) {
-    ref_ = std::move(reference);
-    preds_ = std::move(preds);
-  }
+        memo_(std::move(memo)),
+        preds_(memo_->preds),
+        sides_(memo_->sides),
+        ownSides_(memo_->ownSides),
+        heaps_(memo_->heaps),
+        chainHeaps_(memo_->chainHeaps),
+        depths_(memo_->depths),
+        ref_(std::move(reference)) {}
 
   std::vector<FoundPath> find(std::size_t count) override;
   std::vector<Piece> pieces(const FoundPath& path) override;
@@ -263,7 +278,7 @@ struct Search final : PathSearch::State {
   }
   std::unique_ptr<PathSearch::State> into(std::uint32_t endpoint) override {
     markFirstPath();
-    return std::make_unique<Search>(view_.into(endpoint), measure_, ref_, preds_);
+    return std::make_unique<Search>(view_.into(endpoint), measure_, ref_, memo_);
   }
 
   std::int32_t value(std::uint32_t node) const { return view_.value(node); }
@@ -271,11 +286,12 @@ struct Search final : PathSearch::State {
     const std::int64_t passed = passedArrival(view_.gate(from), value(from));
     return measure_ == Measure::Longest ? value(at) - passed : passed - value(at);
   }
-  // Memoised: the chains are walked again and again. The sink's is not:
-  // searches into single endpoints share the memo, and differ there alone.
+  // Memoised: the chains are walked again and again. The sink's is not, or
+  // is this search's own: searches into single endpoints share the memo,
+  // and differ there alone.
   std::uint32_t pred(std::uint32_t node) {
     if (node == view_.sink()) return view_.pred(node);
-    std::uint32_t& known = (*preds_)[node];  // the predecessor + 2, kNone as 1; 0: not yet
+    std::uint32_t& known = preds_[node];  // the predecessor + 2, kNone as 1; 0: not yet
     if (known == 0) known = view_.pred(node) + 2;
     return known - 2;
   }
@@ -296,24 +312,38 @@ struct Search final : PathSearch::State {
   // Path 1's nodes with their positions, made on first use.
   void markFirstPath();
 
+  SideRange& sidesKnown(std::uint32_t node) {
+    return node == view_.sink() ? sinkSides_ : ownSides_[node];
+  }
+  std::int32_t& heapKnown(std::uint32_t node) {
+    return node == view_.sink() ? sinkHeap_ : chainHeaps_[node];
+  }
+  std::int64_t& depthKnown(std::uint32_t node) {
+    return node == view_.sink() ? sinkDepth_ : depths_[node];
+  }
+
   View view_;
   const Measure measure_;
-  std::shared_ptr<NodeArray<std::uint32_t>> preds_;
-  std::vector<Sidetrack> sides_;
-  NodeArray<SideRange> ownSides_;
-  std::vector<HeapNode> heaps_;
-  NodeArray<std::int32_t> chainHeaps_;  // the heap + 2 (-1 for none); 0: not made yet
+  std::shared_ptr<Memo> memo_;
+  NodeArray<std::uint32_t>& preds_;
+  std::vector<Sidetrack>& sides_;
+  NodeArray<SideRange>& ownSides_;
+  std::vector<HeapNode>& heaps_;
+  NodeArray<std::int32_t>& chainHeaps_;  // the heap + 2 (-1 for none); 0: not made yet
+  NodeArray<std::int64_t>& depths_;      // the depth + 1; 0: not known yet
+  SideRange sinkSides_{0, 0};            // the sink's, kept apart as above
+  std::int32_t sinkHeap_ = 0;
+  std::int64_t sinkDepth_ = 0;
   std::priority_queue<Candidate, std::vector<Candidate>, Later> queue_;
   std::uint64_t serial_ = 0;
   // Listed paths: their last sidetrack and the listed path they extend.
   std::vector<std::pair<std::uint32_t, std::int32_t>> listed_;
-  NodeArray<std::int64_t> depths_;        // the depth + 1; 0: not known yet
   std::shared_ptr<const Reference> ref_;  // path 1, made on first use or handed over
 };
 
 template <typename View>
 std::pair<std::uint32_t, std::uint32_t> Search<View>::ownSides(std::uint32_t node) {
-  const SideRange known = ownSides_[node];
+  const SideRange known = sidesKnown(node);
   if (known.begin1 != 0) return {known.begin1 - 1, known.end};
   const auto begin = static_cast<std::uint32_t>(sides_.size());
   const std::uint32_t recorded = pred(node);
@@ -330,7 +360,7 @@ std::pair<std::uint32_t, std::uint32_t> Search<View>::ownSides(std::uint32_t nod
     std::sort(sides_.begin() + begin, sides_.end(), better);
   }
   const std::pair range{begin, static_cast<std::uint32_t>(sides_.size())};
-  ownSides_[node] = {begin + 1, range.second};
+  sidesKnown(node) = {begin + 1, range.second};
   return range;
 }
 
@@ -359,8 +389,8 @@ std::int32_t Search<View>::chainHeap(std::uint32_t node) {
   std::vector<std::uint32_t> todo;
   std::int32_t heap = -1;
   for (std::uint32_t at = node; at != kNone; at = pred(at)) {
-    if (chainHeaps_[at] != 0) {
-      heap = chainHeaps_[at] - 2;
+    if (heapKnown(at) != 0) {
+      heap = heapKnown(at) - 2;
       break;
     }
     todo.push_back(at);
@@ -373,7 +403,7 @@ std::int32_t Search<View>::chainHeap(std::uint32_t node) {
       heaps_.push_back({begin});
       heap = merge(heap, single);
     }
-    chainHeaps_[*at] = heap + 2;
+    heapKnown(*at) = heap + 2;
   }
   return heap;
 }
@@ -389,14 +419,14 @@ std::int64_t Search<View>::depth(std::uint32_t node) {
   std::vector<std::uint32_t> walk;
   std::int64_t known = -1;
   for (std::uint32_t at = node; at != kNone && walk.size() <= view_.size(); at = pred(at)) {
-    if (depths_[at] != 0) {
-      known = depths_[at] - 1;
+    if (depthKnown(at) != 0) {
+      known = depthKnown(at) - 1;
       break;
     }
     walk.push_back(at);
   }
-  for (auto at = walk.rbegin(); at != walk.rend(); ++at) depths_[*at] = ++known + 1;
-  return depths_[node] - 1;
+  for (auto at = walk.rbegin(); at != walk.rend(); ++at) depthKnown(*at) = ++known + 1;
+  return depthKnown(node) - 1;
 }
 
 template <typename View>

@@ -166,6 +166,8 @@ QueryGraph::QueryGraph(const ArrivalGraph& graph, const PathQuery& query) : grap
     ends.push_back(ours(node, stages));
   }
   std::sort(ends.begin(), ends.end());
+  for (std::uint32_t end : ends) endsByOriginal_.emplace_back(original_[end], end);
+  std::sort(endsByOriginal_.begin(), endsByOriginal_.end());
   inFrom_.insert(inFrom_.end(), ends.begin(), ends.end());
   inStart_.push_back(static_cast<std::uint32_t>(inFrom_.size()));
   const auto sink = static_cast<std::uint32_t>(original_.size());
@@ -183,18 +185,14 @@ QueryGraph::QueryGraph(const ArrivalGraph& graph, const PathQuery& query) : grap
 
 std::vector<std::uint32_t> QueryGraph::endpoints() const {
   std::vector<std::uint32_t> nodes;
-  for (const std::uint32_t* at = inBegin(size()); at != inEnd(size()); ++at) {
-    nodes.push_back(original_[*at]);
-  }
-  std::sort(nodes.begin(), nodes.end());
+  for (const auto& [node, end] : endsByOriginal_) nodes.push_back(node);
   return nodes;
 }
 
 std::uint32_t QueryGraph::endOf(std::uint32_t endpoint) const {
-  for (const std::uint32_t* at = inBegin(size()); at != inEnd(size()); ++at) {
-    if (original_[*at] == endpoint) return *at;
-  }
-  return kNone;
+  const auto found = std::lower_bound(endsByOriginal_.begin(), endsByOriginal_.end(),
+                                      std::pair{endpoint, std::uint32_t{0}});
+  return found != endsByOriginal_.end() && found->first == endpoint ? found->second : kNone;
 }
 
 std::vector<Path> worstPaths(const QueryGraph& query, Measure measure, std::size_t count) {

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tools/common/gate_file_notes.h"
@@ -105,6 +106,7 @@ class QueryGraph {
   std::vector<std::uint32_t> pred_[2];
   std::vector<std::uint32_t> inStart_;  // size() + 2 offsets into inFrom_
   std::vector<std::uint32_t> inFrom_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> endsByOriginal_;  // circuit node, ours
   std::uint64_t skippedWires_ = 0;
 };
 

@@ -3,6 +3,7 @@
 #include "tools/gatepaths/report_text.h"
 
 #include <algorithm>
+#include <charconv>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,7 @@ std::string fromText(const std::optional<NodeRef>& node) {
 // no allocation once the first long path was written.
 class Table {
  public:
-  void start(std::vector<bool> right) {
+  void start(std::vector<char> right) {
     right_ = std::move(right);
     widths_.assign(right_.size(), 0);
     text_.clear();
@@ -39,42 +40,91 @@ class Table {
   void cell(std::string_view text) {
     const std::size_t from = text_.size();
     tools::appendPrintable(text_, text);
-    const std::size_t width = tools::displayWidth(text);
-    const std::size_t column = cells_.size() % right_.size();
-    widths_[column] = std::max(widths_[column], width);
-    cells_.push_back({from, text_.size() - from, width});
+    add(from, tools::displayWidth(text));
   }
-  void cell(std::int64_t value) { cell(std::string_view(std::to_string(value))); }
+  /// A cell already shown, `width` characters wide.
+  void shown(std::string_view text, std::size_t width) {
+    const std::size_t from = text_.size();
+    text_.append(text);
+    add(from, width);
+  }
+  void cell(std::int64_t value) {
+    char digits[24];
+    const std::size_t length =
+        static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+    shown(std::string_view(digits, length), length);
+  }
   void write(Output& out, std::string_view indent) {
     const std::size_t columns = right_.size();
     for (std::size_t row = 0; row < cells_.size(); row += columns) {
-      line_.assign(indent);
+      std::string& line = out.text();
+      const std::size_t start = line.size();
+      line.append(indent);
       for (std::size_t c = 0; c < columns; ++c) {
         const Cell& cell = cells_[row + c];
-        const std::string_view text(text_.data() + cell.from, cell.length);
         const std::size_t pad = widths_[c] - cell.width;
-        if (right_[c]) line_.append(pad, ' ');
-        line_.append(text);
-        if (!right_[c]) line_.append(pad, ' ');
-        if (c + 1 < columns) line_.append("  ");
+        if (right_[c]) line.append(pad, ' ');
+        line.append(text_, cell.from, cell.length);
+        if (!right_[c]) line.append(pad, ' ');
+        if (c + 1 < columns) line.append("  ");
       }
-      while (!line_.empty() && line_.back() == ' ') line_.pop_back();
-      line_ += '\n';
-      out.write(line_);
+      while (line.size() > start && line.back() == ' ') line.pop_back();
+      line += '\n';
+      out.written();
     }
   }
 
  private:
+  void add(std::size_t from, std::size_t width) {
+    const std::size_t column = cells_.size() % right_.size();
+    widths_[column] = std::max(widths_[column], width);
+    cells_.push_back({from, text_.size() - from, width});
+  }
+
   struct Cell {
     std::size_t from;
     std::size_t length;
     std::size_t width;
   };
-  std::vector<bool> right_;
+  std::vector<char> right_;  // per column: right-aligned
   std::vector<std::size_t> widths_;
   std::string text_;
   std::vector<Cell> cells_;
-  std::string line_;
+};
+
+// Each node's name or number as the tables show it, worked out the first
+// time the node is shown: a path report meets the same nodes again and
+// again. Memory: 4 bytes per node of the circuit, and the text of those
+// shown.
+class ShownNames {
+ public:
+  void put(Table& table, const ArrivalGraph& graph, std::uint32_t node,
+           const tools::GateFileNotes& notes) {
+    if (slots_.empty()) slots_.assign(graph.size(), 0);
+    std::uint32_t& slot = slots_[node];
+    if (slot == 0) {
+      const std::size_t from = text_.size();
+      const Gate& gate = graph.gate(node);
+      const std::string* name = notes.nameOf(gate.id);
+      const std::string number = name == nullptr ? std::to_string(gate.id) : std::string();
+      const std::string_view shown = name != nullptr ? std::string_view(*name) : number;
+      tools::appendPrintable(text_, shown);
+      entries_.push_back({from, text_.size() - from, tools::displayWidth(shown)});
+      slot = static_cast<std::uint32_t>(entries_.size());
+    }
+    const Entry& entry = entries_[slot - 1];
+    table.shown(std::string_view(text_).substr(entry.from, entry.length), entry.width);
+  }
+
+ private:
+  struct Entry {
+    std::size_t from;
+    std::size_t length;
+    std::size_t width;
+  };
+  std::vector<std::uint32_t> slots_;  // per node: its entry + 1, or 0
+  std::vector<Entry> entries_;
+  std::string text_;
 };
 
 std::string wiresLeftOut(std::uint64_t count) {
@@ -148,9 +198,10 @@ class TextWriter : public ReportWriter {
     const auto addNode = [&](const NodeRow& row) {
       const Gate& gate = graph.gate(row.node);
       table_.cell(gate.id);
-      table_.cell(nameOrNumber(gate, notes));
-      table_.cell(isInputNode(gate) && report.cutInputs.count(gate.id) != 0 ? "Cut input"
-                                                                            : typeName(gate));
+      names_.put(table_, graph, row.node, notes);
+      const std::string_view type =
+          isInputNode(gate) && report.cutInputs.count(gate.id) != 0 ? "Cut input" : typeName(gate);
+      table_.shown(type, type.size());
       if (cells) {
         const std::string* cell = cellName(notes, gate.id);
         table_.cell(cell != nullptr ? std::string_view(*cell) : "-");
@@ -187,11 +238,11 @@ class TextWriter : public ReportWriter {
     out_.write("\nEndpoints, worst first:\n");
     const bool longestSlack = report.longest.required.has_value();
     const bool shortestSlack = report.shortest.required.has_value();
-    std::vector<bool> right = {true, false, false, true};
-    if (longestSlack) right.push_back(true);
-    right.insert(right.end(), {false, true});
-    if (shortestSlack) right.push_back(true);
-    right.push_back(false);
+    // node, name, kind, longest, [slack], from, shortest, [slack], from
+    std::vector<char> right(7 + longestSlack + shortestSlack, false);
+    right[0] = right[3] = right[5 + longestSlack] = true;
+    if (longestSlack) right[4] = true;
+    if (shortestSlack) right[6 + longestSlack] = true;
     table_.start(right);
     for (const char* title : {"node", "name", "kind", "longest"}) table_.cell(title);
     if (longestSlack) table_.cell("slack");
@@ -236,6 +287,7 @@ class TextWriter : public ReportWriter {
  private:
   Output& out_;
   Table table_;
+  ShownNames names_;
 };
 
 }  // namespace

@@ -37,6 +37,12 @@ class Output {
     write(std::string_view(digits,
                            std::to_chars(digits, digits + sizeof digits, value).ptr - digits));
   }
+  /// The buffer itself, for a writer that appends to it in place; written()
+  /// after each piece.
+  [[nodiscard]] std::string& text() { return buffer_; }
+  void written() {
+    if (buffer_.size() >= kBlock) (void)flush();
+  }
   /// Writes out what is buffered; false when any write failed.
   [[nodiscard]] bool flush();
   /// Whether a write failed already: nothing more will reach the stream.

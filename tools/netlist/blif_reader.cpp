@@ -103,7 +103,9 @@ class BlifParser {
   CoverSet covers_;
   bool strict_;
   std::int64_t line_ = 0;
-  std::set<std::string_view> warned_;  // directives skipped so far
+  // Directives skipped so far, copied: a word may live in an instance's
+  // names, made anew for each statement.
+  std::set<std::string, std::less<>> warned_;
   // The .names being read.
   bool inCover_ = false;
   SignalId target_ = 0;
@@ -219,7 +221,7 @@ bool BlifParser::keyword(std::string_view word, const std::vector<std::string_vi
   if (word == ".latch") return latch(words);
   if (word == ".cname" || word == ".attr" || word == ".param") return true;
   if (isTimingDirective(word)) {
-    if (warned_.insert(word).second) {
+    if (warned_.insert(std::string(word)).second) {
       diagnostics_.warning(
           line_, quoted(word) + " (a timing or load directive) is skipped, here and after");
     }
@@ -266,7 +268,9 @@ bool BlifParser::finish() {
 // skipped up to its `.end`, with a warning.
 class Splitter {
  public:
-  Splitter() = default;
+  /// With a `direct` parser, the first model's statements go straight to it
+  /// and none is kept: a file without .subckt needs no second pass.
+  explicit Splitter(BlifParser* direct) : direct_(direct) {}
 
   bool add(std::int64_t line, const std::vector<std::string_view>& words);
   std::vector<Model>& models() { return models_; }
@@ -279,6 +283,7 @@ class Splitter {
   std::vector<Model> models_;
   std::vector<std::string_view> words_;
   std::vector<std::int64_t> exdcLines_;
+  BlifParser* direct_;
   bool open_ = false;  // a model takes statements
   bool exdc_ = false;  // inside an .exdc network
 };
@@ -313,6 +318,7 @@ bool Splitter::add(std::int64_t line, const std::vector<std::string_view>& words
     models_.push_back({{}, line, {}, {}});
     open_ = true;
   }
+  if (direct_ != nullptr) return models_.size() > 1 || direct_->statement(line, words, false);
   Model& model = models_.back();
   if (word == ".inputs" || word == ".outputs") {
     for (std::size_t i = 1; i < words.size(); ++i) model.ports.insert(words[i]);
@@ -373,15 +379,17 @@ bool Flattener::emit(std::size_t model, const std::string& prefix, const Binding
                      std::size_t depth) {
   // Deeper than any design, and a bound on the recursion.
   constexpr std::size_t kMaxDepth = 200;
-  // Statements a flattened file may hold: an exponential hierarchy stops here.
-  constexpr std::size_t kMaxStatements = std::size_t{1} << 27;
+  // Statements a flattened file may hold (about half a gigabyte of netlist):
+  // a hierarchy that doubles at each level stops here, not when memory ends.
+  constexpr std::size_t kMaxStatements = std::size_t{1} << 22;
   open_[model] = true;
   std::unordered_map<std::size_t, std::size_t> counts;
   std::vector<std::string> names;
   std::vector<std::string_view> words;
   for (const Statement& statement : models_[model].statements) {
     if (++statements_ > kMaxStatements) {
-      diagnostics_.error(statement.line, "the flattened hierarchy is too large");
+      diagnostics_.error(statement.line, "the flattened hierarchy is too large (over " +
+                                             std::to_string(kMaxStatements) + " statements)");
       return false;
     }
     const std::span<const std::string_view> given = splitter_.words(statement);
@@ -518,12 +526,13 @@ bool readBlif(std::string_view text, Netlist& netlist, Diagnostics& diagnostics)
 
 bool readBlif(std::string_view text, Netlist& netlist, Diagnostics& diagnostics,
               const ReadOptions& options) {
-  Splitter splitter;
+  BlifParser parser(netlist, diagnostics, options);
+  const bool hierarchy = text.find(".subckt") != std::string_view::npos;
+  Splitter splitter(hierarchy ? nullptr : &parser);
   if (!splitStatements(text, splitter, diagnostics)) return false;
   std::vector<Model>& models = splitter.models();
-  BlifParser parser(netlist, diagnostics, options);
   Flattener flattener(splitter, parser, diagnostics);
-  if (!flattener.run()) return false;
+  if (hierarchy && !flattener.run()) return false;
   for (std::int64_t line : splitter.exdcLines()) {
     diagnostics.warning(line, "the external don't-care network ('.exdc') is skipped");
   }

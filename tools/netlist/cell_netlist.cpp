@@ -35,13 +35,113 @@ std::string trimmed(std::string_view text) {
   return out;
 }
 
-class Expansion {
- public:
-  Expansion(ModuleGraph& graph, const CellLibrary& library, Netlist& netlist,
-            Diagnostics& diagnostics)
-      : graph_(graph), library_(library), netlist_(netlist), diagnostics_(diagnostics) {}
+// The pin the k-th positional connection reaches: internal pins take none.
+int positionalPin(const LibertyCell& cell, std::uint32_t k) {
+  for (std::size_t p = 0; p < cell.pins.size(); ++p) {
+    if (cell.pins[p].direction == LibertyPin::Direction::Internal) continue;
+    if (k-- == 0) return static_cast<int>(p);
+  }
+  return -1;
+}
 
-  bool run(const std::unordered_set<std::string>& modules);
+bool matches(std::string_view value, bool bit) {
+  return value == "-" || value == (bit ? "H" : "L");
+}
+
+// The data input of a statetable as a function of its inputs that are no
+// clock: the table read with the clocks at the level where every row gives
+// L or H, not N (the transparent level of a latch or clock gate), written as
+// a sum of minterms.
+bool statetableData(const LibertyState& state, const LibertyCell& cell, std::string& data,
+                    std::string& error) {
+  std::vector<std::vector<std::string>> rows;  // input values, then the next state
+  std::size_t start = 0;
+  while (start < state.table.size()) {
+    const std::size_t end = std::min(state.table.find(',', start), state.table.size());
+    const std::string row = state.table.substr(start, end - start);
+    start = end + 1;
+    std::vector<std::string> values;
+    std::string part;
+    int field = 0;
+    for (const char c : row + " ") {
+      if (c == ':') {
+        ++field;
+        continue;
+      }
+      if (c == ' ' || c == '\t') {
+        if (!part.empty() && field != 1) values.push_back(part);
+        part.clear();
+      } else {
+        part += c;
+      }
+    }
+    if (values.size() == state.tableInputs.size() + 1) rows.push_back(values);
+  }
+  std::vector<std::size_t> clocks;
+  std::vector<std::size_t> inputs;
+  for (std::size_t k = 0; k < state.tableInputs.size(); ++k) {
+    const int pin = cell.pinIndex(state.tableInputs[k]);
+    const bool clock = pin >= 0 && cell.pins[static_cast<std::size_t>(pin)].clock;
+    (clock ? clocks : inputs).push_back(k);
+  }
+  if (inputs.empty() || inputs.size() > 6 || clocks.size() > 2) {
+    error = "its inputs are not one to six data inputs and at most two clocks";
+    return false;
+  }
+  for (unsigned level = 0; level < (1U << clocks.size()); ++level) {
+    std::string sum;
+    bool transparent = true;
+    for (unsigned m = 0; m < (1U << inputs.size()) && transparent; ++m) {
+      const std::vector<std::string>* found = nullptr;
+      for (const auto& row : rows) {
+        bool fits = true;
+        for (std::size_t c = 0; c < clocks.size(); ++c) {
+          fits = fits && matches(row[clocks[c]], ((level >> c) & 1U) != 0);
+        }
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+          fits = fits && matches(row[inputs[i]], ((m >> i) & 1U) != 0);
+        }
+        if (fits) {
+          found = &row;
+          break;
+        }
+      }
+      if (found == nullptr || (found->back() != "L" && found->back() != "H")) {
+        transparent = false;
+      } else if (found->back() == "H") {
+        std::string term;
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+          term += (i > 0 ? "&" : "") + std::string(((m >> i) & 1U) != 0 ? "" : "!") +
+                  state.tableInputs[inputs[i]];
+        }
+        sum += (sum.empty() ? "(" : "|(") + term + ")";
+      }
+    }
+    if (transparent) {
+      data = sum.empty() ? "0" : sum;
+      return true;
+    }
+  }
+  error = "no clock level makes it follow its data inputs";
+  return false;
+}
+
+// Instances of library cells are expanded as the parser reads them; the
+// others are checked once the modules are known.
+class Expansion : public verilog::InstanceTaker {
+ public:
+  Expansion(const CellLibrary& library, Diagnostics& diagnostics)
+      : library_(library), diagnostics_(diagnostics) {}
+
+  Result take(ModuleGraph& graph, std::uint32_t instance) override {
+    graph_ = &graph;
+    const Instance& read = graph.instances[instance];
+    const LibertyCell* cell = library_.find(graph.textAt(read.cellOffset, read.cellLength));
+    if (cell == nullptr) return Result::Kept;
+    return expand(instance, *cell) ? Result::Taken : Result::Failed;
+  }
+  /// The instances of `graph` that no library cell took.
+  bool check(ModuleGraph& graph, const std::unordered_set<std::string>& modules);
   std::vector<PreparedFunction> prepared;
 
  private:
@@ -50,17 +150,21 @@ class Expansion {
     return false;
   }
   bool expand(std::uint32_t index, const LibertyCell& cell);
+  bool expandStates(std::uint32_t index, const LibertyCell& cell, std::vector<bool>& done);
+  bool expandOutputs(std::uint32_t index, const LibertyCell& cell, const std::vector<bool>& done);
+  bool driveCell(std::uint32_t net, std::uint32_t index, std::uint32_t function,
+                 const std::vector<Operand>& operands);
+  [[nodiscard]] std::uint32_t netOf(std::size_t pin) const;
   bool connect(const Instance& instance, const LibertyCell& cell);
   bool prepare(const LibertyCell& cell, const std::string& text, std::int64_t line,
                const std::string& what, std::uint32_t& out);
   bool operandsOf(const PreparedFunction& function, const Instance& instance,
                   const LibertyCell& cell, std::vector<Operand>& operands);
-  std::uint32_t newNet() { return graph_.newNet(); }
+  std::uint32_t newNet() { return graph_->newNet(); }
   bool drive(std::uint32_t net, Node node, const std::vector<Operand>& operands, std::int64_t line);
 
-  ModuleGraph& graph_;
+  ModuleGraph* graph_ = nullptr;  ///< the module being read
   const CellLibrary& library_;
-  Netlist& netlist_;
   Diagnostics& diagnostics_;
   std::unordered_map<std::string, std::uint32_t> preparedByText_;  ///< "cell\npin text"
   // Per instance being expanded.
@@ -68,26 +172,21 @@ class Expansion {
   std::vector<std::uint32_t> stateNets_;
 };
 
-bool Expansion::run(const std::unordered_set<std::string>& modules) {
-  for (std::uint32_t i = 0; i < graph_.instances.size(); ++i) {
-    const Instance& instance = graph_.instances[i];
-    const std::string_view cellName = graph_.textAt(instance.cellOffset, instance.cellLength);
-    const LibertyCell* cell = library_.find(cellName);
-    if (cell != nullptr) {
-      if (!expand(i, *cell)) return false;
-      continue;
-    }
+bool Expansion::check(ModuleGraph& graph, const std::unordered_set<std::string>& modules) {
+  for (const Instance& instance : graph.instances) {
+    if (instance.taken) continue;
+    const std::string_view cellName = graph.textAt(instance.cellOffset, instance.cellLength);
     if (modules.count(std::string(cellName)) != 0) {
       return fail(instance.line, "an instance of module " + quoted(cellName) +
                                      ": a hierarchy is not flattened here (flatten it with Yosys "
                                      "first)");
     }
     if (instance.connectionCount == 0) {
-      ++netlist_.skippedCells;
+      ++graph.skippedCells;
       continue;
     }
     return fail(instance.line, "cell " + quoted(cellName) + " of instance " +
-                                   quoted(graph_.textAt(instance.nameOffset, instance.nameLength)) +
+                                   quoted(graph.textAt(instance.nameOffset, instance.nameLength)) +
                                    " is in no Liberty file given");
   }
   return true;
@@ -96,19 +195,19 @@ bool Expansion::run(const std::unordered_set<std::string>& modules) {
 // Each pin's connection, by name or in the library's pin order.
 bool Expansion::connect(const Instance& instance, const LibertyCell& cell) {
   pinConnection_.assign(cell.pins.size(), nullptr);
-  const std::string instanceName(graph_.textAt(instance.nameOffset, instance.nameLength));
+  const std::string instanceName(graph_->textAt(instance.nameOffset, instance.nameLength));
   for (std::uint32_t k = 0; k < instance.connectionCount; ++k) {
-    const Connection& connection = graph_.connections[instance.connectionBegin + k];
-    int pin = static_cast<int>(k);
+    const Connection& connection = graph_->connections[instance.connectionBegin + k];
+    int pin = positionalPin(cell, k);
     if (connection.pinLength > 0) {
-      const std::string_view name = graph_.textAt(connection.pinOffset, connection.pinLength);
+      const std::string_view name = graph_->textAt(connection.pinOffset, connection.pinLength);
       pin = cell.pinIndex(name);
       if (pin < 0 && cell.isPowerPin(name)) continue;
       if (pin < 0) {
         return fail(instance.line, "cell " + quoted(cell.name) + " has no pin " + quoted(name) +
                                        " (instance " + quoted(instanceName) + ")");
       }
-    } else if (pin >= static_cast<int>(cell.pins.size())) {
+    } else if (pin < 0) {
       return fail(instance.line, "instance " + quoted(instanceName) +
                                      " has more connections than " + "cell " + quoted(cell.name) +
                                      " has pins");
@@ -142,17 +241,18 @@ bool Expansion::prepare(const LibertyCell& cell, const std::string& text, std::i
   std::vector<std::pair<int, std::size_t>> order;  // (pin, or pins + state * 2 + variable), name
   for (std::size_t n = 0; n < function->names.size(); ++n) {
     const std::string& name = function->names[n];
-    int key = cell.pinIndex(name);
-    if (key < 0) {
-      for (std::size_t s = 0; s < cell.states.size() && key < 0; ++s) {
-        const auto& variables = cell.states[s].variables;
-        for (std::size_t v = 0; v < variables.size(); ++v) {
-          if (variables[v] == name) {
-            key = static_cast<int>(cell.pins.size() + s * 64 + std::min<std::size_t>(v, 1));
-          }
-        }
+    // A state's variable may also be an internal pin of the cell: the state wins.
+    // The second variable of an ff or latch is the complement of the first.
+    int key = -1;
+    for (std::size_t s = 0; s < cell.states.size() && key < 0; ++s) {
+      const LibertyState& state = cell.states[s];
+      const std::size_t variables =
+          state.kind == LibertyState::Kind::Statetable ? 1 : state.variables.size();
+      for (std::size_t v = 0; v < std::min<std::size_t>(variables, 2); ++v) {
+        if (state.variables[v] == name) key = static_cast<int>(cell.pins.size() + s * 64 + v);
       }
     }
+    if (key < 0) key = cell.pinIndex(name);
     if (key < 0) {
       return fail(line, "the " + what + " of cell " + quoted(cell.name) + " names " + quoted(name) +
                             ", which is no pin of the cell");
@@ -208,54 +308,61 @@ bool Expansion::operandsOf(const PreparedFunction& function, const Instance& ins
       return fail(instance.line,
                   "pin " + quoted(cell.pins[static_cast<std::size_t>(source.pin)].name) +
                       " of instance " +
-                      quoted(graph_.textAt(instance.nameOffset, instance.nameLength)) + " (" +
+                      quoted(graph_->textAt(instance.nameOffset, instance.nameLength)) + " (" +
                       cell.name + ") is not connected");
     }
-    operands.push_back(graph_.bits[connection->bitBegin]);
+    operands.push_back(graph_->bits[connection->bitBegin]);
   }
   return true;
 }
 
 bool Expansion::drive(std::uint32_t net, Node node, const std::vector<Operand>& operands,
                       std::int64_t line) {
-  Net& entry = graph_.nets[net];
+  Net& entry = graph_->nets[net];
   const std::int32_t first = entry.drivenOn != 0 ? entry.drivenOn : entry.inputOn;
   if (first != 0) {
-    return fail(line, "signal " + quoted(graph_.netName(net)) + " defined twice (first on line " +
+    return fail(line, "signal " + quoted(graph_->netName(net)) + " defined twice (first on line " +
                           std::to_string(first) + ")");
   }
-  node.operandBegin = static_cast<std::uint32_t>(graph_.operands.size());
+  node.operandBegin = static_cast<std::uint32_t>(graph_->operands.size());
   node.operandCount = static_cast<std::uint32_t>(operands.size());
   node.owner = net;
   node.line = storedPosition(line);
-  graph_.operands.insert(graph_.operands.end(), operands.begin(), operands.end());
-  graph_.nodes.push_back(node);
-  entry.driver = static_cast<std::uint32_t>(graph_.nodes.size() - 1);
+  graph_->operands.insert(graph_->operands.end(), operands.begin(), operands.end());
+  graph_->nodes.push_back(node);
+  entry.driver = static_cast<std::uint32_t>(graph_->nodes.size() - 1);
   entry.drivenOn = storedPosition(line);
-  graph_.driven.push_back(net);
+  graph_->driven.push_back(net);
   return true;
 }
 
 bool Expansion::expand(std::uint32_t index, const LibertyCell& cell) {
-  const Instance instance = graph_.instances[index];
+  const Instance instance = graph_->instances[index];
   if (!connect(instance, cell)) return false;
   const bool hasLogic =
       !cell.states.empty() || std::any_of(cell.pins.begin(), cell.pins.end(), [](const auto& pin) {
         return pin.direction == LibertyPin::Direction::Output && !pin.function.empty();
       });
   if (!hasLogic) {
-    ++netlist_.skippedCells;
+    ++graph_->skippedCells;
     return true;
   }
-  const auto netOf = [&](std::size_t pin) -> std::uint32_t {
-    const Connection* connection = pinConnection_[pin];
-    if (connection == nullptr) return kNone;
-    const Operand bit = graph_.bits[connection->bitBegin];
-    return bit.kind == Operand::Net ? bit.index : kNone;
-  };
   std::vector<bool> done(cell.pins.size(), false);
-  std::vector<Operand> operands;
-  // States first: their output nets are leaves the outputs may read.
+  return expandStates(index, cell, done) && expandOutputs(index, cell, done);
+}
+
+std::uint32_t Expansion::netOf(std::size_t pin) const {
+  const Connection* connection = pinConnection_[pin];
+  if (connection == nullptr) return kNone;
+  const Operand bit = graph_->bits[connection->bitBegin];
+  return bit.kind == Operand::Net ? bit.index : kNone;
+}
+
+// Each state one cut node: the output pin whose function is the state, or a
+// net of its own; its data input the pin it names or a node of its logic.
+bool Expansion::expandStates(std::uint32_t index, const LibertyCell& cell,
+                             std::vector<bool>& done) {
+  const Instance instance = graph_->instances[index];
   stateNets_.clear();
   for (const LibertyState& state : cell.states) {
     std::uint32_t output = kNone;
@@ -271,20 +378,16 @@ bool Expansion::expand(std::uint32_t index, const LibertyCell& cell) {
     if (!drive(output, Node{Op::State}, {}, instance.line)) return false;
     stateNets_.push_back(output);
   }
+  std::vector<Operand> operands;
   for (std::size_t s = 0; s < cell.states.size(); ++s) {
     const LibertyState& state = cell.states[s];
     std::string data = state.data;
     if (state.kind == LibertyState::Kind::Statetable) {
-      std::vector<std::string> inputs;
-      for (const std::string& input : state.tableInputs) {
-        const int pin = cell.pinIndex(input);
-        if (pin >= 0 && !cell.pins[static_cast<std::size_t>(pin)].clock) inputs.push_back(input);
+      std::string error;
+      if (!statetableData(state, cell, data, error)) {
+        return fail(instance.line,
+                    "the statetable of cell " + quoted(cell.name) + " is not read: " + error);
       }
-      if (inputs.size() != 1) {
-        return fail(instance.line, "the statetable of cell " + quoted(cell.name) +
-                                       " has not one data input; it is not read");
-      }
-      data = inputs[0];
     }
     if (data.empty()) {
       return fail(instance.line, "the state of cell " + quoted(cell.name) + " has no data input");
@@ -296,16 +399,29 @@ bool Expansion::expand(std::uint32_t index, const LibertyCell& cell) {
     const LibertyFunction& logic = prepared[function].function;
     if (logic.nodes.size() == 1 && logic.nodes[0].kind == FunctionNode::Name &&
         operands[0].kind == Operand::Net && prepared[function].operands[0].pin >= 0) {
-      graph_.states.push_back({stateNets_[s], operands[0].index, index});
+      graph_->states.push_back({stateNets_[s], operands[0].index, index});
       continue;
     }
     const std::uint32_t net = newNet();
-    graph_.cellOutputs.push_back({index, function});
-    Node node{Op::Cell};
-    node.cell = static_cast<std::uint32_t>(graph_.cellOutputs.size() - 1);
-    if (!drive(net, node, operands, instance.line)) return false;
-    graph_.states.push_back({stateNets_[s], net, index});
+    if (!driveCell(net, index, function, operands)) return false;
+    graph_->states.push_back({stateNets_[s], net, index});
   }
+  return true;
+}
+
+bool Expansion::driveCell(std::uint32_t net, std::uint32_t index, std::uint32_t function,
+                          const std::vector<Operand>& operands) {
+  graph_->cellOutputs.push_back({index, function});
+  Node node{Op::Cell};
+  node.cell = static_cast<std::uint32_t>(graph_->cellOutputs.size() - 1);
+  return drive(net, node, operands, graph_->instances[index].line);
+}
+
+// One node per connected output pin that is not a state's own.
+bool Expansion::expandOutputs(std::uint32_t index, const LibertyCell& cell,
+                              const std::vector<bool>& done) {
+  const Instance instance = graph_->instances[index];
+  std::vector<Operand> operands;
   for (std::size_t p = 0; p < cell.pins.size(); ++p) {
     const LibertyPin& pin = cell.pins[p];
     const bool output = pin.direction == LibertyPin::Direction::Output ||
@@ -315,7 +431,7 @@ bool Expansion::expand(std::uint32_t index, const LibertyCell& cell) {
     if (net == kNone) {
       return fail(instance.line,
                   "output pin " + quoted(pin.name) + " of instance " +
-                      quoted(graph_.textAt(instance.nameOffset, instance.nameLength)) +
+                      quoted(graph_->textAt(instance.nameOffset, instance.nameLength)) +
                       " is connected to a constant");
     }
     if (pin.function.empty()) {
@@ -325,13 +441,10 @@ bool Expansion::expand(std::uint32_t index, const LibertyCell& cell) {
     std::uint32_t function = 0;
     if (!prepare(cell, pin.function, pin.functionOn, "function of pin " + quoted(pin.name),
                  function) ||
-        !operandsOf(prepared[function], instance, cell, operands)) {
+        !operandsOf(prepared[function], instance, cell, operands) ||
+        !driveCell(net, index, function, operands)) {
       return false;
     }
-    graph_.cellOutputs.push_back({index, function});
-    Node node{Op::Cell};
-    node.cell = static_cast<std::uint32_t>(graph_.cellOutputs.size() - 1);
-    if (!drive(net, node, operands, instance.line)) return false;
   }
   return true;
 }
@@ -341,7 +454,8 @@ bool Expansion::expand(std::uint32_t index, const LibertyCell& cell) {
 bool readCellVerilog(std::string text, const CellLibrary& library, std::string_view top,
                      Netlist& netlist, Diagnostics& diagnostics) {
   std::vector<ModuleGraph> modules;
-  if (!verilog::parseCellModules(text, modules, diagnostics)) return false;
+  Expansion expansion(library, diagnostics);
+  if (!verilog::parseCellModules(text, modules, diagnostics, &expansion)) return false;
   std::unordered_set<std::string> names;
   std::unordered_set<std::string> instantiated;
   for (const ModuleGraph& module : modules) {
@@ -361,14 +475,15 @@ bool readCellVerilog(std::string text, const CellLibrary& library, std::string_v
     }
   } else {
     std::string candidates;
+    std::size_t count = 0;
     for (ModuleGraph& module : modules) {
       if (instantiated.count(module.name) != 0) continue;
       candidates += (candidates.empty() ? "" : ", ") + quoted(module.name);
-      chosen = chosen == nullptr ? &module : chosen;
-      if (chosen != &module) {
-        diagnostics.error("several top modules (" + candidates + "...); choose one with --top");
-        return false;
-      }
+      if (count++ == 0) chosen = &module;
+    }
+    if (count > 1) {
+      diagnostics.error("several top modules (" + candidates + "); choose one with --top");
+      return false;
     }
     if (chosen == nullptr) {
       diagnostics.error("no top module: every module is instantiated by another");
@@ -390,9 +505,8 @@ bool readCellVerilog(std::string text, const CellLibrary& library, std::string_v
       return false;
     }
   }
-  Expansion expansion(graph, library, netlist, diagnostics);
-  if (!expansion.run(names)) return false;
-  // The connections are in the nodes now: 24 of the bytes per instance.
+  if (!expansion.check(graph, names)) return false;
+  netlist.skippedCells += graph.skippedCells;
   std::vector<Connection>().swap(graph.connections);
   std::vector<Operand>().swap(graph.bits);
   // The instance and cell names the folding writes in `! cells:` move out of

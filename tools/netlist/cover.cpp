@@ -146,9 +146,18 @@ bool CoverSet::order(const Netlist& netlist, std::vector<std::uint32_t>& sorted,
 bool CoverSet::keepWhole(Netlist& netlist, const Cover& cover, std::span<const SignalId> used,
                          std::span<const std::string> rows, bool& kept, Diagnostics& diagnostics) {
   constexpr std::size_t kRoom = 198 - sizeof("! functions: ") - sizeof("=2147483647");
+  // A gate line of that many inputs fits whatever their numbers.
+  constexpr std::size_t kMaxInputs = (198 - sizeof("2147483647 AND")) / 11;
   kept = false;
+  if (used.size() > kMaxInputs) {
+    diagnostics.warning(cover.position, quoted(shown(netlist, cover.target)) + " has " +
+                                            std::to_string(used.size()) +
+                                            " inputs, too many to keep as one node; written as "
+                                            "gates");
+    return true;
+  }
   const std::vector<std::string> pins = positionalPins(used.size());
-  const std::string expression = coverExpression(used.size(), rows, cover.onSet);
+  const std::string expression = expressions_.expression(used.size(), rows, cover.onSet);
   std::size_t length = expression.size() + 1;
   for (const std::string& pin : pins) length += pin.size() + 1;
   if (length > kRoom) {

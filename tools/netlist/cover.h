@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "tools/netlist/diagnostics.h"
+#include "tools/netlist/expression.h"
 #include "tools/netlist/netlist.h"
 
 namespace netlist {
@@ -102,6 +103,7 @@ class CoverSet {
   std::vector<std::int8_t> constant_;
   std::vector<SignalId> inverter_;  ///< per signal, its shared INV once made
   bool keepCells_ = false;
+  ExpressionCache expressions_;
 };
 
 }  // namespace netlist

@@ -187,20 +187,36 @@ std::vector<std::string> positionalPins(std::size_t width) {
   return pins;
 }
 
-std::string coverExpression(std::size_t width, std::span<const std::string> rows, bool onSet) {
-  if (width <= 6) {
-    const Table all = fullTable(width);
-    Table f = 0;
-    for (const std::string& row : rows) {
-      Table cube = all;
-      for (std::size_t i = 0; i < width; ++i) {
-        if (row[i] == '1') cube &= kVariable[i];
-        if (row[i] == '0') cube &= ~kVariable[i];
-      }
-      f |= cube;
+namespace {
+
+// The function of a cover of up to six inputs as its truth table.
+Table tableOf(std::size_t width, std::span<const std::string> rows, bool onSet) {
+  const Table all = fullTable(width);
+  Table f = 0;
+  for (const std::string& row : rows) {
+    Table cube = all;
+    for (std::size_t i = 0; i < width; ++i) {
+      if (row[i] == '1') cube &= kVariable[i];
+      if (row[i] == '0') cube &= ~kVariable[i];
     }
-    return Writer(width).shortest(onSet ? f : ~f & all);
+    f |= cube;
   }
+  return onSet ? f : ~f & all;
+}
+
+}  // namespace
+
+std::string ExpressionCache::expression(std::size_t width, std::span<const std::string> rows,
+                                        bool onSet) {
+  if (width > 6) return coverExpression(width, rows, onSet);
+  const Table f = tableOf(width, rows, onSet);
+  auto [found, fresh] = byTable_[width].try_emplace(f);
+  if (fresh) found->second = Writer(width).shortest(f);
+  return found->second;
+}
+
+std::string coverExpression(std::size_t width, std::span<const std::string> rows, bool onSet) {
+  if (width <= 6) return Writer(width).shortest(tableOf(width, rows, onSet));
   std::string text;
   for (const std::string& row : rows) {
     if (!text.empty()) text += '|';

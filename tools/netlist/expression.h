@@ -8,8 +8,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace netlist {
@@ -21,5 +23,17 @@ namespace netlist {
 /// pins i0 .. i(width-1): the on-set when `onSet`, else the off-set.
 [[nodiscard]] std::string coverExpression(std::size_t width, std::span<const std::string> rows,
                                           bool onSet);
+
+/// coverExpression, remembered by truth table for covers of up to six
+/// inputs: a mapped LUT netlist repeats few tables (22,031 LUTs of EPFL's
+/// div mapped to six inputs hold 666 distinct ones).
+class ExpressionCache {
+ public:
+  [[nodiscard]] std::string expression(std::size_t width, std::span<const std::string> rows,
+                                       bool onSet);
+
+ private:
+  std::unordered_map<std::uint64_t, std::string> byTable_[7];
+};
 
 }  // namespace netlist

@@ -10,7 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "tools/netlist/bench_reader.h"
+#include "tools/netlist/netlist.h"
 #include "tools/netlist/verilog_lexer.h"
 
 namespace netlist::verilog {
@@ -72,6 +72,10 @@ class Parser {
   }
 
   /// Every module, each into a graph of `modules`.
+  bool runAll(std::vector<ModuleGraph>& modules, InstanceTaker* taker) {
+    taker_ = taker;
+    return runAll(modules);
+  }
   bool runAll(std::vector<ModuleGraph>& modules);
 
  private:
@@ -158,6 +162,7 @@ class Parser {
 
   Lexer lexer_;
   bool cells_;
+  InstanceTaker* taker_ = nullptr;
   ModuleGraph* graph_;
   Netlist& netlist_;
   Diagnostics& diagnostics_;
@@ -607,12 +612,25 @@ bool Parser::parseCellInstances(const Token& cell) {
     instance.cellLength = static_cast<std::uint32_t>(cell.text.size());
     instance.nameOffset = offsetOf(token_.text);
     instance.nameLength = static_cast<std::uint32_t>(token_.text.size());
-    instance.line = token_.line;
+    instance.line = storedPosition(token_.line);
     advance();
     if (isPunct('[')) return refuse("instance arrays are not read");
     if (!expect('(', "before the instance's connections")) return false;
+    const std::size_t bitsBefore = graph_->bits.size();
     if (!parseConnections(instance)) return false;
     graph_->instances.push_back(instance);
+    const auto index = static_cast<std::uint32_t>(graph_->instances.size() - 1);
+    const InstanceTaker::Result taken =
+        taker_ == nullptr ? InstanceTaker::Result::Kept : taker_->take(*graph_, index);
+    if (taken == InstanceTaker::Result::Failed) {
+      reported_ = true;
+      return false;
+    }
+    if (taken == InstanceTaker::Result::Taken) {
+      graph_->instances[index].taken = true;
+      graph_->connections.resize(instance.connectionBegin);
+      graph_->bits.resize(bitsBefore);
+    }
     if (!isPunct(',')) break;
     advance();
   }
@@ -846,11 +864,11 @@ bool parseModule(std::string_view text, ModuleGraph& graph, Netlist& netlist,
 }
 
 bool parseCellModules(std::string_view text, std::vector<ModuleGraph>& modules,
-                      Diagnostics& diagnostics) {
+                      Diagnostics& diagnostics, InstanceTaker* taker) {
   ModuleGraph graph;
   Netlist unused;
   Parser parser(text, graph, unused, diagnostics, true);
-  return parser.runAll(modules);
+  return parser.runAll(modules, taker);
 }
 
 }  // namespace netlist::verilog

@@ -64,7 +64,8 @@ struct Instance {
   std::uint32_t nameLength = 0;
   std::uint32_t connectionBegin = 0;
   std::uint32_t connectionCount = 0;
-  std::int64_t line = 0;
+  std::int32_t line = 0;
+  bool taken = false;  ///< expanded as it was read; its connections are gone
 };
 
 /// What a Cell node computes: a function prepared by the folding.
@@ -103,6 +104,7 @@ struct ModuleGraph {
   std::vector<Operand> bits;
   std::vector<CellOutput> cellOutputs;
   std::vector<StateElement> states;
+  std::size_t skippedCells = 0;  ///< instances of cells without logic
 
   [[nodiscard]] std::string_view textAt(std::uint32_t offset, std::uint32_t length) const {
     return text.substr(offset, length);
@@ -124,10 +126,22 @@ struct ModuleGraph {
 [[nodiscard]] bool parseModule(std::string_view text, ModuleGraph& graph, Netlist& netlist,
                                Diagnostics& diagnostics);
 
+/// Takes each cell instance as soon as its connections are read, so that
+/// they need not be kept.
+class InstanceTaker {
+ public:
+  enum class Result { Kept, Taken, Failed };
+  virtual ~InstanceTaker() = default;
+  /// Taken: its connections may go; Kept: they stay in the graph; Failed:
+  /// after a message, the parse stops.
+  virtual Result take(ModuleGraph& graph, std::uint32_t instance) = 0;
+};
+
 /// Reads every module of `text`, each into one graph, with instances of
-/// cells, whole buses, part-selects and concatenations read too; inputs are
-/// left for the folding to define. False after the first error.
+/// cells (handed to `taker` as they are read), whole buses, part-selects and
+/// concatenations read too; inputs are left for the folding to define.
+/// False after the first error.
 [[nodiscard]] bool parseCellModules(std::string_view text, std::vector<ModuleGraph>& modules,
-                                    Diagnostics& diagnostics);
+                                    Diagnostics& diagnostics, InstanceTaker* taker = nullptr);
 
 }  // namespace netlist::verilog

@@ -238,11 +238,12 @@ int run(int argc, char** argv) {
 
   std::string text;
   if (!tools::readInput(kTool.name, json, text)) return 1;
-  const verilog2gate::Json document = verilog2gate::Json::parse(text, nullptr, false);
+  verilog2gate::YosysNetlist yosysNetlist;
+  const bool parsed = verilog2gate::parseYosysJson(text, yosysNetlist);
   std::string().swap(text);
-  if (document.is_discarded()) return complain("Yosys wrote a netlist that is not JSON");
+  if (!parsed) return complain("Yosys wrote a netlist that is not JSON");
   // Places are lines of the file that holds the top module.
-  options.sourceFile = verilog2gate::topModuleFile(document);
+  options.sourceFile = verilog2gate::topModuleFile(yosysNetlist);
   std::string shownFile = tools::displayName(paths[0]);
   for (const Design& design : designs) {
     if (design.plain == options.sourceFile) shownFile = tools::displayName(design.path);
@@ -250,7 +251,7 @@ int run(int argc, char** argv) {
   netlist::Netlist circuit;
   netlist::Diagnostics diagnostics(shownFile, kTool.name);
   std::string topName;
-  if (!verilog2gate::readYosysJson(document, options, circuit, topName, diagnostics)) return 1;
+  if (!verilog2gate::readYosysJson(yosysNetlist, options, circuit, topName, diagnostics)) return 1;
 
   netlist::WriteOptions write;
   write.tool = kTool.name;

@@ -119,7 +119,7 @@ class Reader {
   Reader(const JsonOptions& options, netlist::Netlist& netlist, netlist::Diagnostics& diagnostics)
       : options_(options), netlist_(netlist), diagnostics_(diagnostics) {}
 
-  bool read(const Json& document, std::string& top);
+  bool read(const YosysNetlist& yosys, std::string& top);
 
  private:
   bool fail(std::int64_t position, const std::string& message) {
@@ -139,8 +139,8 @@ class Reader {
     return false;
   }
 
-  bool findFlopPorts(const Json& modules);
-  bool readPorts(const Json& module);
+  bool findFlopPorts(const Json& modules, const YosysNetlist& yosys);
+  bool readPorts(const Json& module, const std::vector<std::string>& order);
   bool readNames(const Json& module);
   bool readCells(const Json& module);
   bool readCell(const std::string& name, const Json& cell);
@@ -180,7 +180,8 @@ class Reader {
   std::int64_t moduleLine_ = 1;
 };
 
-bool Reader::read(const Json& document, std::string& topName) {
+bool Reader::read(const YosysNetlist& yosys, std::string& topName) {
+  const Json& document = yosys.document;
   if (!document.is_object() || !document.contains("modules") || !document["modules"].is_object()) {
     return fail("Yosys wrote no modules");
   }
@@ -202,11 +203,15 @@ bool Reader::read(const Json& document, std::string& topName) {
   moduleLine_ = std::max<std::int64_t>(1, lineOf(member(*top, "attributes"), options_.sourceFile));
   drivers_[kZero].kind = Kind::Constant;
   drivers_[kOne].kind = Kind::Constant;
-  return findFlopPorts(modules) && readPorts(*top) && readNames(*top) && readCells(*top) &&
+  const auto order = yosys.portOrder.find(topName);
+  static const std::vector<std::string> kNoPorts;
+  return findFlopPorts(modules, yosys) &&
+         readPorts(*top, order == yosys.portOrder.end() ? kNoPorts : order->second) &&
+         readNames(*top) && readCells(*top) &&
          (expandMuxes(), fold(), countFanout(), dropUnused(), mergeGates(), emit());
 }
 
-bool Reader::findFlopPorts(const Json& modules) {
+bool Reader::findFlopPorts(const Json& modules, const YosysNetlist& yosys) {
   for (FlopModule flop : options_.flops) {
     if (!modules.contains(flop.module)) {
       // A flip-flop module the design does not use needs no ports.
@@ -217,7 +222,10 @@ bool Reader::findFlopPorts(const Json& modules) {
     std::vector<std::string> inputs;
     std::vector<std::string> outputs;
     std::string portList;
-    for (const auto& [name, port] : ports.items()) {
+    const auto order = yosys.portOrder.find(flop.module);
+    if (order == yosys.portOrder.end()) continue;
+    for (const std::string& name : order->second) {
+      const Json& port = member(ports, name.c_str());
       portList += (portList.empty() ? "" : ", ") + name;
       const std::string direction = port.value("direction", "");
       if (direction == "output") outputs.push_back(name);
@@ -279,9 +287,11 @@ bool Reader::bitOf(const Json& connection, const std::string& cell, const char* 
               netlist::quoted(port));
 }
 
-bool Reader::readPorts(const Json& module) {
+bool Reader::readPorts(const Json& module, const std::vector<std::string>& order) {
   const Json& nets = member(module, "netnames");
-  for (const auto& [name, port] : member(module, "ports").items()) {
+  const Json& ports = member(module, "ports");
+  for (const std::string& name : order) {
+    const Json& port = member(ports, name.c_str());
     const std::string direction = port.value("direction", "");
     const std::int64_t position = placeOf(member(member(nets, name.c_str()), "attributes"));
     const Json& bits = member(port, "bits");
@@ -629,6 +639,10 @@ netlist::SignalId Reader::signalOf(std::int64_t bit) {
 }
 
 bool Reader::emit() {
+  // Flip-flops in source order: by line, then by their outputs' bits.
+  std::sort(flopCells_.begin(), flopCells_.end(), [](const Flop& a, const Flop& b) {
+    return a.position != b.position ? a.position < b.position : a.output < b.output;
+  });
   for (const Port& input : inputBits_) {
     if (!netlist::defineInput(netlist_, signalOf(input.bit), input.position, diagnostics_)) {
       return false;
@@ -683,8 +697,65 @@ bool Reader::emit() {
 
 }  // namespace
 
-std::string topModuleFile(const Json& document) {
-  for (const auto& [name, module] : member(document, "modules").items()) {
+namespace {
+
+// Notes the order of each module's ports while the text is read once more
+// without building anything (nlohmann's callback parse, which could do it
+// while building, takes time quadratic in an object's size).
+class PortOrder : public nlohmann::json_sax<Json> {
+ public:
+  explicit PortOrder(std::map<std::string, std::vector<std::string>>& order) : order_(order) {}
+
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return open(); }
+  bool end_object() override { return close(); }
+  bool start_array(std::size_t) override { return open(); }
+  bool end_array() override { return close(); }
+  bool key(string_t& key) override {
+    // Keys by depth: 1 "modules", 2 the module, 3 "ports", 4 a port.
+    if (depth_ < 1 || depth_ > 4) return true;
+    path_[depth_] = key;
+    if (depth_ == 4 && path_[1] == "modules" && path_[3] == "ports") {
+      order_[path_[2]].push_back(key);
+    }
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+
+ private:
+  bool open() {
+    ++depth_;
+    return true;
+  }
+  bool close() {
+    --depth_;
+    return true;
+  }
+
+  std::map<std::string, std::vector<std::string>>& order_;
+  int depth_ = 0;
+  std::string path_[5];
+};
+
+}  // namespace
+
+bool parseYosysJson(std::string_view text, YosysNetlist& netlist) {
+  netlist.document = Json::parse(text.begin(), text.end(), nullptr, false);
+  if (netlist.document.is_discarded()) return false;
+  PortOrder order(netlist.portOrder);
+  return Json::sax_parse(text.begin(), text.end(), &order);
+}
+
+std::string topModuleFile(const YosysNetlist& netlist) {
+  for (const auto& [name, module] : member(netlist.document, "modules").items()) {
     const Json& attributes = member(module, "attributes");
     if (!attributes.contains("top")) continue;
     const Json& src = member(attributes, "src");
@@ -695,10 +766,10 @@ std::string topModuleFile(const Json& document) {
   return "";
 }
 
-bool readYosysJson(const Json& document, const JsonOptions& options, netlist::Netlist& netlist,
+bool readYosysJson(const YosysNetlist& yosys, const JsonOptions& options, netlist::Netlist& netlist,
                    std::string& top, netlist::Diagnostics& diagnostics) {
   Reader reader(options, netlist, diagnostics);
-  return reader.read(document, top);
+  return reader.read(yosys, top);
 }
 
 }  // namespace verilog2gate

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,15 +36,25 @@ struct JsonOptions {
   std::string sourceFile;
 };
 
-using Json = nlohmann::ordered_json;  ///< keeps the ports in their order
+using Json = nlohmann::json;
 
-/// The file that holds the top module of `document` (as its `src` names it),
-/// or "".
-[[nodiscard]] std::string topModuleFile(const Json& document);
+/// Yosys's JSON netlist, parsed, with the order of each module's ports as
+/// the file gives it (objects of the parsed document are sorted by key; an
+/// order-keeping parse would take time quadratic in the cells).
+struct YosysNetlist {
+  Json document;
+  std::map<std::string, std::vector<std::string>> portOrder;  ///< module -> port names
+};
+
+/// Parses `text`; false when it is not JSON.
+[[nodiscard]] bool parseYosysJson(std::string_view text, YosysNetlist& netlist);
+
+/// The file that holds the top module (as its `src` names it), or "".
+[[nodiscard]] std::string topModuleFile(const YosysNetlist& netlist);
 
 /// Adds the top module of `document` to `netlist` and sets `top` to its
 /// name; false after one message.
-[[nodiscard]] bool readYosysJson(const Json& document, const JsonOptions& options,
+[[nodiscard]] bool readYosysJson(const YosysNetlist& yosys, const JsonOptions& options,
                                  netlist::Netlist& netlist, std::string& top,
                                  netlist::Diagnostics& diagnostics);
 

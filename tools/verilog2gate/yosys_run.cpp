@@ -61,13 +61,26 @@ int spawnAndWait(const std::vector<std::string>& argv, posix_spawn_file_actions_
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
   tools::onFatalSignal(endChildAndFolder);
+  // The child starts with no signal held back and the fatal ones at their
+  // default action, whatever this program holds while it starts it.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  sigset_t fatal;
+  sigemptyset(&fatal);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&fatal, signal);
+  posix_spawnattr_setsigdefault(&attributes, &fatal);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   pid_t child = 0;
   {
     const tools::SignalsHeld held;
-    error = posix_spawnp(&child, args[0], actions, nullptr, args.data(), environ);
-    if (error != 0) return -1;
-    runningChild = child;
+    error = posix_spawnp(&child, args[0], actions, &attributes, args.data(), environ);
+    if (error == 0) runningChild = child;
   }
+  posix_spawnattr_destroy(&attributes);
+  if (error != 0) return -1;
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
