@@ -1,5 +1,6 @@
-// The structural Verilog parser: declarations, assigns and gate primitives
-// read token by token into the module graph.
+// The structural Verilog parser: declarations, assigns, gate primitives and
+// (for netlists of cells) cell instances read token by token into the module
+// graph, and the graph's table of nets by name.
 #include "tools/netlist/verilog_parser.h"
 
 #include <algorithm>

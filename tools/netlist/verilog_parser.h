@@ -1,7 +1,9 @@
 // The structural Verilog parser: one flat module read into a small graph of
 // nets and operator nodes, which the folding then turns into the netlist's
 // gates. Inputs are defined in the netlist as they are declared, so that a
-// name declared twice is reported where it happens.
+// name declared twice is reported where it happens. For netlists of cells,
+// every module of the file is read, with cell instances, buses,
+// part-selects and concatenations, and the inputs are left to the folding.
 #pragma once
 
 #include <cstdint>
