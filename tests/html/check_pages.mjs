@@ -81,7 +81,16 @@ class Browser {
       this.child.kill();
       await exited;
     }
-    fs.rmSync(this.profile, { recursive: true, force: true, maxRetries: 5 });
+    // Helpers of the browser may still be writing to the profile briefly.
+    for (let attempt = 0; ; ++attempt) {
+      try {
+        fs.rmSync(this.profile, { recursive: true, force: true });
+        break;
+      } catch (error) {
+        if (attempt === 20) throw error;
+        await new Promise((r) => setTimeout(r, 100));
+      }
+    }
   }
   // A new tab on `file`: resolves once its load event fired, with the
   // errors the page reported and a function to evaluate in it.

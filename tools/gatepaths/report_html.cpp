@@ -4,6 +4,7 @@
 // the set of drawn nodes, never the page.
 #include "tools/gatepaths/report_html.h"
 
+#include <array>
 #include <cstdio>
 #include <string>
 #include <unordered_set>
@@ -24,14 +25,17 @@ void appendScriptSafe(std::string& out, std::string_view json, std::string& pend
     json = joined;
     pending.clear();
   }
+  // The bytes that may need an escape; the rest is copied in runs.
+  static constexpr auto kSpecial = [] {
+    std::array<bool, 256> special{};
+    for (const unsigned char c : {'<', '>', '&', '\xe2'}) special[c] = true;
+    return special;
+  }();
   std::size_t start = 0;
   for (std::size_t i = 0; i < json.size(); ++i) {
     const char c = json[i];
-    const char* escape = c == '<'   ? "\\u003c"
-                         : c == '>' ? "\\u003e"
-                         : c == '&' ? "\\u0026"
-                                    : nullptr;
-    if (escape == nullptr && c == '\xe2') {
+    if (!kSpecial[static_cast<unsigned char>(c)]) continue;
+    if (c == '\xe2') {
       if (json.size() - i < 3) {
         // A sequence split between two writes: decided with the next bytes.
         if (json.substr(i) == std::string_view("\xe2\x80").substr(0, json.size() - i)) {
@@ -44,12 +48,11 @@ void appendScriptSafe(std::string& out, std::string_view json, std::string& pend
         out += json[i + 2] == '\xa8' ? "\\u2028" : "\\u2029";
         i += 2;
         start = i + 1;
-        continue;
       }
+      continue;
     }
-    if (escape == nullptr) continue;
     out.append(json.substr(start, i - start));
-    out += escape;
+    out += c == '<' ? "\\u003c" : c == '>' ? "\\u003e" : "\\u0026";
     start = i + 1;
   }
   out.append(json.substr(start));
@@ -175,19 +178,30 @@ class HtmlWriter : public ReportWriter {
   }
 
  private:
-  // Marks the nodes the page draws of this path: kDrawnReach at each end.
+  // Marks the nodes the page draws of this path: kDrawnReach at each end,
+  // taken from its pieces without walking the path between them.
   void noteDrawn(const PathView& path) {
     if (graph_ == nullptr) graph_ = &path.search().graph();
-    std::size_t length = 0;
-    for (const Piece& piece : path.pieces)
-      length += piece.stretch ? piece.last - piece.first + 1 : 1;
-    std::size_t position = 0;
-    path.forEachNode([&](const NodeRow& row) {
-      if (position < kDrawnReach || position + kDrawnReach >= length) {
-        if (drawnSet_.insert(row.node).second) drawn_.push_back(row.node);
-      }
-      ++position;
-    });
+    const std::vector<std::uint32_t>& first = path.search().firstPath();
+    const auto nodeAt = [&](const Piece& piece, std::uint32_t n) {
+      return piece.stretch ? first[piece.first + n] : piece.node;
+    };
+    const auto length = [](const Piece& piece) {
+      return piece.stretch ? piece.last - piece.first + 1 : 1u;
+    };
+    const auto note = [&](std::uint32_t node) {
+      if (drawnSet_.insert(node).second) drawn_.push_back(node);
+    };
+    std::uint32_t taken = 0;
+    for (std::size_t p = 0; p < path.pieces.size() && taken < kDrawnReach; ++p) {
+      for (std::uint32_t n = 0; n < length(path.pieces[p]) && taken < kDrawnReach; ++n, ++taken)
+        note(nodeAt(path.pieces[p], n));
+    }
+    taken = 0;
+    for (std::size_t p = path.pieces.size(); p-- > 0 && taken < kDrawnReach;) {
+      for (std::uint32_t n = length(path.pieces[p]); n-- > 0 && taken < kDrawnReach; ++taken)
+        note(nodeAt(path.pieces[p], n));
+    }
   }
 
   // {"reach":R,"nodes":{"ID":[[id,name,type,longest,shortest],...],...}}:
