@@ -153,6 +153,8 @@ class Expansion : public verilog::InstanceTaker {
   }
   bool expand(std::uint32_t index, const LibertyCell& cell);
   bool inlineModule(ModuleGraph& top, std::uint32_t index, const ModuleGraph& module);
+  bool mapPorts(const ModuleGraph& top, const Instance& instance, const ModuleGraph& module,
+                std::vector<Operand>& map, std::vector<bool>& mapped);
   [[nodiscard]] std::string_view instanceName(const ModuleGraph& graph,
                                               const Instance& instance) const {
     return instance.ownName
@@ -204,11 +206,10 @@ bool Expansion::flatten(ModuleGraph& top, const std::vector<ModuleGraph>& module
 
 // The nets of `module` become the nets connected to its ports or nets named
 // INSTANCE/NAME, and its nodes, instances and states are copied over them.
-bool Expansion::inlineModule(ModuleGraph& top, std::uint32_t index, const ModuleGraph& module) {
-  const Instance instance = top.instances[index];
-  const std::string prefix = std::string(instanceName(top, instance)) + "/";
-  std::vector<Operand> map(module.nets.size(), Operand{Operand::Zero, kNone});
-  std::vector<bool> mapped(module.nets.size(), false);
+// The nets of `module`'s ports become the bits the instance connects to them.
+bool Expansion::mapPorts(const ModuleGraph& top, const Instance& instance,
+                         const ModuleGraph& module, std::vector<Operand>& map,
+                         std::vector<bool>& mapped) {
   for (std::uint32_t k = 0; k < instance.connectionCount; ++k) {
     const Connection& connection = top.connections[instance.connectionBegin + k];
     const verilog::Port* port = nullptr;
@@ -245,6 +246,15 @@ bool Expansion::inlineModule(ModuleGraph& top, std::uint32_t index, const Module
       }
     }
   }
+  return true;
+}
+
+bool Expansion::inlineModule(ModuleGraph& top, std::uint32_t index, const ModuleGraph& module) {
+  const Instance instance = top.instances[index];
+  const std::string prefix = std::string(instanceName(top, instance)) + "/";
+  std::vector<Operand> map(module.nets.size(), Operand{Operand::Zero, kNone});
+  std::vector<bool> mapped(module.nets.size(), false);
+  if (!mapPorts(top, instance, module, map, mapped)) return false;
   for (std::uint32_t k = 0; k < module.nets.size(); ++k) {
     if (mapped[k]) continue;
     const std::string_view name = module.netName(k);
@@ -591,13 +601,10 @@ bool Expansion::expandOutputs(std::uint32_t index, const LibertyCell& cell,
   return true;
 }
 
-}  // namespace
-
-bool readCellVerilog(std::string text, const CellLibrary& library, std::string_view top,
-                     Netlist& netlist, Diagnostics& diagnostics) {
-  std::vector<ModuleGraph> modules;
-  Expansion expansion(library, diagnostics);
-  if (!verilog::parseCellModules(text, modules, diagnostics, &expansion)) return false;
+// The module named `top`, or else the one module no other instantiates;
+// null after a message.
+ModuleGraph* chooseTop(std::vector<ModuleGraph>& modules, std::string_view top,
+                       Diagnostics& diagnostics) {
   std::unordered_set<std::string> instantiated;
   for (const ModuleGraph& module : modules) {
     for (const Instance& instance : module.instances) {
@@ -611,7 +618,7 @@ bool readCellVerilog(std::string text, const CellLibrary& library, std::string_v
     }
     if (chosen == nullptr) {
       diagnostics.error("no module " + quoted(top) + " in " + quoted(diagnostics.file()));
-      return false;
+      return nullptr;
     }
   } else {
     std::string candidates;
@@ -623,13 +630,25 @@ bool readCellVerilog(std::string text, const CellLibrary& library, std::string_v
     }
     if (count > 1) {
       diagnostics.error("several top modules (" + candidates + "); choose one with --top");
-      return false;
+      return nullptr;
     }
     if (chosen == nullptr) {
       diagnostics.error("no top module: every module is instantiated by another");
-      return false;
+      return nullptr;
     }
   }
+  return chosen;
+}
+
+}  // namespace
+
+bool readCellVerilog(std::string text, const CellLibrary& library, std::string_view top,
+                     Netlist& netlist, Diagnostics& diagnostics) {
+  std::vector<ModuleGraph> modules;
+  Expansion expansion(library, diagnostics);
+  if (!verilog::parseCellModules(text, modules, diagnostics, &expansion)) return false;
+  ModuleGraph* chosen = chooseTop(modules, top, diagnostics);
+  if (chosen == nullptr) return false;
   ModuleGraph& graph = *chosen;
   // Each net becomes a signal or none: reserved once, so that the growth of
   // the netlist's tables does not double what they hold at the peak.
