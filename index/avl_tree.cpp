@@ -17,22 +17,10 @@ std::uint32_t keyOf(const AVLNode* node) {
 #endif
 }
 
-// The child on the way to `key`. Both links are read and one is chosen by a
-// mask, without a branch: on numbers in no order the way down is a coin toss
-// that a branch would mispredict every other level
-// (PATHSPAN_WITHOUT_BRANCHLESS_DESCENT takes the branch; measured gain:
-// without it hyp takes 0.97, the 10^7 DAG 1.04 and the renumbered 10^7 DAG 1.07 times as long
-// (whole run, median of paired runs)).
+// The child on the way to `key`.
 template <typename Node>
 Node* childTowards(Node* node, std::uint32_t key, std::uint32_t nodeKey) {
-#if defined(PATHSPAN_WITHOUT_BRANCHLESS_DESCENT)
   return key < nodeKey ? node->left : node->right;
-#else
-  const auto left = reinterpret_cast<std::uintptr_t>(node->left);
-  const auto right = reinterpret_cast<std::uintptr_t>(node->right);
-  const std::uintptr_t takeLeft = std::uintptr_t{0} - static_cast<std::uintptr_t>(key < nodeKey);
-  return reinterpret_cast<Node*>((left & takeLeft) | (right & ~takeLeft));
-#endif
 }
 
 void releaseRecord(Gate& gate) {
@@ -74,8 +62,8 @@ bool AVLTree::isReleasedNode(const void* slot) const {
 // lie in memory rather than down its links (the tree goes away, its order
 // does not matter), releases each record with its fan-out cells, and then
 // gives the pool's slabs back at once (PATHSPAN_WITHOUT_MEMORY_ORDER: the
-// post-order walk down the links; measured gain: without it hyp takes 1.51, the 10^7 DAG 1.48 and
-// the renumbered 10^7 DAG 1.89 times as long, whole run, median of paired runs). When the records
+// post-order walk down the links; measured gain: without it hyp takes 1.08, the 10^7 DAG 1.20 and
+// the renumbered 10^7 DAG 1.42 times as long, whole run, median of paired runs). When the records
 // and their fan-out lists are every live record and cell there is (the end of a run), their pools'
 // slabs go back whole instead.
 AVLTree::~AVLTree() {
@@ -180,8 +168,8 @@ bool AVLTree::insert(Gate* gate, std::FILE* messages, RightEdge* edge) {
 
 // A number above every stored one would go right at every node of the edge;
 // the edge is kept from one such insert to the next, so the walk down is not
-// taken again (measured gain: without it hyp takes 1.12, the 10^7 DAG 1.21 and the renumbered 10^7
-// DAG 0.95 times as long (whole run, median of paired runs)).
+// taken again (measured gain: without it hyp takes 1.10, the 10^7 DAG 1.39 and the renumbered 10^7
+// DAG 0.88 times as long (whole run, median of paired runs)).
 bool AVLTree::insertOnEdge(Gate* gate, std::FILE* messages, RightEdge& edge, bool& settled) {
   settled = false;
   const auto key = static_cast<std::uint32_t>(gate->id);

@@ -12,8 +12,9 @@
 /// One tree node. `bf` is the height of the left subtree minus that of the right.
 /// `key` repeats the record's id in what would be padding, so that a walk
 /// down the tree reads the nodes alone (PATHSPAN_WITHOUT_KEY_COPY reads the
-/// record instead; measured gain: without it hyp takes 1.02, the 10^7 DAG 1.02 and the renumbered
-/// 10^7 DAG 1.68 times as long (whole run, median of paired runs)).
+/// record instead; measured gain: without it hyp takes 1.03, the 10^7 DAG
+/// 1.04 and the renumbered 10^7 DAG 1.55 times as long, whole run, median of
+/// paired runs).
 struct AVLNode {
   std::int32_t bf = 0;
   std::uint32_t key = 0;

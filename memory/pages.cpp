@@ -3,7 +3,7 @@
 // Huge pages (PATHSPAN_WITHOUT_HUGE_PAGES turns them off): records and tree
 // nodes are reached in an order the cache cannot follow, and on small pages
 // nearly every such access also waits for its address to be translated.
-// Measured: without it hyp takes 1.19, the 10^7 DAG 0.88 and the renumbered 10^7 DAG 0.82 times as
+// Measured: without it hyp takes 1.24, the 10^7 DAG 0.93 and the renumbered 10^7 DAG 0.88 times as
 // long (whole run, median of paired runs): a gain on hyp alone; on this machine the large DAGs run
 // faster without.
 //
@@ -11,8 +11,10 @@
 // to each page of fresh memory faults, and the kernel zeroes the page there
 // and then; one MADV_POPULATE_WRITE call maps a whole block instead, leaving
 // its contents alone. Where the kernel lacks the call the pages are touched
-// one by one. Measured gain: without it hyp takes 0.98, the 10^7 DAG 1.09 and the renumbered 10^7
-// DAG 1.03 times as long (whole run, median of paired runs).
+// one by one. Measured gain, in two runs of paired medians on a noisy
+// machine: without it hyp took 0.98 and 0.94, the 10^7 DAG 1.09 and 0.78,
+// the renumbered 10^7 DAG 1.03 and 1.12 times as long: a gain on one row of
+// each run, and as much a loss on another.
 #include "memory/pages.h"
 
 #if defined(__linux__)

@@ -15,8 +15,8 @@
 // memory order (forEachSlot) instead of through its own links.
 //
 // The pools carry their figure (PATHSPAN_WITHOUT_POOLS takes every object
-// from plain operator new instead): without it hyp takes 1.90, the 10^7 DAG 1.56 and the renumbered
-// 10^7 DAG 1.75 times as long (whole run, median of paired runs). Under AddressSanitizer they are
+// from plain operator new instead): without it hyp takes 2.13, the 10^7 DAG 1.62 and the renumbered
+// 10^7 DAG 2.86 times as long (whole run, median of paired runs). Under AddressSanitizer they are
 // off, so that LeakSanitizer and the use-after-free checks see every object, and valgrind's checks
 // run a build without them too.
 #pragma once

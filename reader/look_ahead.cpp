@@ -9,13 +9,13 @@
 // line's inputs are mostly among the recent records: their slots are fetched
 // when the line is seen, and half-way to it the records they hold, or a walk
 // is started for a number they do not hold (PATHSPAN_WITHOUT_LOOK_AHEAD
-// turns the walks off; measured gain: without it hyp takes 0.96, the 10^7 DAG 0.89 and the
-// renumbered 10^7 DAG 2.61 times as long (whole run, median of paired runs)).
+// turns the walks off; measured gain: without it hyp takes 0.96, the 10^7 DAG 1.23 and the
+// renumbered 10^7 DAG 2.55 times as long (whole run, median of paired runs)).
 //
 // The recent records: one slot per number's low bits, since a gate line
 // mostly names nodes declared shortly before it, and a hit saves a walk down
 // the tree (PATHSPAN_WITHOUT_RECENT_RECORDS; measured gain:
-// without it hyp takes 1.26, the 10^7 DAG 1.33 and the renumbered 10^7 DAG 2.06 times as long
+// without it hyp takes 1.37, the 10^7 DAG 1.59 and the renumbered 10^7 DAG 2.23 times as long
 // (whole run, median of paired runs)). Slots only ever hold stored records. The table size and the
 // lines seen ahead were not tuned.
 #include "reader/look_ahead.h"

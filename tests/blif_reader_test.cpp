@@ -247,6 +247,14 @@ TEST(BlifReader, ReadsBlifAsToolsWriteIt) {
        "! names: a=1 b=2 c=3 or2_0/and2_0/y=4 t=5 or2_0/u=6 y=7\n! undriven inputs: 4\n"
        "IN 1 2 3 4\n5 AND 1 2\n6 AND 5 4\n7 OR 6 3\nOUT 7\n",
        "f:18: warning: signal 'or2_0/and2_0/y' is used but never driven; it is an input node\n"},
+      // Directives inside instances warn once, whichever instance meets them.
+      {".model top\n.inputs a\n.outputs y\n.subckt buf i=a o=t\n.subckt buf i=t o=y\n.end\n"
+       ".model buf\n.inputs i\n.outputs o\n.area 2\n.delay i NONINV 1 1 1 1 1 1\n.names i o\n1 1\n"
+       ".end\n",
+       "! netlist2gate from f: 1 input, 2 gates, 1 output\n! names: a=1 t=2 y=3\n"
+       "IN 1\n2 AND 1\n3 AND 2\nOUT 3\n",
+       "f:10: warning: '.area' (a timing or load directive) is skipped, here and after\n"
+       "f:11: warning: '.delay' (a timing or load directive) is skipped, here and after\n"},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.text);

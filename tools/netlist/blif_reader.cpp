@@ -103,7 +103,9 @@ class BlifParser {
   CoverSet covers_;
   bool strict_;
   std::int64_t line_ = 0;
-  std::set<std::string_view> warned_;  // directives skipped so far
+  // Directives skipped so far, copied: a word may live in an instance's
+  // names, made anew for each statement.
+  std::set<std::string, std::less<>> warned_;
   // The .names being read.
   bool inCover_ = false;
   SignalId target_ = 0;
@@ -219,7 +221,7 @@ bool BlifParser::keyword(std::string_view word, const std::vector<std::string_vi
   if (word == ".latch") return latch(words);
   if (word == ".cname" || word == ".attr" || word == ".param") return true;
   if (isTimingDirective(word)) {
-    if (warned_.insert(word).second) {
+    if (warned_.insert(std::string(word)).second) {
       diagnostics_.warning(
           line_, quoted(word) + " (a timing or load directive) is skipped, here and after");
     }

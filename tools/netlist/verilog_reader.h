@@ -7,7 +7,8 @@
 // signal is a connection, not a gate. Constants are folded into the gates
 // they feed; an output that folds to a constant is left out and listed.
 // Anything else (behavioural code, module instances, arithmetic) is refused
-// with a hint to convert the design with Yosys first.
+// with a hint to convert the design with Yosys first; netlists of cells are
+// read with their Liberty libraries by cell_netlist.h.
 #pragma once
 
 #include <string_view>

@@ -44,7 +44,7 @@ void addOptions(tools::CommandLine& commandLine, Options& options) {
       ->option_text("NAME");
   app.add_flag("--strict", options.strict, "refuse a signal that is used but never driven (BLIF)");
   app.add_flag("--keep-cells", options.keepCells,
-               "keep each BLIF cover and each LUT one node, its logic in '! functions:'");
+               "one node per BLIF cover or LUT, its logic in '! functions:'");
   app.add_option("--liberty", options.libraries,
                  "read IN as standard-cell Verilog with the cells of LIB (.lib or .lib.gz; "
                  "may be given again)")
