@@ -32,7 +32,7 @@ TEST(Printable, ShowsValidUtf8AsItIsAndEscapesEveryOtherByte) {
       {"a\xe2\x80\x8bz", "a\\xe2\\x80\\x8bz", 14},         // zero-width space
       {"x\xe2\x80\xaez", "x\\xe2\\x80\\xaez", 14},         // right-to-left override
       {"\xe2\x81\xa6z", "\\xe2\\x81\\xa6z", 13},           // left-to-right isolate
-      {"p\xe2\x80\xa8q", "p\\xe2\\x80\\xa8q", 14},         // line separator
+      {"p\xe2\x80\xa8q", "p\xe2\x80\xa8q", 3},             // a line separator shows
       {"soft\xc2\xadhyphen", "soft\\xc2\\xadhyphen", 18},  // soft hyphen
       {"\xe2\x80\x90", "\xe2\x80\x90", 1},                 // a hyphen that shows
   };

@@ -8,14 +8,13 @@ namespace tools {
 
 namespace {
 
-// Characters that show nothing, break the line or reorder what follows:
-// the byte-order mark, the soft hyphen, zero-width and bidirectional marks,
-// embeddings and isolates, and the line and paragraph separators. Shown as
-// they are, a name would look like another, or a message would hide a
-// byte-order mark where it refuses one.
+// Characters that show nothing or reorder what follows: the byte-order
+// mark, the soft hyphen, zero-width and bidirectional marks, embeddings and
+// isolates. Shown as they are, a name would look like another, or a message
+// would hide a byte-order mark where it refuses one.
 bool isInvisible(std::uint32_t point) {
   return point == 0xad || point == 0x61c || point == 0x180e ||
-         (point >= 0x200b && point <= 0x200f) || (point >= 0x2028 && point <= 0x202e) ||
+         (point >= 0x200b && point <= 0x200f) || (point >= 0x202a && point <= 0x202e) ||
          (point >= 0x2060 && point <= 0x2064) || (point >= 0x2066 && point <= 0x206f) ||
          point == 0xfeff || (point >= 0xfff9 && point <= 0xfffb);
 }
