@@ -192,6 +192,25 @@ if [ -x "$gatepaths" ] && [ $huge = 0 ] && [ -f "$hyp" ]; then
     printf "gatepaths on hyp: --top 100 --through %s %.3f s, %.2fx --top 100 (bound 2x)\n", m, t, t / p }'
 fi
 
+# The HTML page on hyp against the compact JSON of the same options
+# (--top 100 --endpoints): writing time (bound 1x), size (bound 2x) and,
+# where node and chromium are installed, the time headless Chromium takes to
+# load and render it (bound 2 s).
+if [ -x "$gatepaths" ] && [ $huge = 0 ] && [ -f "$hyp" ]; then
+  read -r htmlWall _ < <("$bench" time $runs "$gatepaths" --top 100 --endpoints --format html "$hyp")
+  read -r jsonWall _ < <("$bench" time $runs "$gatepaths" --top 100 --endpoints --format json "$hyp")
+  "$gatepaths" --top 100 --endpoints --format html "$hyp" >"$build/hyp.html"
+  htmlBytes=$(wc -c <"$build/hyp.html")
+  jsonBytes=$("$gatepaths" --top 100 --endpoints --format json "$hyp" | wc -c)
+  opened=-
+  if command -v node >/dev/null && command -v chromium >/dev/null; then
+    opened=$(node "$root/tests/html/check_pages.mjs" --open-time "$build/hyp.html")
+  fi
+  awk -v hw="$htmlWall" -v jw="$jsonWall" -v hb="$htmlBytes" -v jb="$jsonBytes" -v o="$opened" 'BEGIN {
+    printf "gatepaths --format html on hyp: %.3f s, %.2fx json (bound 1x); %.1f MB, %.2fx json (bound 2x); opens in %s ms (bound 2000)\n",
+      hw, hw / jw, hb / 1e6, hb / jb, o }'
+fi
+
 # gatepaths writes its reports as the paths are found: --top 10^6 on the
 # 10^6-gate DAG in text against JSON (bound: 1.5x in time and in memory), and
 # the compact JSON's size against the text's on hyp at --top 10^5.

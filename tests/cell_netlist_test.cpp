@@ -110,16 +110,51 @@ const Case kNetlists[] = {
     {"module a(x); input x; endmodule\nmodule b(x); input x; endmodule\n"
      "module c(x); input x; endmodule\n",
      "t: several top modules ('a', 'b', 'c'); choose one with --top\nfailed\n"},
-    {"module sub(x, y); input x; output y; BUF u (.A(x), .Z(y)); endmodule\n"
-     "module top(a, b); input a; output b; sub s (.x(a), .y(b)); endmodule\n",
-     "f:2: an instance of module 'sub': a hierarchy is not flattened here (flatten it with Yosys "
-     "first)\nfailed\n"},
+    // A hierarchy is flattened: names inside an instance are prefixed
+    // INSTANCE/, ports connect by name or position, an unconnected output
+    // port drives a net of its own.
+    {"module half (a, b, s, c);\n input a, b;\n output s, c;\n"
+     " FA f (.A(a), .B(b), .CI(1'b0), .S(s), .CO(c));\nendmodule\n"
+     "module reg2 (d, ck, q);\n input [1:0] d;\n input ck;\n output [1:0] q;\n"
+     " DFF r0 (.D(d[0]), .CK(ck), .Q(q[0]));\n DFF r1 (.D(d[1]), .CK(ck), .Q(q[1]));\nendmodule\n"
+     "module top (x, y, ck, s, c, q);\n input x, y, ck;\n output s, c;\n output [1:0] q;\n"
+     " wire t;\n half h1 (.a(x), .b(y), .s(t), .c(c));\n half h2 (t, y, s, );\n"
+     " reg2 r (.d({t, x}), .ck(ck), .q(q));\n FILL f ();\nendmodule\n",
+     "! t from f: 3 inputs, 4 gates, 4 outputs; 2 flip-flops cut; 1 cell without logic skipped\n"
+     "! names: x=1 y=2 ck=3 q[0]=4 q[1]=5 c=6 t=7 h2/c=8 s=9\n! cut inputs: 4 5\n"
+     "! cut outputs: 1 7\n"
+     "! cells: r/r0:DFF=4 r/r1:DFF=5 h1/f:FA=6 h1/f:FA=7 h2/f:FA=8 h2/f:FA=9\n"
+     "IN 1 2 3 4 5\n6 AND 1 2\n7 XOR 1 2\n8 AND 7 2\n9 XOR 7 2\nOUT 9 6 5 4 1 7\n"},
+    {"module sub (a, y); input [1:0] a; output y; NAND2 n (.A(a[0]), .B(a[1]), .Y(y)); endmodule\n"
+     "module top (a, y); input a; output y; sub s (.a(a), .y(y)); endmodule\n",
+     "f:2: port 'a' of 'sub' has 2 bits, connected to 1\nfailed\n"},
+    {"module sub (a, y); input a; output y; BUF n (.A(a), .Z(y)); endmodule\n"
+     "module top (a, y); input a; output y; sub s (.a(a), .z(y)); endmodule\n",
+     "f:2: module 'sub' has no port 'z' (instance 's')\nfailed\n"},
+    {"module sub (a, y); input a; output y; BUF n (.A(a), .Z(y)); endmodule\n"
+     "module top (a, y); input a; output y; sub s (a, y, a); endmodule\n",
+     "f:2: instance 's' has more connections than module 'sub' has ports\nfailed\n"},
+    {"module loop (a, y); input a; output y; loop l (.a(a), .y(y)); endmodule\n"
+     "module top (a, y); input a; output y; loop l (a, y); endmodule\n",
+     "f:1: modules nested more than 64 deep (does 'loop' instantiate itself?)\nfailed\n"},
 };
 
 TEST(CellNetlist, TableOfNetlists) {
   for (const Case& c : kNetlists) {
     EXPECT_EQ(convert(c.verilog), c.result) << c.verilog;
   }
+}
+
+TEST(CellNetlist, AHierarchyThatGrowsAsAPowerIsRefused) {
+  // Each module instantiates the one before it twice: 2^40 buffers.
+  std::string verilog = "module m0 (a, y); input a; output y; BUF b (.A(a), .Z(y)); endmodule\n";
+  for (int k = 1; k <= 40; ++k) {
+    const std::string last = "m" + std::to_string(k - 1);
+    verilog += "module m" + std::to_string(k) + " (a, y); input a; output y; wire t; " + last +
+               " i1 (a, t); " + last + " i2 (t, y); endmodule\n";
+  }
+  const std::string result = convert(verilog);
+  EXPECT_NE(result.find("the hierarchy flattens to more than"), std::string::npos) << result;
 }
 
 TEST(CellNetlist, TheTopIsChosenByName) {
@@ -271,6 +306,7 @@ TEST(CellNetlist, NetlistsAreEquivalentToTheirCells) {
   const std::string sky130 = sharedCircuitPath("cells/sky130hd_tt.lib.gz");
   if (nangate.empty()) GTEST_SKIP() << "../shared/circuits is not beside the checkout";
   proveCells(nangate, sharedCircuitPath("cells/nangate45_example1.v"));
+  proveCells(nangate, dataPath("cells/hierarchy_nangate45.v"));
   for (const auto& [library, circuit] :
        {std::pair{nangate, "router"}, std::pair{sky130, "int2float"}, std::pair{sky130, "ctrl"}}) {
     const RunResult plain = runProgram("/bin/gzip", {"-dcf", library});

@@ -438,7 +438,8 @@ TEST(Gatepaths, BadCommandLinesAndFiles) {
        "gatepaths: --top: K must be a number from 1 to 100000000: 'many'\n" + usage},
       {{"--histogram=0", worked},
        "gatepaths: --histogram: BINS must be a number from 1 to 1000: '0'\n" + usage},
-      {{"--format", "xml", worked}, "gatepaths: --format: xml not in {text,json,csv}\n" + usage},
+      {{"--format", "xml", worked},
+       "gatepaths: --format: xml not in {text,json,csv,html}\n" + usage},
       {{"--json-version", "3", worked}, "gatepaths: --json-version: 3 not in {1,2}\n" + usage},
       {{"--required", "soon", worked},
        "gatepaths: --required: T must be a whole number from -2147483648 to 2147483647: "

@@ -17,6 +17,7 @@
 #include "tools/gatepaths/path_query.h"
 #include "tools/gatepaths/report.h"
 #include "tools/gatepaths/report_csv.h"
+#include "tools/gatepaths/report_html.h"
 #include "tools/gatepaths/report_json.h"
 #include "tools/gatepaths/report_text.h"
 #include "tools/gatepaths/report_writer.h"
@@ -104,9 +105,9 @@ void addOptions(CLI::App& app, CommandLineValues& values, CLI::Option*& histogra
   app.add_flag("--group", options.groups,
                "paths apart by start and end: inputs or flip-flops, outputs or flip-flops");
   app.add_flag("--skip-wires", options.skipWires, "leave out paths that pass no gate");
-  app.add_option("--format", values.format, "text (default), json or csv")
+  app.add_option("--format", values.format, "text (default), json, csv or html (one page)")
       ->option_text("FORMAT")
-      ->check(CLI::IsMember({"text", "json", "csv"}));
+      ->check(CLI::IsMember({"text", "json", "csv", "html"}));
   app.add_option("--json-version", options.jsonVersion,
                  "the JSON layout: 2 (default) or 1, every path node by node")
       ->option_text("N")
@@ -133,6 +134,8 @@ std::unique_ptr<gatepaths::ReportWriter> writerFor(gatepaths::Format format, gat
       return gatepaths::jsonWriter(out, jsonVersion);
     case gatepaths::Format::Csv:
       return gatepaths::csvWriter(out);
+    case gatepaths::Format::Html:
+      return gatepaths::htmlWriter(out);
     case gatepaths::Format::Text:
       break;
   }
@@ -151,9 +154,10 @@ int run(int argc, char** argv) {
   // With --per-endpoint, --top caps the paths in all and is no cap unless given.
   if (options.perEndpoint > 0 && commandLine.app().count("--top") == 0) options.top = kMostPaths;
   if (histogram->count() > 0) options.histogram = values.bins.empty() ? 10 : std::stoi(values.bins);
-  options.format = values.format == "json"  ? gatepaths::Format::Json
-                   : values.format == "csv" ? gatepaths::Format::Csv
-                                            : gatepaths::Format::Text;
+  options.format = values.format == "json"   ? gatepaths::Format::Json
+                   : values.format == "csv"  ? gatepaths::Format::Csv
+                   : values.format == "html" ? gatepaths::Format::Html
+                                             : gatepaths::Format::Text;
 
   tools::NotedGateFile file;
   if (!file.open(kTool.name, values.input)) return 1;

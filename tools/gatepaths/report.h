@@ -1,6 +1,6 @@
 // What gatepaths reports on a timed circuit: the counts, the K longest and K
 // shortest paths with their searches, the endpoint rows and the histogram.
-// The writers (report_writer.h) turn it into text, JSON or CSV.
+// The writers (report_writer.h) turn it into text, JSON, CSV or a page.
 #pragma once
 
 #include <cstddef>
@@ -17,7 +17,7 @@
 
 namespace gatepaths {
 
-enum class Format { Text, Json, Csv };
+enum class Format { Text, Json, Csv, Html };
 
 /// The newest layout of the JSON document, the default (report_json.h).
 inline constexpr int kSchemaVersion = 2;

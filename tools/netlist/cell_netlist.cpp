@@ -140,8 +140,10 @@ class Expansion : public verilog::InstanceTaker {
     if (cell == nullptr) return Result::Kept;
     return expand(instance, *cell) ? Result::Taken : Result::Failed;
   }
-  /// The instances of `graph` that no library cell took.
-  bool check(ModuleGraph& graph, const std::unordered_set<std::string>& modules);
+  /// The instances of `graph` that no library cell took and no module is.
+  bool check(ModuleGraph& graph);
+  /// Inlines into `top` every instance of a module of the file, recursively.
+  bool flatten(ModuleGraph& top, const std::vector<ModuleGraph>& modules);
   std::vector<PreparedFunction> prepared;
 
  private:
@@ -150,6 +152,15 @@ class Expansion : public verilog::InstanceTaker {
     return false;
   }
   bool expand(std::uint32_t index, const LibertyCell& cell);
+  bool inlineModule(ModuleGraph& top, std::uint32_t index, const ModuleGraph& module);
+  bool mapPorts(const ModuleGraph& top, const Instance& instance, const ModuleGraph& module,
+                std::vector<Operand>& map, std::vector<bool>& mapped);
+  [[nodiscard]] std::string_view instanceName(const ModuleGraph& graph,
+                                              const Instance& instance) const {
+    return instance.ownName
+               ? std::string_view(graph.ownText).substr(instance.nameOffset, instance.nameLength)
+               : graph.textAt(instance.nameOffset, instance.nameLength);
+  }
   bool expandStates(std::uint32_t index, const LibertyCell& cell, std::vector<bool>& done);
   bool expandOutputs(std::uint32_t index, const LibertyCell& cell, const std::vector<bool>& done);
   bool driveCell(std::uint32_t net, std::uint32_t index, std::uint32_t function,
@@ -172,21 +183,169 @@ class Expansion : public verilog::InstanceTaker {
   std::vector<std::uint32_t> stateNets_;
 };
 
-bool Expansion::check(ModuleGraph& graph, const std::unordered_set<std::string>& modules) {
+bool Expansion::flatten(ModuleGraph& top, const std::vector<ModuleGraph>& modules) {
+  std::unordered_map<std::string_view, const ModuleGraph*> byName;
+  for (const ModuleGraph& module : modules) byName.emplace(module.name, &module);
+  graph_ = &top;
+  // Inlined instances of modules join the list and are inlined in turn.
+  for (std::uint32_t i = 0; i < top.instances.size(); ++i) {
+    const Instance instance = top.instances[i];
+    if (instance.taken) continue;
+    const auto found = byName.find(top.textAt(instance.cellOffset, instance.cellLength));
+    if (found == byName.end()) continue;
+    const std::string_view name = instanceName(top, instance);
+    if (std::count(name.begin(), name.end(), '/') >= 64) {
+      return fail(instance.line, "modules nested more than 64 deep (does " +
+                                     quoted(found->second->name) + " instantiate itself?)");
+    }
+    // Modules that each instantiate the last several times grow as a power:
+    // a bound in proportion to the text stops a short file making billions.
+    const std::size_t bound = 16 * top.text.size() + (std::size_t{1} << 20);
+    if (top.nodes.size() + top.instances.size() > bound) {
+      return fail(instance.line, "the hierarchy flattens to more than " + std::to_string(bound) +
+                                     " nodes and instances");
+    }
+    if (!inlineModule(top, i, *found->second)) return false;
+    top.instances[i].taken = true;
+  }
+  return true;
+}
+
+// The nets of `module` become the nets connected to its ports or nets named
+// INSTANCE/NAME, and its nodes, instances and states are copied over them.
+// The nets of `module`'s ports become the bits the instance connects to them.
+bool Expansion::mapPorts(const ModuleGraph& top, const Instance& instance,
+                         const ModuleGraph& module, std::vector<Operand>& map,
+                         std::vector<bool>& mapped) {
+  for (std::uint32_t k = 0; k < instance.connectionCount; ++k) {
+    const Connection& connection = top.connections[instance.connectionBegin + k];
+    const verilog::Port* port = nullptr;
+    if (connection.pinLength == 0) {
+      if (k >= module.ports.size()) {
+        return fail(instance.line, "instance " + quoted(instanceName(top, instance)) +
+                                       " has more connections than module " + quoted(module.name) +
+                                       " has ports");
+      }
+      port = &module.ports[k];
+    } else {
+      const std::string_view pin = top.textAt(connection.pinOffset, connection.pinLength);
+      for (const verilog::Port& candidate : module.ports) {
+        if (candidate.name == pin) port = &candidate;
+      }
+      if (port == nullptr) {
+        return fail(instance.line, "module " + quoted(module.name) + " has no port " + quoted(pin) +
+                                       " (instance " + quoted(instanceName(top, instance)) + ")");
+      }
+    }
+    if (connection.bitCount == 0) continue;
+    if (connection.bitCount != port->nets.size()) {
+      return fail(instance.line, "port " + quoted(port->name) + " of " + quoted(module.name) +
+                                     " has " + std::to_string(port->nets.size()) +
+                                     " bits, connected to " + std::to_string(connection.bitCount));
+    }
+    for (std::size_t b = 0; b < port->nets.size(); ++b) {
+      const Operand bit = top.bits[connection.bitBegin + b];
+      const std::uint32_t net = port->nets[b];
+      // A constant reaches an input; an output tied to one drives a net of its own.
+      if (bit.kind == Operand::Net || module.nets[net].driver == kNone) {
+        map[net] = bit;
+        mapped[net] = true;
+      }
+    }
+  }
+  return true;
+}
+
+bool Expansion::inlineModule(ModuleGraph& top, std::uint32_t index, const ModuleGraph& module) {
+  const Instance instance = top.instances[index];
+  const std::string prefix = std::string(instanceName(top, instance)) + "/";
+  std::vector<Operand> map(module.nets.size(), Operand{Operand::Zero, kNone});
+  std::vector<bool> mapped(module.nets.size(), false);
+  if (!mapPorts(top, instance, module, map, mapped)) return false;
+  for (std::uint32_t k = 0; k < module.nets.size(); ++k) {
+    if (mapped[k]) continue;
+    const std::string_view name = module.netName(k);
+    map[k] = {Operand::Net, name.empty() ? top.newNet() : top.netNamed(prefix + std::string(name))};
+  }
+  const auto remap = [&](Operand operand, std::uint32_t nodeBase) {
+    if (operand.kind == Operand::Net) return map[operand.index];
+    if (operand.kind == Operand::Node) operand.index += nodeBase;
+    return operand;
+  };
+  // Instances first: the copied nodes and states name them.
+  const auto instanceBase = static_cast<std::uint32_t>(top.instances.size());
+  for (const Instance& inner : module.instances) {
+    Instance copy = inner;
+    const std::string name = prefix + std::string(instanceName(module, inner));
+    copy.nameOffset = static_cast<std::uint32_t>(top.ownText.size());
+    copy.nameLength = static_cast<std::uint32_t>(name.size());
+    copy.ownName = true;
+    top.ownText += name;
+    if (!inner.taken) {
+      copy.connectionBegin = static_cast<std::uint32_t>(top.connections.size());
+      for (std::uint32_t k = 0; k < inner.connectionCount; ++k) {
+        Connection connection = module.connections[inner.connectionBegin + k];
+        const std::uint32_t first = connection.bitBegin;
+        connection.bitBegin = static_cast<std::uint32_t>(top.bits.size());
+        for (std::uint32_t b = 0; b < connection.bitCount; ++b) {
+          top.bits.push_back(remap(module.bits[first + b], 0));
+        }
+        top.connections.push_back(connection);
+      }
+    }
+    top.instances.push_back(copy);
+  }
+  const auto cellBase = static_cast<std::uint32_t>(top.cellOutputs.size());
+  for (const CellOutput& output : module.cellOutputs) {
+    top.cellOutputs.push_back({output.instance + instanceBase, output.function});
+  }
+  const auto nodeBase = static_cast<std::uint32_t>(top.nodes.size());
+  std::vector<Operand> operands;
+  for (const Node& node : module.nodes) {
+    Node copy = node;
+    if (copy.cell != kNone) copy.cell += cellBase;
+    operands.clear();
+    for (std::uint32_t k = 0; k < node.operandCount; ++k) {
+      operands.push_back(remap(module.operands[node.operandBegin + k], nodeBase));
+    }
+    if (node.owner == kNone) {
+      copy.operandBegin = static_cast<std::uint32_t>(top.operands.size());
+      top.operands.insert(top.operands.end(), operands.begin(), operands.end());
+      top.nodes.push_back(copy);
+      continue;
+    }
+    const Operand owner = map[node.owner];
+    if (owner.kind != Operand::Net) {
+      return fail(node.line, "module " + quoted(module.name) + " drives " +
+                                 quoted(module.netName(node.owner)) +
+                                 ", which its instance ties to a constant");
+    }
+    if (!drive(owner.index, copy, operands, node.line)) return false;
+  }
+  for (const StateElement& state : module.states) {
+    // A data input tied to a constant by the instance becomes a net it drives.
+    Operand data = map[state.data];
+    if (data.kind != Operand::Net) {
+      const std::uint32_t net = top.newNet();
+      if (!drive(net, Node{Op::Alias}, {data}, instance.line)) return false;
+      data = {Operand::Net, net};
+    }
+    top.states.push_back({map[state.output].index, data.index, state.instance + instanceBase});
+  }
+  top.skippedCells += module.skippedCells;
+  return true;
+}
+
+bool Expansion::check(ModuleGraph& graph) {
   for (const Instance& instance : graph.instances) {
     if (instance.taken) continue;
     const std::string_view cellName = graph.textAt(instance.cellOffset, instance.cellLength);
-    if (modules.count(std::string(cellName)) != 0) {
-      return fail(instance.line, "an instance of module " + quoted(cellName) +
-                                     ": a hierarchy is not flattened here (flatten it with Yosys "
-                                     "first)");
-    }
     if (instance.connectionCount == 0) {
       ++graph.skippedCells;
       continue;
     }
     return fail(instance.line, "cell " + quoted(cellName) + " of instance " +
-                                   quoted(graph.textAt(instance.nameOffset, instance.nameLength)) +
+                                   quoted(instanceName(graph, instance)) +
                                    " is in no Liberty file given");
   }
   return true;
@@ -449,17 +608,12 @@ bool Expansion::expandOutputs(std::uint32_t index, const LibertyCell& cell,
   return true;
 }
 
-}  // namespace
-
-bool readCellVerilog(std::string text, const CellLibrary& library, std::string_view top,
-                     Netlist& netlist, Diagnostics& diagnostics) {
-  std::vector<ModuleGraph> modules;
-  Expansion expansion(library, diagnostics);
-  if (!verilog::parseCellModules(text, modules, diagnostics, &expansion)) return false;
-  std::unordered_set<std::string> names;
+// The module named `top`, or else the one module no other instantiates;
+// null after a message.
+ModuleGraph* chooseTop(std::vector<ModuleGraph>& modules, std::string_view top,
+                       Diagnostics& diagnostics) {
   std::unordered_set<std::string> instantiated;
   for (const ModuleGraph& module : modules) {
-    names.insert(module.name);
     for (const Instance& instance : module.instances) {
       instantiated.emplace(module.textAt(instance.cellOffset, instance.cellLength));
     }
@@ -471,7 +625,7 @@ bool readCellVerilog(std::string text, const CellLibrary& library, std::string_v
     }
     if (chosen == nullptr) {
       diagnostics.error("no module " + quoted(top) + " in " + quoted(diagnostics.file()));
-      return false;
+      return nullptr;
     }
   } else {
     std::string candidates;
@@ -483,18 +637,31 @@ bool readCellVerilog(std::string text, const CellLibrary& library, std::string_v
     }
     if (count > 1) {
       diagnostics.error("several top modules (" + candidates + "); choose one with --top");
-      return false;
+      return nullptr;
     }
     if (chosen == nullptr) {
       diagnostics.error("no top module: every module is instantiated by another");
-      return false;
+      return nullptr;
     }
   }
+  return chosen;
+}
+
+}  // namespace
+
+bool readCellVerilog(std::string text, const CellLibrary& library, std::string_view top,
+                     Netlist& netlist, Diagnostics& diagnostics) {
+  std::vector<ModuleGraph> modules;
+  Expansion expansion(library, diagnostics);
+  if (!verilog::parseCellModules(text, modules, diagnostics, &expansion)) return false;
+  ModuleGraph* chosen = chooseTop(modules, top, diagnostics);
+  if (chosen == nullptr) return false;
   ModuleGraph& graph = *chosen;
   // Each net becomes a signal or none: reserved once, so that the growth of
   // the netlist's tables does not double what they hold at the peak.
   netlist.signals.reserve(graph.nets.size() + graph.instances.size() / 8);
   netlist.nameText.reserve(graph.nameText.size());
+  if (!expansion.flatten(graph, modules)) return false;
   // Names are looked up only while parsing; the other modules are done with.
   std::vector<std::uint32_t>().swap(graph.netSlots);
   for (ModuleGraph& module : modules) {
@@ -505,23 +672,27 @@ bool readCellVerilog(std::string text, const CellLibrary& library, std::string_v
       return false;
     }
   }
-  if (!expansion.check(graph, names)) return false;
+  if (!expansion.check(graph)) return false;
   netlist.skippedCells += graph.skippedCells;
   std::vector<Connection>().swap(graph.connections);
   std::vector<Operand>().swap(graph.bits);
   // The instance and cell names the folding writes in `! cells:` move out of
   // the source, which goes: 89 of the bytes per instance on sky130 netlists.
   std::unordered_map<std::string, std::uint32_t> cellAt;
+  std::string own;
   for (Instance& instance : graph.instances) {
-    const std::string_view name = graph.textAt(instance.nameOffset, instance.nameLength);
-    instance.nameOffset = static_cast<std::uint32_t>(graph.ownText.size());
-    graph.ownText += name;
+    const std::string_view name =
+        instance.ownName
+            ? std::string_view(graph.ownText).substr(instance.nameOffset, instance.nameLength)
+            : graph.textAt(instance.nameOffset, instance.nameLength);
+    instance.nameOffset = static_cast<std::uint32_t>(own.size());
+    own += name;
     const std::string cell(graph.textAt(instance.cellOffset, instance.cellLength));
-    const auto [found, fresh] =
-        cellAt.emplace(cell, static_cast<std::uint32_t>(graph.ownText.size()));
-    if (fresh) graph.ownText += cell;
+    const auto [found, fresh] = cellAt.emplace(cell, static_cast<std::uint32_t>(own.size()));
+    if (fresh) own += cell;
     instance.cellOffset = found->second;
   }
+  graph.ownText.swap(own);
   graph.text = graph.ownText;
   std::string().swap(text);
   return verilog::foldModule(graph, netlist, diagnostics, &expansion.prepared);

@@ -1,5 +1,6 @@
 // Standard-cell Verilog read with Liberty libraries: the top module (named,
-// or the one no other module instantiates), one node per functional output
+// or the one no other module instantiates) with the modules it instantiates
+// flattened into it (names inside INSTANCE/), one node per functional output
 // of each cell instance, its inputs the pins its function reads in the
 // cell's pin order, and each flip-flop or latch (`ff`, `latch`,
 // `statetable`) cut. Clock, clear and preset pins feed nothing. Instances

@@ -223,6 +223,21 @@ bool Parser::parseModuleBody() {
     if (directed_.count(name) == 0) {
       return failAt(line, "port " + quoted(name) + " is declared neither input nor output");
     }
+    // A module instantiated in another connects through its ports' bits.
+    Port port;
+    port.name = name;
+    const auto vector = vectors_.find(name);
+    if (vector == vectors_.end()) {
+      port.nets.push_back(netNamed(name));
+    } else {
+      const Vector range = vector->second;
+      const long long step = range.msb >= range.lsb ? -1 : 1;
+      for (long long bit = range.msb;; bit += step) {
+        port.nets.push_back(netNamed(name + "[" + std::to_string(bit) + "]"));
+        if (bit == range.lsb) break;
+      }
+    }
+    graph_->ports.push_back(std::move(port));
   }
   return true;
 }

@@ -67,7 +67,14 @@ struct Instance {
   std::uint32_t connectionBegin = 0;
   std::uint32_t connectionCount = 0;
   std::int32_t line = 0;
-  bool taken = false;  ///< expanded as it was read; its connections are gone
+  bool taken = false;    ///< expanded as it was read; its connections are gone
+  bool ownName = false;  ///< the name is in ModuleGraph::ownText (an inlined instance)
+};
+
+/// A port of the module header and its nets, most significant bit first.
+struct Port {
+  std::string name;
+  std::vector<std::uint32_t> nets;
 };
 
 /// What a Cell node computes: a function prepared by the folding.
@@ -107,6 +114,7 @@ struct ModuleGraph {
   std::vector<CellOutput> cellOutputs;
   std::vector<StateElement> states;
   std::size_t skippedCells = 0;  ///< instances of cells without logic
+  std::vector<Port> ports;       ///< in header order
 
   [[nodiscard]] std::string_view textAt(std::uint32_t offset, std::uint32_t length) const {
     return text.substr(offset, length);

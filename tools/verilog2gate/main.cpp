@@ -5,6 +5,7 @@
 // netlist2gate --liberty instead. No name given on the command line ever
 // reaches a shell or a Yosys script: designs are copied under plain names.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -125,27 +126,28 @@ std::string linesWith(const std::string& log, const char* kind) {
   return lines;
 }
 
+// NETLIST2GATE, else the netlist2gate beside this program (as installed),
+// else the one in the build tree, else the one on PATH.
+std::string netlist2gateProgram() {
+  const char* named = std::getenv("NETLIST2GATE");
+  if (named != nullptr && *named != '\0') return named;
+  char self[4096];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length > 0) {
+    const std::string path(self, static_cast<std::size_t>(length));
+    const std::string folder = path.substr(0, path.rfind('/'));
+    for (const std::string& candidate :
+         {folder + "/netlist2gate", folder + "/../netlist2gate/netlist2gate"}) {
+      if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+  }
+  return "netlist2gate";
+}
+
 int runLiberty(const std::vector<std::string>& designs, const std::vector<std::string>& libraries,
                const std::string& top, const std::string& output) {
   if (designs.size() != 1) return complain("--liberty takes one DESIGN.v, a cell netlist");
-  const char* named = std::getenv("NETLIST2GATE");
-  std::string program = named != nullptr && *named != '\0' ? named : "";
-  if (program.empty()) {
-    // Beside this program (as installed), else in the build tree, else on PATH.
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    const std::string folder = n > 0 ? std::string(self, static_cast<std::size_t>(n))
-                                           .substr(0, std::string(self, n).rfind('/'))
-                                     : ".";
-    for (const std::string& candidate :
-         {folder + "/netlist2gate", folder + "/../netlist2gate/netlist2gate"}) {
-      if (access(candidate.c_str(), X_OK) == 0) {
-        program = candidate;
-        break;
-      }
-    }
-    if (program.empty()) program = "netlist2gate";
-  }
+  const std::string program = netlist2gateProgram();
   std::vector<std::string> argv = {program};
   for (const std::string& library : libraries) argv.insert(argv.end(), {"--liberty", library});
   if (!top.empty()) argv.insert(argv.end(), {"--top", top});
