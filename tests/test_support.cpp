@@ -119,6 +119,10 @@ RunResult runPathspan(const std::vector<std::string>& args, const RunOptions& op
   return runProgram(PATHSPAN_EXE, args, options);
 }
 
+RunResult runGatepaths(const std::vector<std::string>& args) {
+  return runProgram(GATEPATHS_EXE, args);
+}
+
 void expectRun(const RunResult& run, const std::string& out, int status) {
   EXPECT_EQ(run.out, out);
   EXPECT_EQ(run.err, "");
@@ -152,6 +156,10 @@ void expectFixture(const std::string& folder, const FixtureCase& c) {
 
 std::string dataPath(const std::string& name) {
   return std::string(TEST_DATA_DIR) + "/" + name;
+}
+
+std::string examplePath(const std::string& name) {
+  return dataPath("../../examples/" + name);
 }
 
 std::string sharedCircuitPath(const std::string& relative) {
