@@ -145,6 +145,18 @@ TEST(CellNetlist, TableOfNetlists) {
   }
 }
 
+TEST(CellNetlist, AHierarchyThatGrowsAsAPowerIsRefused) {
+  // Each module instantiates the one before it twice: 2^40 buffers.
+  std::string verilog = "module m0 (a, y); input a; output y; BUF b (.A(a), .Z(y)); endmodule\n";
+  for (int k = 1; k <= 40; ++k) {
+    const std::string last = "m" + std::to_string(k - 1);
+    verilog += "module m" + std::to_string(k) + " (a, y); input a; output y; wire t; " + last +
+               " i1 (a, t); " + last + " i2 (t, y); endmodule\n";
+  }
+  const std::string result = convert(verilog);
+  EXPECT_NE(result.find("the hierarchy flattens to more than"), std::string::npos) << result;
+}
+
 TEST(CellNetlist, TheTopIsChosenByName) {
   const char* two =
       "module a(x, y); input x; output y; BUF u (.A(x), .Z(y)); endmodule\n"

@@ -198,6 +198,13 @@ bool Expansion::flatten(ModuleGraph& top, const std::vector<ModuleGraph>& module
       return fail(instance.line, "modules nested more than 64 deep (does " +
                                      quoted(found->second->name) + " instantiate itself?)");
     }
+    // Modules that each instantiate the last several times grow as a power:
+    // a bound in proportion to the text stops a short file making billions.
+    const std::size_t bound = 16 * top.text.size() + (std::size_t{1} << 20);
+    if (top.nodes.size() + top.instances.size() > bound) {
+      return fail(instance.line, "the hierarchy flattens to more than " + std::to_string(bound) +
+                                     " nodes and instances");
+    }
     if (!inlineModule(top, i, *found->second)) return false;
     top.instances[i].taken = true;
   }
