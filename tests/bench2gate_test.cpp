@@ -139,6 +139,9 @@ TEST(Bench2gate, ErrorsOnSmallInputs) {
       {"", " the netlist has no outputs"},
       {"# only a comment\r\n\r\n", " the netlist has no outputs"},
       {"INPUT(a)\ny = NOT(a)\n", " the netlist has no outputs"},
+      {"INPUT(a)\nOUTPUT(y)\nOUTPUT(z)\ny = vdd\nz = gnd\n",
+       "2: warning: output 'y' is constant 1; left out\nFILE:3: warning: output 'z' is constant 0; "
+       "left out\nFILE: every output of the netlist is constant"},
       {"INPUT(a)\rOUTPUT(y)\ry = MUX(a)\r", "3: unknown gate type 'MUX'"},
       {"\xEF\xBB\xBFINPUT(a)\nINPUT(a)\n", "2: signal 'a' defined twice (first on line 1)"},
       {"INPUT(caf\xe9)\nINPUT(caf\xe9)\n", "2: signal 'caf\\xe9' defined twice (first on line 1)"},
@@ -147,7 +150,11 @@ TEST(Bench2gate, ErrorsOnSmallInputs) {
     SCOPED_TRACE(bytes);
     const std::string input = temporaryFile(bytes, ".bench");
     const RunResult run = runBench2gate({input});
-    EXPECT_EQ(run.err, input + ":" + message + "\n");
+    std::string expected = input + ":" + message + "\n";
+    for (std::size_t at; (at = expected.find("FILE")) != std::string::npos;) {
+      expected.replace(at, 4, input);
+    }
+    EXPECT_EQ(run.err, expected);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.status, 1);
     std::remove(input.c_str());

@@ -180,6 +180,8 @@ const CheckCase kShownNames[] = {
      "delay to the gates that feed it [dead-logic]\n"
      "gatecheck: 1 file, no reading errors, 2 warnings (repeated-edge 1, dead-logic 1)\n"},
     {"Latin-1 keyword", "IN 1\ncaf\xe9 2\n", "F:2: Unknown keyword `caf\\xe9` !!\n" + kOneError, 1},
+    {"byte-order mark", "\xef\xbb\xbfIN 1\n",
+     "F:1: Unknown keyword `\\xef\\xbb\\xbfIN` !!\n" + kOneError, 1},
     {"control bytes after NUL", std::string("IN 1\0\x7f\\\n2 INV 1\nOUT 2\n", 22),
      "F:1: warning: a NUL byte at column 5 ends the line's text: `\\x7f\\` is not read "
      "[nul-byte]\n" +

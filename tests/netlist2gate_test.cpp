@@ -116,6 +116,38 @@ TEST(Netlist2gate, RefusesNothingAndReadsOddBytes) {
       {".v", {}, "module m(a); input a; endmodule\n", "FILE: the netlist has no outputs\n", ""},
       {"", {}, "", "standard input: the netlist has no outputs\n", ""},
       {"", {"--format", "bench"}, "", "standard input: the netlist has no outputs\n", ""},
+      // Outputs that all fold to constants leave no OUT entry either.
+      {".bench",
+       {},
+       "INPUT(a)\nOUTPUT(y)\ny = gnd\n",
+       "FILE:2: warning: output 'y' is constant 0; left out\n"
+       "FILE: every output of the netlist is constant\n",
+       ""},
+      {".blif",
+       {},
+       ".model m\n.inputs a\n.outputs y z\n.names y\n1\n.names a n\n1 1\n.names n z\n.end\n",
+       "FILE:3: warning: output 'y' is constant 1; left out\n"
+       "FILE:3: warning: output 'z' is constant 0; left out\n"
+       "FILE: every output of the netlist is constant\n",
+       ""},
+      {".aag",
+       {},
+       "aag 1 1 0 1 0\n2\n1\n",
+       "FILE:3: warning: output 'o0' is constant 1; left out\n"
+       "FILE: every output of the netlist is constant\n",
+       ""},
+      {".v",
+       {},
+       "module m(a, y); input a; output y; and (y, a, 1'b0); endmodule\n",
+       "FILE:1: warning: output 'y' is constant 0; left out\n"
+       "FILE: every output of the netlist is constant\n",
+       ""},
+      // A latch's data input is still an output.
+      {".blif",
+       {},
+       ".model m\n.inputs a\n.outputs y q\n.latch a q 0\n.names y\n.end\n",
+       "FILE:3: warning: output 'y' is constant 0; left out\n",
+       "IN 1 2\nOUT 2 1\n"},
       {".blif",
        {},
        "\xEF\xBB\xBF.model m\r.inputs a\r.outputs y\r.names a y\r0 1\r.end\r",

@@ -27,6 +27,14 @@ TEST(Printable, ShowsValidUtf8AsItIsAndEscapesEveryOtherByte) {
       {"\xf0\x9f\x98\x80x", "\xf0\x9f\x98\x80x", 2},     // U+1F600, then x
       {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80", 16},  // past U+10FFFF
       {"back\\slash", "back\\slash", 10},
+      // Characters that show nothing or reorder the line, each byte escaped.
+      {"\xef\xbb\xbfIN", "\\xef\\xbb\\xbfIN", 14},         // byte-order mark
+      {"a\xe2\x80\x8bz", "a\\xe2\\x80\\x8bz", 14},         // zero-width space
+      {"x\xe2\x80\xaez", "x\\xe2\\x80\\xaez", 14},         // right-to-left override
+      {"\xe2\x81\xa6z", "\\xe2\\x81\\xa6z", 13},           // left-to-right isolate
+      {"p\xe2\x80\xa8q", "p\xe2\x80\xa8q", 3},             // a line separator shows
+      {"soft\xc2\xadhyphen", "soft\\xc2\\xadhyphen", 18},  // soft hyphen
+      {"\xe2\x80\x90", "\xe2\x80\x90", 1},                 // a hyphen that shows
   };
   for (const ShownCase& c : cases) {
     EXPECT_EQ(tools::printable(c.bytes), c.shown) << c.shown;

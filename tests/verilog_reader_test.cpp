@@ -110,7 +110,7 @@ const Case kModules[] = {
     {"module m(y); output y;\nwire [999999:0] w;\nassign y = w[7];\nassign w[7] = "
      "1'b1;\nendmodule\n",
      "f:1: warning: output 'y' is constant 1; left out\n"
-     "! t from f: 0 inputs, 0 gates, 0 outputs\n! constant outputs: y=1\n"},
+     "f: every output of the netlist is constant\nfailed\n"},
     {"module m(a, y); input a;\nendmodule\n",
      "f:1: port 'y' is declared neither input nor output\nfailed\n"},
     {"module m(a); input a;\n/* never closed\n",
@@ -126,7 +126,7 @@ const Case kModules[] = {
     {"module m(y);\noutput y;\noutput y;\nassign y = 1'b0;\nendmodule\n",
      "f:2: warning: output 'y' is constant 0; left out\n"
      "f:3: warning: output 'y' declared again (first on line 2); the repeat is ignored\n"
-     "! t from f: 0 inputs, 0 gates, 0 outputs\n! constant outputs: y=0\n"},
+     "f: every output of the netlist is constant\nfailed\n"},
 };
 
 TEST(VerilogReader, ReadsEachConstructOrNamesTheFault) {

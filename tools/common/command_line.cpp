@@ -1,6 +1,8 @@
 // The shared command line and the input and output files of the companions.
 #include "tools/common/command_line.h"
 
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <vector>
@@ -86,7 +88,10 @@ std::optional<int> CommandLine::parse(int argc, char** argv) {
     std::fputs(usage().c_str(), stderr);
     return 1;
   }
-  return std::fflush(stdout) == 0 ? 0 : 1;
+  // The help text and the version are output like any report: a stdout that
+  // cannot take them is said, not only in the status.
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return 0;
+  return fail(info_.name, std::string("cannot write standard output: ") + std::strerror(errno));
 }
 
 CLI::Validator countOf(const char* what, unsigned long most, bool optional, unsigned long least) {

@@ -8,10 +8,21 @@ namespace tools {
 
 namespace {
 
+// Characters that show nothing or reorder what follows: the byte-order
+// mark, the soft hyphen, zero-width and bidirectional marks, embeddings and
+// isolates. Shown as they are, a name would look like another, or a message
+// would hide a byte-order mark where it refuses one.
+bool isInvisible(std::uint32_t point) {
+  return point == 0xad || point == 0x61c || point == 0x180e ||
+         (point >= 0x200b && point <= 0x200f) || (point >= 0x202a && point <= 0x202e) ||
+         (point >= 0x2060 && point <= 0x2064) || (point >= 0x2066 && point <= 0x206f) ||
+         point == 0xfeff || (point >= 0xfff9 && point <= 0xfffb);
+}
+
 // The length of the valid, printable UTF-8 sequence at the start of `text`,
 // or 0 when its first byte must be escaped. Overlong forms, surrogates and
-// code points past U+10FFFF are not valid; C1 controls (U+0080..U+009F) do
-// not print.
+// code points past U+10FFFF are not valid; C1 controls (U+0080..U+009F) and
+// the invisible characters above do not print.
 std::size_t printableSequence(std::string_view text) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(0);
@@ -38,7 +49,7 @@ std::size_t printableSequence(std::string_view text) {
   const bool overlong = (length == 3 && point < 0x800) || (length == 4 && point < 0x10000);
   const bool surrogate = point >= 0xd800 && point <= 0xdfff;
   const bool control = point >= 0x80 && point <= 0x9f;
-  if (overlong || surrogate || control || point > 0x10ffff) return 0;
+  if (overlong || surrogate || control || point > 0x10ffff || isInvisible(point)) return 0;
   return length;
 }
 

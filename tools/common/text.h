@@ -2,10 +2,11 @@
 // gate file, and words quoted in messages. Names are bytes, not always UTF-8
 // (a Latin-1 `caf\xe9` converts like any other), so every tool shows them by
 // one rule: valid UTF-8 of printable characters as it is, and every other
-// byte (a byte that is no part of valid UTF-8, a control character, DEL) as
-// `\xHH` with two lowercase hex digits. The result is valid UTF-8 and prints
-// no control character, so JSON, DOT labels, text tables and messages all
-// show the same text.
+// byte (a byte that is no part of valid UTF-8, a control character, DEL, a
+// character that shows nothing or reorders the line, such as a byte-order
+// mark or a bidirectional override) as `\xHH` with two lowercase hex digits. The result is valid
+// UTF-8 and prints no control character, so JSON, DOT labels, text tables and messages all show the
+// same text.
 #pragma once
 
 #include <cstddef>

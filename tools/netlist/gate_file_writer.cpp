@@ -472,9 +472,12 @@ bool writeGateFile(const Netlist& netlist, const WriteOptions& options, const Ga
   if (!checkDefined(netlist, diagnostics) || !orderGates(netlist, gates, diagnostics)) {
     return false;
   }
-  // A gate file without an OUT entry is one that pathspan refuses.
-  if (netlist.outputs.empty() && netlist.flipFlops.empty() && netlist.constantOutputs.empty()) {
-    diagnostics.fileError("the netlist has no outputs");
+  // A gate file without an OUT entry is one that pathspan refuses; outputs
+  // folded to constants leave none.
+  if (netlist.outputs.empty() && netlist.flipFlops.empty()) {
+    diagnostics.fileError(netlist.constantOutputs.empty()
+                              ? "the netlist has no outputs"
+                              : "every output of the netlist is constant");
     return false;
   }
   Writer writer(netlist, sink);
