@@ -169,6 +169,7 @@ TEST(Gate2dot, LargeCircuitsShowOnlyThePathsAndTheirFeeders) {
 
 TEST(Gate2dot, ErrorsReadAsPathspanPrintsThem) {
   const std::string badType = temporaryFile("IN 1\n7 and 1\n");
+  const std::string oddBytes = temporaryFile("IN 1\ncaf\xe9\xe2\x80\xae 2\n");
   const std::string noOutput = temporaryFile("IN 1\n2 INV 1\n");
   const std::string usage = "Usage: gate2dot Gate_file [Dot_file]\n";
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
@@ -181,6 +182,9 @@ TEST(Gate2dot, ErrorsReadAsPathspanPrintsThem) {
       // '-' is standard input, here empty.
       {{"-"}, "No output node!!\n"},
       {{badType}, badType + ":2: Unknown gate type `and` !!\nError on reading file !!\n"},
+      // The reader quotes the file's bytes; they are shown by the one rule.
+      {{oddBytes},
+       oddBytes + ":2: Unknown keyword `caf\\xe9\\xe2\\x80\\xae` !!\nError on reading file !!\n"},
       {{noOutput}, "No output node!!\n"},
       {{examplePath("worked.gate"), "/nonexistent/out.dot"},
        "gate2dot: cannot open '/nonexistent/out.dot': No such file or directory\n"},
@@ -203,6 +207,7 @@ TEST(Gate2dot, ErrorsReadAsPathspanPrintsThem) {
     EXPECT_EQ(run.status, 1);
   }
   std::remove(badType.c_str());
+  std::remove(oddBytes.c_str());
   std::remove(noOutput.c_str());
 
   expectHelpAndVersion(runGate2dot, "gate2dot", usage);

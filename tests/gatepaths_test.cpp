@@ -425,6 +425,7 @@ TEST(Gatepaths, CyclesThroughZeroWarnOnce) {
 
 TEST(Gatepaths, BadCommandLinesAndFiles) {
   const std::string badType = temporaryFile("IN 1\n7 and 1\n");
+  const std::string oddBytes = temporaryFile("IN 1\ncaf\xe9\xe2\x80\xae 2\n");
   const std::string noOutput = temporaryFile("IN 1\n2 INV 1\n");
   const std::string worked = examplePath("worked.gate");
   const std::string usage = "Usage: gatepaths [options] Gate_file\n";
@@ -458,6 +459,9 @@ TEST(Gatepaths, BadCommandLinesAndFiles) {
       {{"/tmp"}, "gatepaths: cannot read '/tmp': Is a directory\n"},
       {{"-"}, "No output node!!\n"},
       {{badType}, badType + ":2: Unknown gate type `and` !!\nError on reading file !!\n"},
+      // The reader quotes the file's bytes; they are shown by the one rule.
+      {{oddBytes},
+       oddBytes + ":2: Unknown keyword `caf\\xe9\\xe2\\x80\\xae` !!\nError on reading file !!\n"},
       {{noOutput}, "No output node!!\n"},
   };
   for (const auto& [args, err] : cases) {
@@ -468,6 +472,7 @@ TEST(Gatepaths, BadCommandLinesAndFiles) {
     EXPECT_EQ(run.status, 1);
   }
   std::remove(badType.c_str());
+  std::remove(oddBytes.c_str());
   std::remove(noOutput.c_str());
   expectHelpAndVersion(runGatepaths, "gatepaths", usage);
 }

@@ -9,20 +9,21 @@
 #include "analysis/delay_analysis.h"
 #include "reader/gate_file_reader.h"
 #include "tools/common/files.h"
+#include "tools/common/text.h"
 
 namespace tools {
 
 std::string locatedMessages(std::string_view name, std::int64_t line, std::string_view messages) {
-  const std::string prefix = std::string(name) + ":" + std::to_string(line) + ": ";
+  const std::string prefix = printable(name) + ":" + std::to_string(line) + ": ";
   std::string text;
   while (!messages.empty()) {
     const std::size_t end = messages.find('\n');
-    const std::size_t length = end == std::string_view::npos ? messages.size() : end + 1;
+    const std::size_t length = end == std::string_view::npos ? messages.size() : end;
     text += prefix;
-    text += messages.substr(0, length);
-    messages.remove_prefix(length);
+    appendPrintable(text, messages.substr(0, length));
+    text += '\n';
+    messages.remove_prefix(end == std::string_view::npos ? length : length + 1);
   }
-  if (!text.empty() && text.back() != '\n') text += '\n';
   return text;
 }
 

@@ -15,7 +15,9 @@
 
 namespace tools {
 
-/// `messages` with "NAME:LINE: " in front of each of its lines.
+/// `messages` with "NAME:LINE: " in front of each of its lines, the name and
+/// the lines shown by the one rule of text.h (a reader's message quotes the
+/// file's bytes).
 [[nodiscard]] std::string locatedMessages(std::string_view name, std::int64_t line,
                                           std::string_view messages);
 

@@ -65,6 +65,49 @@ std::vector<std::uint32_t> topologicalOrder(const ArrivalGraph& graph) {
 
 }  // namespace
 
+// The best of `sources` for one side; ties keep `preferred`, then the smaller number.
+void QueryGraph::choose(const std::uint32_t* begin, const std::uint32_t* end, int side,
+                        std::uint32_t preferred, const std::vector<std::uint8_t>& recorded,
+                        std::int32_t& best, std::uint32_t& pred) const {
+  pred = kNone;
+  best = 0;
+  for (const std::uint32_t* at = begin; at != end; ++at) {
+    const std::uint32_t source = original_[*at];
+    const std::int32_t passed = passedArrival(graph_->gate(source), value_[side][*at]);
+    bool take = pred == kNone;
+    if (!take && passed != best) take = side == 0 ? passed > best : passed < best;
+    if (!take && passed == best && source == original_[pred]) {
+      // One node met at two stages: the one on the analysis's chain first.
+      take = recorded[*at] > recorded[pred] || (recorded[*at] == recorded[pred] && *at < pred);
+    } else if (!take && passed == best && original_[pred] != preferred) {
+      take = source == preferred || graph_->gate(source).id < graph_->gate(original_[pred]).id;
+    }
+    if (take) {
+      best = passed;
+      pred = *at;
+    }
+  }
+}
+
+std::uint32_t QueryGraph::make(std::uint32_t node, Recorded& recorded) {
+  const auto self = static_cast<std::uint32_t>(original_.size());
+  original_.push_back(node);
+  inStart_.push_back(static_cast<std::uint32_t>(inFrom_.size()));
+  for (int side = 0; side < 2; ++side) {
+    std::int32_t best = 0;
+    std::uint32_t pred = kNone;
+    const std::uint32_t preferred =
+        graph_->pred(node, side == 0 ? Measure::Longest : Measure::Shortest);
+    choose(inFrom_.data() + inStart_[self], inFrom_.data() + inStart_[self + 1], side, preferred,
+           recorded[side], best, pred);
+    value_[side].push_back(best);
+    pred_[side].push_back(pred);
+    recorded[side].push_back(
+        pred == kNone ? 1 : original_[pred] == preferred && recorded[side][pred] != 0);
+  }
+  return self;
+}
+
 QueryGraph::QueryGraph(const ArrivalGraph& graph, const PathQuery& query) : graph_(&graph) {
   const std::uint32_t n = graph.size();
   const std::uint32_t output = graph.outputNode();
@@ -82,54 +125,13 @@ QueryGraph::QueryGraph(const ArrivalGraph& graph, const PathQuery& query) : grap
   };
   inStart_.push_back(0);
   // Whether a node's chain of preds is the analysis's own chain, per side.
-  std::vector<std::uint8_t> recorded[2];
-  // The best of `sources` for one side; ties keep `preferred`, then the smaller number.
-  auto choose = [&](const std::uint32_t* begin, const std::uint32_t* end, int side,
-                    std::uint32_t preferred, std::int32_t& best, std::uint32_t& pred) {
-    pred = kNone;
-    best = 0;
-    for (const std::uint32_t* at = begin; at != end; ++at) {
-      const std::uint32_t source = original_[*at];
-      const std::int32_t passed = passedArrival(graph.gate(source), value_[side][*at]);
-      bool take = pred == kNone;
-      if (!take && passed != best) take = side == 0 ? passed > best : passed < best;
-      if (!take && passed == best && source == original_[pred]) {
-        // One node met at two stages: the one on the analysis's chain first.
-        take = recorded[side][*at] > recorded[side][pred] ||
-               (recorded[side][*at] == recorded[side][pred] && *at < pred);
-      } else if (!take && passed == best && original_[pred] != preferred) {
-        take = source == preferred || graph.gate(source).id < graph.gate(original_[pred]).id;
-      }
-      if (take) {
-        best = passed;
-        pred = *at;
-      }
-    }
-  };
-  auto make = [&](std::uint32_t node) {
-    const auto self = static_cast<std::uint32_t>(original_.size());
-    original_.push_back(node);
-    inStart_.push_back(static_cast<std::uint32_t>(inFrom_.size()));
-    for (int side = 0; side < 2; ++side) {
-      std::int32_t best = 0;
-      std::uint32_t pred = kNone;
-      const std::uint32_t preferred =
-          graph.pred(node, side == 0 ? Measure::Longest : Measure::Shortest);
-      choose(inFrom_.data() + inStart_[self], inFrom_.data() + inStart_[self + 1], side, preferred,
-             best, pred);
-      value_[side].push_back(best);
-      pred_[side].push_back(pred);
-      recorded[side].push_back(
-          pred == kNone ? 1 : original_[pred] == preferred && recorded[side][pred] != 0);
-    }
-    return self;
-  };
-
+  Recorded recorded;
   std::vector<std::vector<std::uint32_t>> sources(stages + 1);
   for (std::uint32_t node : topologicalOrder(graph)) {
     const Gate& gate = graph.gate(node);
     if (isInputNode(gate)) {
-      if (query.from.empty() || from[node] != 0) ours(node, advance(0, node)) = make(node);
+      if (query.from.empty() || from[node] != 0)
+        ours(node, advance(0, node)) = make(node, recorded);
       continue;
     }
     for (auto& list : sources) list.clear();
@@ -145,25 +147,34 @@ QueryGraph::QueryGraph(const ArrivalGraph& graph, const PathQuery& query) : grap
       if (sources[stage].empty()) continue;
       std::sort(sources[stage].begin(), sources[stage].end());
       inFrom_.insert(inFrom_.end(), sources[stage].begin(), sources[stage].end());
-      ours(node, stage) = make(node);
+      ours(node, stage) = make(node, recorded);
     }
   }
+  addSink(query, made, stages + 1, recorded);
+}
 
-  // The sink, fed by the ends in ascending order of our numbers.
+// The sink, fed by the ends in ascending order of our numbers: each circuit
+// node's own node at the last stage (`made`, `stride` stages a node).
+void QueryGraph::addSink(const PathQuery& query, const std::vector<std::uint32_t>& made,
+                         std::uint32_t stride, const Recorded& recorded) {
+  const ArrivalGraph& graph = *graph_;
+  const std::uint32_t n = graph.size();
+  const std::uint32_t output = graph.outputNode();
   std::vector<std::uint32_t> to = query.to;
   const bool toOutput =
       to.empty() || std::find(to.begin(), to.end(), output) != to.end() || output == kNone;
   if (toOutput && output != kNone) to.insert(to.end(), graph.inBegin(output), graph.inEnd(output));
   std::sort(to.begin(), to.end());
   to.erase(std::unique(to.begin(), to.end()), to.end());
+  auto last = [&](std::uint32_t node) { return made[std::size_t{node} * stride + stride - 1]; };
   std::vector<std::uint32_t> ends;
   for (std::uint32_t node : to) {
-    if (node >= n || node == output || ours(node, stages) == kNone) continue;
+    if (node >= n || node == output || last(node) == kNone) continue;
     if (query.skipWires && isInputNode(graph.gate(node))) {
       ++skippedWires_;
       continue;
     }
-    ends.push_back(ours(node, stages));
+    ends.push_back(last(node));
   }
   std::sort(ends.begin(), ends.end());
   for (std::uint32_t end : ends) endsByOriginal_.emplace_back(original_[end], end);
@@ -177,7 +188,7 @@ QueryGraph::QueryGraph(const ArrivalGraph& graph, const PathQuery& query) : grap
     const std::uint32_t preferred =
         output == kNone ? kNone
                         : graph.pred(output, side == 0 ? Measure::Longest : Measure::Shortest);
-    choose(inBegin(sink), inEnd(sink), side, preferred, best, pred);
+    choose(inBegin(sink), inEnd(sink), side, preferred, recorded[side], best, pred);
     value_[side].push_back(best);
     pred_[side].push_back(pred);
   }

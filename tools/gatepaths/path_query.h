@@ -100,6 +100,15 @@ class QueryGraph {
   [[nodiscard]] std::uint32_t endOf(std::uint32_t endpoint) const;
 
  private:
+  // Per side, whether a node's chain of preds is the analysis's own chain.
+  using Recorded = std::vector<std::uint8_t>[2];
+  void choose(const std::uint32_t* begin, const std::uint32_t* end, int side,
+              std::uint32_t preferred, const std::vector<std::uint8_t>& recorded,
+              std::int32_t& best, std::uint32_t& pred) const;
+  std::uint32_t make(std::uint32_t node, Recorded& recorded);
+  void addSink(const PathQuery& query, const std::vector<std::uint32_t>& made, std::uint32_t stride,
+               const Recorded& recorded);
+
   const ArrivalGraph* graph_;
   std::vector<std::uint32_t> original_;
   std::vector<std::int32_t> value_[2];  // size() + 1: the sink last

@@ -158,6 +158,91 @@ int runLiberty(const std::vector<std::string>& designs, const std::vector<std::s
   return status == 0 ? 0 : 1;
 }
 
+// Copies each design into the work folder under a plain name, with a link to
+// its folder for `include.
+bool copyDesigns(const std::vector<Design>& designs, std::vector<std::string>& texts,
+                 verilog2gate::WorkFolder& work, std::vector<bool>& included) {
+  for (std::size_t i = 0; i < designs.size(); ++i) {
+    if (!work.write(kTool.name, designs[i].plain, texts[i])) return false;
+    std::string().swap(texts[i]);
+    // `include finds files beside the design through a link of a plain name.
+    const std::string folder =
+        tools::isStandardStream(designs[i].path) ? "" : folderOf(designs[i].path);
+    included.push_back(!folder.empty());
+    if (!folder.empty() && !work.link(kTool.name, "include" + std::to_string(i + 1), folder)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Runs the script in the work folder; its errors and warnings go to standard
+// error with the user's names, and the JSON netlist it wrote into `json`.
+bool runYosys(verilog2gate::WorkFolder& work, const std::vector<Design>& designs,
+              std::string& json) {
+  const std::string log = work.claim("yosys.log");
+  const std::string jsonPath = work.claim("design.json");
+  const char* named = std::getenv("YOSYS");
+  const std::string yosys = named != nullptr && *named != '\0' ? named : "yosys";
+  int error = 0;
+  const int status = verilog2gate::runIn(work.path(), {yosys, "-q", "-s", "script.ys"}, log, error);
+  if (status < 0 && error == ENOENT) {
+    complain("yosys not found: install the Debian package 'yosys' (apt-get install yosys)");
+    return false;
+  }
+  if (status < 0) {
+    complain("cannot run yosys: " + std::string(std::strerror(error)));
+    return false;
+  }
+  std::string messages;
+  if (!tools::readInput(kTool.name, log, messages)) return false;
+  messages = verilog2gate::userMessages(messages, designs);
+  if (status != 0) {
+    const std::string errors = linesWith(messages, "ERROR");
+    std::fputs((errors.empty() ? messages : errors).c_str(), stderr);
+    complain("Yosys could not read or map the design");
+    return false;
+  }
+  std::fputs(linesWith(messages, "Warning:").c_str(), stderr);
+  return tools::readInput(kTool.name, jsonPath, json);
+}
+
+// Rebuilds the gates from Yosys's JSON netlist and writes the gate file.
+int writeCircuit(std::string& text, const std::vector<std::string>& paths,
+                 const std::vector<Design>& designs, verilog2gate::JsonOptions& options,
+                 const std::string& output) {
+  verilog2gate::YosysNetlist yosysNetlist;
+  const bool parsed = verilog2gate::parseYosysJson(text, yosysNetlist);
+  std::string().swap(text);
+  if (!parsed) return complain("Yosys wrote a netlist that is not JSON");
+  // Places are lines of the file that holds the top module.
+  options.sourceFile = verilog2gate::topModuleFile(yosysNetlist);
+  std::string shownFile = tools::displayName(paths[0]);
+  for (const Design& design : designs) {
+    if (design.plain == options.sourceFile) shownFile = tools::displayName(design.path);
+  }
+  netlist::Netlist circuit;
+  netlist::Diagnostics diagnostics(shownFile, kTool.name);
+  std::string topName;
+  if (!verilog2gate::readYosysJson(yosysNetlist, options, circuit, topName, diagnostics)) return 1;
+
+  netlist::WriteOptions write;
+  write.tool = kTool.name;
+  // The summary names the files (without their folders) and the top module.
+  std::string source;
+  for (const std::string& path : paths) {
+    source +=
+        (source.empty() ? "" : " ") +
+        (tools::isStandardStream(path) ? std::string("standard input") : tools::baseName(path));
+  }
+  write.source = source + ", top " + topName;
+  write.flipFlopOne = "flip-flop";
+  write.flipFlopMany = "flip-flops";
+  tools::OutputFile file(kTool.name, output, paths);
+  const netlist::GateFileSink sink = [&file](std::string_view block) { return file.write(block); };
+  return netlist::writeGateFile(circuit, write, sink, diagnostics) && file.commit() ? 0 : 1;
+}
+
 int run(int argc, char** argv) {
   tools::CommandLine commandLine(kTool);
   std::vector<std::string> paths;
@@ -200,76 +285,16 @@ int run(int argc, char** argv) {
     if (!readDesign(paths[i], texts[i])) return 1;
     designs.push_back({paths[i], "design" + std::to_string(i + 1) + ".v"});
   }
-
   verilog2gate::WorkFolder work;
   if (!work.create(kTool.name)) return 1;
   std::vector<bool> included;
-  for (std::size_t i = 0; i < designs.size(); ++i) {
-    if (!work.write(kTool.name, designs[i].plain, texts[i])) return 1;
-    std::string().swap(texts[i]);
-    // `include finds files beside the design through a link of a plain name.
-    const std::string folder =
-        tools::isStandardStream(designs[i].path) ? "" : folderOf(designs[i].path);
-    included.push_back(!folder.empty());
-    if (!folder.empty() && !work.link(kTool.name, "include" + std::to_string(i + 1), folder)) {
-      return 1;
-    }
-  }
+  if (!copyDesigns(designs, texts, work, included)) return 1;
   if (!work.write(kTool.name, "script.ys", yosysScript(designs, included, top, options.flops))) {
     return 1;
   }
-  const std::string log = work.claim("yosys.log");
-  const std::string json = work.claim("design.json");
-  const char* named = std::getenv("YOSYS");
-  const std::string yosys = named != nullptr && *named != '\0' ? named : "yosys";
-  int error = 0;
-  const int status = verilog2gate::runIn(work.path(), {yosys, "-q", "-s", "script.ys"}, log, error);
-  if (status < 0 && error == ENOENT) {
-    return complain("yosys not found: install the Debian package 'yosys' (apt-get install yosys)");
-  }
-  if (status < 0) return complain("cannot run yosys: " + std::string(std::strerror(error)));
-  std::string messages;
-  if (!tools::readInput(kTool.name, log, messages)) return 1;
-  messages = verilog2gate::userMessages(messages, designs);
-  if (status != 0) {
-    const std::string errors = linesWith(messages, "ERROR");
-    std::fputs((errors.empty() ? messages : errors).c_str(), stderr);
-    return complain("Yosys could not read or map the design");
-  }
-  std::fputs(linesWith(messages, "Warning:").c_str(), stderr);
-
-  std::string text;
-  if (!tools::readInput(kTool.name, json, text)) return 1;
-  verilog2gate::YosysNetlist yosysNetlist;
-  const bool parsed = verilog2gate::parseYosysJson(text, yosysNetlist);
-  std::string().swap(text);
-  if (!parsed) return complain("Yosys wrote a netlist that is not JSON");
-  // Places are lines of the file that holds the top module.
-  options.sourceFile = verilog2gate::topModuleFile(yosysNetlist);
-  std::string shownFile = tools::displayName(paths[0]);
-  for (const Design& design : designs) {
-    if (design.plain == options.sourceFile) shownFile = tools::displayName(design.path);
-  }
-  netlist::Netlist circuit;
-  netlist::Diagnostics diagnostics(shownFile, kTool.name);
-  std::string topName;
-  if (!verilog2gate::readYosysJson(yosysNetlist, options, circuit, topName, diagnostics)) return 1;
-
-  netlist::WriteOptions write;
-  write.tool = kTool.name;
-  // The summary names the files (without their folders) and the top module.
-  std::string source;
-  for (const std::string& path : paths) {
-    source +=
-        (source.empty() ? "" : " ") +
-        (tools::isStandardStream(path) ? std::string("standard input") : tools::baseName(path));
-  }
-  write.source = source + ", top " + topName;
-  write.flipFlopOne = "flip-flop";
-  write.flipFlopMany = "flip-flops";
-  tools::OutputFile file(kTool.name, output, paths);
-  const netlist::GateFileSink sink = [&file](std::string_view block) { return file.write(block); };
-  return netlist::writeGateFile(circuit, write, sink, diagnostics) && file.commit() ? 0 : 1;
+  std::string json;
+  if (!runYosys(work, designs, json)) return 1;
+  return writeCircuit(json, paths, designs, options, output);
 }
 
 }  // namespace
