@@ -1,20 +1,26 @@
-// Large blocks on huge pages, mapped in one call.
+// Large blocks on huge pages, mapped in one call, for the first
+// kTrickedBytes of large blocks that a run asks for; later blocks come plain
+// from std::malloc and fault page by page as they are written.
 //
 // Huge pages (PATHSPAN_WITHOUT_HUGE_PAGES turns them off): records and tree
 // nodes are reached in an order the cache cannot follow, and on small pages
 // nearly every such access also waits for its address to be translated.
-// Measured: without it hyp takes 1.24, the 10^7 DAG 0.93 and the renumbered 10^7 DAG 0.88 times as
-// long (whole run, median of paired runs): a gain on hyp alone; on this machine the large DAGs run
-// faster without.
 //
 // Bulk mapping (PATHSPAN_WITHOUT_PAGE_POPULATE turns it off): the first write
 // to each page of fresh memory faults, and the kernel zeroes the page there
 // and then; one MADV_POPULATE_WRITE call maps a whole block instead, leaving
 // its contents alone. Where the kernel lacks the call the pages are touched
-// one by one. Measured gain, in two runs of paired medians on a noisy
-// machine: without it hyp took 0.98 and 0.94, the 10^7 DAG 1.09 and 0.78,
-// the renumbered 10^7 DAG 1.03 and 1.12 times as long: a gain on one row of
-// each run, and as much a loss on another.
+// one by one.
+//
+// Why only the first blocks: on a large circuit the kernel spends more
+// system time finding and zeroing huge pages than the translations save.
+// Measured, whole run, paired medians of 5 runs (ranges in brackets): with
+// both tricks on every large block against both off, the 10^7 DAG took 1.10
+// (0.90 to 1.43) and the renumbered 10^7 DAG 1.23 (1.18 to 1.31) times as
+// long, hyp 0.84 (0.80 to 1.45) times the CPU time. With the cap against
+// both off: 1.06 (1.00 to 1.08) and 1.09 (0.97 to 1.17) on the large DAGs,
+// and on hyp, which needs 26 MB in all, 0.93 (0.70 to 1.98) in 20 runs.
+
 #include "memory/pages.h"
 
 #if defined(__linux__)
@@ -27,17 +33,23 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace {
+// Large blocks handed out so far with the tricks (one thread: a plain count).
+std::size_t trickedBytes = 0;
+}  // namespace
+
 void* allocateLargeBlock(std::size_t bytes) noexcept {
+  const bool tricked = bytes >= kHugePageBytes && trickedBytes < kTrickedBytes;
+  if (tricked) trickedBytes += bytes;
 #if defined(PATHSPAN_WITHOUT_HUGE_PAGES)
   void* block = std::malloc(bytes);
 #else
-  void* block =
-      bytes >= kHugePageBytes ? std::aligned_alloc(kHugePageBytes, bytes) : std::malloc(bytes);
+  void* block = tricked ? std::aligned_alloc(kHugePageBytes, bytes) : std::malloc(bytes);
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-  if (block != nullptr && bytes >= kHugePageBytes) madvise(block, bytes, MADV_HUGEPAGE);
+  if (block != nullptr && tricked) madvise(block, bytes, MADV_HUGEPAGE);
 #endif
 #endif
-  if (block != nullptr && bytes >= kHugePageBytes) prefaultPages(block, bytes);
+  if (block != nullptr && tricked) prefaultPages(block, bytes);
   return block;
 }
 

@@ -3,7 +3,7 @@
 // taken and given back one at a time by its owner.
 //
 // Design. A pool takes slabs of 16 KiB first and twice the last one's size
-// up to 4 MiB (memory/pages.h: slabs of 2 MiB and more sit on huge pages,
+// up to 4 MiB (memory/pages.h: slabs of 2 MiB and more in a run's first 64 MiB sit on huge pages,
 // mapped in bulk) and links them through a header at their start. An object
 // is taken from the list of released objects if there is one (the list runs
 // through the released objects' own first bytes), else from the rest of the
