@@ -370,7 +370,7 @@ std::vector<std::string> delayLines(const std::string& report) {
 TEST(Bench2gate, RoundTripGivesTheSameReport) {
   std::vector<std::pair<std::string, std::string>> circuits;
   for (const char* example : {"worked.gate", "waiting.gate", "adder8.gate"}) {
-    circuits.emplace_back(example, readFile(dataPath(std::string("../../examples/") + example)));
+    circuits.emplace_back(example, readFile(examplePath(example)));
   }
   for (unsigned state : {1u, 2u, 3u}) {
     circuits.emplace_back("random " + std::to_string(state), randomGateFile(state));
