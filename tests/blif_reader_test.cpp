@@ -477,6 +477,9 @@ TEST(BlifProof, KeptCellsAreTheirSourcesCircuits) {
   for (const char* name : {"covers.blif", "latches.blif"}) {
     keep(dataPath(std::string("blif/") + name));
   }
+  // LUTs that fit one line only when split by XOR.
+  EXPECT_EQ(keep(dataPath("blif/wide_luts.bench")).find("6 inputs, 4 gates, 4 outputs\n"),
+            sizeof("! netlist2gate from wide_luts.bench: ") - 1);
   // The proof reads the functions: one operator changed is found.
   std::string wrong = keep(dataPath("blif/luts.bench"));
   const std::size_t entry = wrong.find("! functions:");

@@ -166,13 +166,7 @@ TEST(OutputFiles, AFatalSignalRemovesTheTemporary) {
     EXPECT_EQ(state, 'w');
     EXPECT_EQ(entriesStartingWith(folderOf(target), nameOf(target) + ".").size(), 1u)
         << "the temporary is beside the target while it is written";
-    kill(child, signal);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFSIGNALED(status));
-    if (WIFSIGNALED(status)) {
-      EXPECT_EQ(WTERMSIG(status), signal);
-    }
+    ASSERT_NO_FATAL_FAILURE(expectEndsBySignal(child, signal));
     EXPECT_EQ(entriesStartingWith(folderOf(target), nameOf(target) + "."),
               std::vector<std::string>{});
     EXPECT_EQ(readFile(target), "old\n");

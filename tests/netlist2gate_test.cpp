@@ -117,6 +117,12 @@ TEST(Netlist2gate, RefusesNothingAndReadsOddBytes) {
       {".v", {}, "module m(a); input a; endmodule\n", "FILE: the netlist has no outputs\n", ""},
       {"", {}, "", "standard input: the netlist has no outputs\n", ""},
       {"", {"--format", "bench"}, "", "standard input: the netlist has no outputs\n", ""},
+      {"",
+       {},
+       "hello there\n",
+       "netlist2gate: cannot tell the format of standard input; give --format NAME (bench, blif, "
+       "aag, aig, verilog)\n",
+       ""},
       // Outputs that all fold to constants leave no OUT entry either.
       {".bench",
        {},

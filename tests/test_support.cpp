@@ -2,6 +2,7 @@
 #include "test_support.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -121,6 +122,16 @@ RunResult runPathspan(const std::vector<std::string>& args, const RunOptions& op
 
 RunResult runGatepaths(const std::vector<std::string>& args) {
   return runProgram(GATEPATHS_EXE, args);
+}
+
+void expectEndsBySignal(pid_t child, int signal) {
+  kill(child, signal);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  if (WIFSIGNALED(status)) {
+    EXPECT_EQ(WTERMSIG(status), signal);
+  }
 }
 
 void expectRun(const RunResult& run, const std::string& out, int status) {

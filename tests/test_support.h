@@ -2,6 +2,8 @@
 // output and runs of the built pathspan executable.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdio>
 #include <functional>
 #include <ostream>
@@ -48,6 +50,10 @@ RunResult runPathspan(const std::vector<std::string>& args, const RunOptions& op
 
 /// Runs the built gatepaths.
 RunResult runGatepaths(const std::vector<std::string>& args);
+
+/// Sends `signal` to the child process `child` and checks that it ended by
+/// that signal.
+void expectEndsBySignal(pid_t child, int signal);
 
 /// Checks a whole run: stdout byte for byte, nothing on stderr, the status.
 void expectRun(const RunResult& run, const std::string& out, int status);

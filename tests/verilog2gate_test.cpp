@@ -476,13 +476,7 @@ TEST(Verilog2gate, AFatalSignalEndsYosysAndRemovesTheFolder) {
     for (const int held : {SIGINT, SIGTERM, SIGHUP}) {
       EXPECT_EQ(mask & (1ull << (held - 1)), 0u) << "Yosys starts with signal " << held << " held";
     }
-    kill(child, signal);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFSIGNALED(status));
-    if (WIFSIGNALED(status)) {
-      EXPECT_EQ(WTERMSIG(status), signal);
-    }
+    ASSERT_NO_FATAL_FAILURE(expectEndsBySignal(child, signal));
     EXPECT_EQ(entriesOf(work), std::vector<std::string>{});
     EXPECT_NE(kill(sleeper, 0), 0) << "the stand-in still runs";
     kill(sleeper, SIGKILL);

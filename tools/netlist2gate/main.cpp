@@ -60,20 +60,6 @@ void addOptions(tools::CommandLine& commandLine, Options& options) {
       ->option_text("MODULE");
 }
 
-// The format of standard input without --format, from its first statement;
-// null after a message.
-const netlist::Format* guessedFormat(const std::string& text, netlist::Diagnostics& diagnostics) {
-  const netlist::Format* format = netlist::guessFormat(text).format;
-  if (format != nullptr) return format;
-  if (text.empty()) {
-    diagnostics.fileError("the netlist has no outputs");
-  } else {
-    diagnostics.error("cannot tell the format of standard input; give --format NAME (" +
-                      netlist::formatWords() + ")");
-  }
-  return nullptr;
-}
-
 // The netlist of `text`, in its format or, with --liberty, as cell Verilog.
 bool readCircuit(const Options& options, const netlist::Format& format, std::string& text,
                  netlist::Netlist& circuit, netlist::Diagnostics& diagnostics) {
@@ -115,7 +101,8 @@ int run(int argc, char** argv) {
   if (!tools::checkOutput(kTool.name, options.output, inputs)) return 1;
   std::string text;
   if (!tools::readInput(kTool.name, input, text)) return 1;
-  if (format == nullptr && (format = guessedFormat(text, diagnostics)) == nullptr) return 1;
+  if (format == nullptr) format = netlist::guessInputFormat(text, diagnostics);
+  if (format == nullptr) return 1;
   netlist::Netlist circuit;
   if (!readCircuit(options, *format, text, circuit, diagnostics)) return 1;
   netlist::WriteOptions write;
