@@ -127,8 +127,7 @@ class Parser {
 
   // -- nets and expressions -------------------------------------------------
   bool checkName(std::string_view name) {
-    return name.size() <= kMaxNameLength ||
-           fail("signal name longer than " + std::to_string(kMaxNameLength) + " characters");
+    return name.size() <= kMaxNameLength || fail(nameTooLongMessage());
   }
   std::uint32_t netNamed(const std::string& name) { return graph_->netNamed(name); }
   bool parseNetName(std::string& name);
