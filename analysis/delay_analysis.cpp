@@ -90,15 +90,7 @@ void countArrival(Gate& gate) {
       if (!append(next, target)) return false;
       continue;
     }
-    // Ties keep the first predecessor.
-    if (passedMax > target->maxArrival) {
-      target->maxArrival = passedMax;
-      target->longestPred = gate;
-    }
-    if (passedMin < target->minArrival) {
-      target->minArrival = passedMin;
-      target->shortestPred = gate;
-    }
+    passAgain(*target, gate, passedMax, passedMin);
   }
   return true;
 }

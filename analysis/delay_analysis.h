@@ -18,6 +18,20 @@ inline std::int32_t passedArrival(const Gate& gate, std::int32_t arrival) {
   return static_cast<std::int32_t>(sum);
 }
 
+/// An edge from `gate` that reaches `target` after its first: a larger
+/// passed arrival replaces the longest, a smaller the shortest, each with
+/// its predecessor; ties keep the first predecessor.
+inline void passAgain(Gate& target, Gate* gate, std::int32_t passedMax, std::int32_t passedMin) {
+  if (passedMax > target.maxArrival) {
+    target.maxArrival = passedMax;
+    target.longestPred = gate;
+  }
+  if (passedMin < target.minArrival) {
+    target.minArrival = passedMin;
+    target.shortestPred = gate;
+  }
+}
+
 /// Propagates arrival times from `inputList` and prints the report of
 /// `outputNode` to stdout. Takes over the input list: its cells are released
 /// before returning. Returns false, with no report, when memory ran out

@@ -255,14 +255,7 @@ bool processCell(Pass& pass, std::uint32_t current) {
         pass.nextCellOfNode[tail] = newCell;
       }
     } else {
-      if (passedMax > target->maxArrival) {
-        target->maxArrival = passedMax;
-        target->longestPred = gate;
-      }
-      if (passedMin < target->minArrival) {
-        target->minArrival = passedMin;
-        target->shortestPred = gate;
-      }
+      passAgain(*target, gate, passedMax, passedMin);
     }
     if (processed) {
       // All its edges are in, so no count matters any more but the record's.

@@ -10,18 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "generated_file.h"
+
 int main(int argc, char** argv) {
-  if (argc != 3 || std::atoll(argv[1]) <= 0) {
-    std::fputs("usage: aig_gen ANDS FILE\n", stderr);
-    return 2;
-  }
-  const std::uint64_t ands = std::strtoull(argv[1], nullptr, 10);
+  std::uint64_t ands = 0;
+  std::FILE* file = openGenerated(argc, argv, "usage: aig_gen ANDS FILE\n", ands);
+  if (file == nullptr) return 2;
   const std::uint64_t inputs = 1024;
   const std::uint64_t outputs = 1024;
-  std::FILE* file = std::fopen(argv[2], "wb");
-  if (file == nullptr) return 2;
-  static char buffer[1 << 20];
-  std::setvbuf(file, buffer, _IOFBF, sizeof buffer);
   std::fprintf(file, "aig %llu %llu 0 %llu %llu\n", static_cast<unsigned long long>(inputs + ands),
                static_cast<unsigned long long>(inputs), static_cast<unsigned long long>(outputs),
                static_cast<unsigned long long>(ands));

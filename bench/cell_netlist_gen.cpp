@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <random>
 
+#include "generated_file.h"
+
 namespace {
 
 struct Cell {
@@ -31,17 +33,12 @@ constexpr Cell kCells[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3 || std::atoll(argv[1]) <= 0) {
-    std::fputs("usage: cell_netlist_gen INSTANCES FILE\n", stderr);
-    return 2;
-  }
-  const std::uint64_t instances = std::strtoull(argv[1], nullptr, 10);
+  std::uint64_t instances = 0;
+  std::FILE* file =
+      openGenerated(argc, argv, "usage: cell_netlist_gen INSTANCES FILE\n", instances);
+  if (file == nullptr) return 2;
   const std::uint64_t inputs = 1024;
   const std::uint64_t outputs = 1024;
-  std::FILE* file = std::fopen(argv[2], "wb");
-  if (file == nullptr) return 2;
-  static char buffer[1 << 20];
-  std::setvbuf(file, buffer, _IOFBF, sizeof buffer);
   std::fputs("module top (clk, in, out);\n input clk;\n", file);
   std::fprintf(file, " input [%llu:0] in;\n output [%llu:0] out;\n",
                static_cast<unsigned long long>(inputs - 1),

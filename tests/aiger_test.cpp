@@ -233,7 +233,7 @@ TEST(Aiger, BothFormsGiveOneGateFile) {
   EXPECT_EQ(gateFileOf(convert(shuffled, false)), gateFileOf(fromAscii));
 
   // The bundled example and its binary form.
-  const std::string toggle = readFile(dataPath("../../examples/toggle.aag"));
+  const std::string toggle = readFile(examplePath("toggle.aag"));
   const std::string symbols = toggle.substr(toggle.find("i0 "));
   EXPECT_EQ(gateFileOf(convert(aig(1, {6}, {5}, {{5, 2}}, symbols), true)),
             gateFileOf(convert(toggle, false)));

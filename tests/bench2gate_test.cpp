@@ -247,6 +247,24 @@ std::map<std::int64_t, bool> evaluate(const std::string& gateFile,
   return value;
 }
 
+// --keep-cells writes each LUT as netlist2gate does with the same option: one
+// node, its logic in `! functions:`; only the tool's name differs.
+TEST(Bench2gate, KeepCellsMakesEachLutOneNode) {
+  for (const char* name : {"blif/luts.bench", "blif/wide_luts.bench"}) {
+    SCOPED_TRACE(name);
+    const RunResult kept = runBench2gate({"--keep-cells", dataPath(name)});
+    const RunResult netlist = runProgram(NETLIST2GATE_EXE, {"--keep-cells", dataPath(name)});
+    ASSERT_EQ(kept.status, 0) << kept.err;
+    EXPECT_EQ(kept.err, netlist.err);
+    EXPECT_NE(kept.out.find("\n! functions: "), std::string::npos);
+    EXPECT_EQ(kept.out.substr(0, sizeof("! bench2gate") - 1), "! bench2gate");
+    EXPECT_EQ(kept.out.substr(sizeof("! bench2gate") - 1),
+              netlist.out.substr(sizeof("! netlist2gate") - 1));
+  }
+  EXPECT_EQ(runBench2gate({dataPath("blif/wide_luts.bench")}).out.find("\n! functions: "),
+            std::string::npos);
+}
+
 TEST(Bench2gate, WideGatesKeepTheirFunction) {
   // 400 inputs are far more than a 200-character line holds.
   const int width = 400;
@@ -370,7 +388,7 @@ std::vector<std::string> delayLines(const std::string& report) {
 TEST(Bench2gate, RoundTripGivesTheSameReport) {
   std::vector<std::pair<std::string, std::string>> circuits;
   for (const char* example : {"worked.gate", "waiting.gate", "adder8.gate"}) {
-    circuits.emplace_back(example, readFile(dataPath(std::string("../../examples/") + example)));
+    circuits.emplace_back(example, readFile(examplePath(example)));
   }
   for (unsigned state : {1u, 2u, 3u}) {
     circuits.emplace_back("random " + std::to_string(state), randomGateFile(state));

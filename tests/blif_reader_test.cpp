@@ -339,15 +339,24 @@ TEST(KeepCells, OneNodePerCoverAndLut) {
     EXPECT_EQ(result.gateFile, row.gateFile);
     EXPECT_EQ(result.messages, "");
   }
-  // An entry too long for a comment line: that LUT is written as gates.
-  const Converted wide = convert(
+  // A LUT whose sum of products and Shannon splits run past a comment line
+  // still fits once it is split by XOR: one node.
+  const Converted lut = convert(
       "INPUT(a)\nINPUT(b)\nINPUT(c)\nINPUT(d)\nINPUT(e)\nINPUT(f)\nOUTPUT(y)\n"
       "y = LUT 0x76d874a3714b9ad2 (a, b, c, d, e, f)\n",
       true, keep);
+  EXPECT_TRUE(lut.ok);
+  EXPECT_EQ(lut.messages, "");
+  EXPECT_NE(lut.gateFile.find("\n7 AND 1 2 3 4 5 6\nOUT 7\n"), std::string::npos) << lut.gateFile;
+  // An entry too long for a comment line: that cover is written as gates.
+  const Converted wide = convert(
+      ".inputs a b c d e f g\n.outputs y\n.names a b c d e f g y\n1111111 1\n0000000 1\n"
+      "1010101 1\n0101010 1\n1100110 1\n0011001 1\n1110001 1\n0001110 1\n",
+      false, keep);
   EXPECT_TRUE(wide.ok);
   EXPECT_EQ(
       wide.messages,
-      "f:8: warning: the function of 'y' is too long to keep as one node; written as gates\n");
+      "f:3: warning: the function of 'y' is too long to keep as one node; written as gates\n");
   EXPECT_EQ(wide.gateFile.find("! functions:"), std::string::npos);
   // A cover too wide for one gate line is written as gates too.
   std::string inputs = ".inputs";
@@ -468,6 +477,9 @@ TEST(BlifProof, KeptCellsAreTheirSourcesCircuits) {
   for (const char* name : {"covers.blif", "latches.blif"}) {
     keep(dataPath(std::string("blif/") + name));
   }
+  // LUTs that fit one line only when split by XOR.
+  EXPECT_EQ(keep(dataPath("blif/wide_luts.bench")).find("6 inputs, 4 gates, 4 outputs\n"),
+            sizeof("! netlist2gate from wide_luts.bench: ") - 1);
   // The proof reads the functions: one operator changed is found.
   std::string wrong = keep(dataPath("blif/luts.bench"));
   const std::size_t entry = wrong.find("! functions:");

@@ -157,6 +157,29 @@ TEST(CellNetlist, AHierarchyThatGrowsAsAPowerIsRefused) {
   EXPECT_NE(result.find("the hierarchy flattens to more than"), std::string::npos) << result;
 }
 
+TEST(CellNetlist, AFunctionThatDoesNotParseIsPlacedInItsLibrary) {
+  netlist::CellLibrary library;
+  netlist::Diagnostics libraryDiagnostics("bad.lib", "t", nullptr);
+  ASSERT_TRUE(
+      netlist::readLiberty("library (bad) {\n"
+                           "  cell (NOT1) {\n"
+                           "    pin (A) { direction : input; }\n"
+                           "    pin (Y) { direction : output; function : \"!(A\"; }\n"
+                           "  }\n"
+                           "}\n",
+                           library, libraryDiagnostics))
+      << libraryDiagnostics.text();
+  netlist::Netlist n;
+  netlist::Diagnostics diagnostics("f", "t", nullptr);
+  EXPECT_FALSE(netlist::readCellVerilog(
+      "module m(a, y);\n input a;\n output y;\n NOT1 u (.A(a), .Y(y));\nendmodule\n", library, "",
+      n, diagnostics));
+  EXPECT_EQ(diagnostics.text().rfind(
+                "bad.lib:4: the function of pin 'Y' of cell 'NOT1' is not read: ", 0),
+            0u)
+      << diagnostics.text();
+}
+
 TEST(CellNetlist, TheTopIsChosenByName) {
   const char* two =
       "module a(x, y); input x; output y; BUF u (.A(x), .Z(y)); endmodule\n"

@@ -56,6 +56,9 @@ TEST(OutputFiles, TheInputIsNeverTheOutput) {
   ASSERT_EQ(link(bench.c_str(), benchLink.c_str()), 0);
   ASSERT_EQ(symlink(gate.c_str(), gateLink.c_str()), 0);
   const std::string benchDotted = folderOf(bench) + "/./" + nameOf(bench);
+  // A cell library is an input too, and a copy: the fault would destroy it.
+  const std::string library = temporaryFile(readFile(dataPath("cells/small.lib")), ".lib");
+  const std::string cells = temporaryFile("module m(a, y); input a; output y; endmodule\n", ".v");
   struct Row {
     const char* program;
     std::vector<std::string> args;
@@ -76,6 +79,10 @@ TEST(OutputFiles, TheInputIsNeverTheOutput) {
        {"--format", "bench", "-", benchLink},
        bench,
        refusal("netlist2gate", benchLink, "standard input")},
+      {NETLIST2GATE_EXE,
+       {"--liberty", library, cells, library},
+       "",
+       refusal("netlist2gate", library, "'" + library + "'")},
       {BENCH2GATE_EXE, {bench, benchLink}, "", refusal("bench2gate", benchLink, "'" + bench + "'")},
       {GATE2DOT_EXE, {gate, gate}, "", refusal("gate2dot", gate, "'" + gate + "'")},
       {GATE2DOT_EXE, {gateLink, gate}, "", refusal("gate2dot", gate, "'" + gateLink + "'")},
@@ -92,7 +99,10 @@ TEST(OutputFiles, TheInputIsNeverTheOutput) {
   }
   EXPECT_EQ(readFile(bench), kBench);
   EXPECT_EQ(readFile(gate), kGate);
-  for (const std::string& path : {bench, gate, benchLink, gateLink}) std::remove(path.c_str());
+  EXPECT_EQ(readFile(library), readFile(dataPath("cells/small.lib")));
+  for (const std::string& path : {bench, gate, benchLink, gateLink, library, cells}) {
+    std::remove(path.c_str());
+  }
 }
 
 TEST(OutputFiles, AReplacedFileKeepsItsMode) {
@@ -156,13 +166,7 @@ TEST(OutputFiles, AFatalSignalRemovesTheTemporary) {
     EXPECT_EQ(state, 'w');
     EXPECT_EQ(entriesStartingWith(folderOf(target), nameOf(target) + ".").size(), 1u)
         << "the temporary is beside the target while it is written";
-    kill(child, signal);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFSIGNALED(status));
-    if (WIFSIGNALED(status)) {
-      EXPECT_EQ(WTERMSIG(status), signal);
-    }
+    ASSERT_NO_FATAL_FAILURE(expectEndsBySignal(child, signal));
     EXPECT_EQ(entriesStartingWith(folderOf(target), nameOf(target) + "."),
               std::vector<std::string>{});
     EXPECT_EQ(readFile(target), "old\n");

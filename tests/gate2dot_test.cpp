@@ -22,10 +22,6 @@ RunResult runGate2dot(const std::vector<std::string>& args) {
   return runProgram(GATE2DOT_EXE, args);
 }
 
-std::string examplePath(const char* name) {
-  return dataPath(std::string("../../examples/") + name);
-}
-
 // Node id -> path colour ("" when the node is on neither path).
 std::map<std::string, std::string> nodeColors(const std::string& dot) {
   static const std::regex node(

@@ -230,8 +230,8 @@ TEST(Gatecheck, FullStandardOutput) {
   full.stdoutPath = "/dev/full";
   for (const char* format : {"text", "json"}) {
     SCOPED_TRACE(format);
-    const RunResult run = runProgram(
-        GATECHECK_EXE, {"--format", format, dataPath("../../examples/worked.gate")}, full);
+    const RunResult run =
+        runProgram(GATECHECK_EXE, {"--format", format, examplePath("worked.gate")}, full);
     EXPECT_EQ(run.err, "gatecheck: cannot write standard output: No space left on device\n");
     EXPECT_EQ(run.status, 1);
   }

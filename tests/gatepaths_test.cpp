@@ -19,14 +19,6 @@ namespace {
 
 using nlohmann::json;
 
-RunResult runGatepaths(const std::vector<std::string>& args) {
-  return runProgram(GATEPATHS_EXE, args);
-}
-
-std::string examplePath(const char* name) {
-  return dataPath(std::string("../../examples/") + name);
-}
-
 TEST(Gatepaths, ReportsMatchTheGoldenFiles) {
   struct Case {
     std::vector<std::string> args;

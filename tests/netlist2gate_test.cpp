@@ -74,7 +74,8 @@ TEST(Netlist2gate, NamesTheFormatItCannotRead) {
        "netlist2gate: cannot tell the format of '" + odd +
            "' from its extension; give --format NAME (bench, blif, aag, aig, verilog)\n"},
       {{"--format", "edif", odd, target},
-       "netlist2gate: unknown format 'edif' (known: bench, blif, aag, aig, verilog)\n"},
+       "netlist2gate: --format: edif not in {bench,blif,aag,aig,verilog}\n"
+       "Usage: netlist2gate IN [OUT.gate]\n"},
       {{"/nonexistent/x.bench"},
        "netlist2gate: cannot open '/nonexistent/x.bench': No such file or directory\n"},
       {{}, "Usage: netlist2gate IN [OUT.gate]\n"},
@@ -116,6 +117,12 @@ TEST(Netlist2gate, RefusesNothingAndReadsOddBytes) {
       {".v", {}, "module m(a); input a; endmodule\n", "FILE: the netlist has no outputs\n", ""},
       {"", {}, "", "standard input: the netlist has no outputs\n", ""},
       {"", {"--format", "bench"}, "", "standard input: the netlist has no outputs\n", ""},
+      {"",
+       {},
+       "hello there\n",
+       "netlist2gate: cannot tell the format of standard input; give --format NAME (bench, blif, "
+       "aag, aig, verilog)\n",
+       ""},
       // Outputs that all fold to constants leave no OUT entry either.
       {".bench",
        {},

@@ -172,48 +172,63 @@ std::string abcPath() {
   return "";
 }
 
-std::string gateFileAsBlif(const std::string& gateFile) {
+// A gate file's comment blocks and entries, and its gates already as BLIF.
+struct GateFileParts {
   std::map<std::string, std::vector<std::string>> names;  // number -> names, in block order
   std::map<std::string, std::string> functions;           // number -> its `! functions:` item
   std::vector<std::string> cutInputs, cutOutputs, constants, inputs, outputs;
   std::string gates;
+};
+
+GateFileParts readGateFileParts(const std::string& gateFile) {
+  GateFileParts parts;
   int fresh = 0;
   std::istringstream lines(gateFile);
   for (std::string line; std::getline(lines, line);) {
     if (startsWith(line, "! names:")) {
       for (const std::string& item : itemsAfter(line, 8)) {
         const std::size_t equals = item.rfind('=');
-        names[item.substr(equals + 1)].push_back(item.substr(0, equals));
+        parts.names[item.substr(equals + 1)].push_back(item.substr(0, equals));
       }
     } else if (startsWith(line, "! cut inputs:")) {
-      for (const std::string& item : itemsAfter(line, 13)) cutInputs.push_back(item);
+      for (const std::string& item : itemsAfter(line, 13)) parts.cutInputs.push_back(item);
     } else if (startsWith(line, "! cut outputs:")) {
-      for (const std::string& item : itemsAfter(line, 14)) cutOutputs.push_back(item);
+      for (const std::string& item : itemsAfter(line, 14)) parts.cutOutputs.push_back(item);
     } else if (startsWith(line, "! functions:")) {
       for (const std::string& item : itemsAfter(line, 12)) {
-        functions[item.substr(item.rfind('=') + 1)] = item;
+        parts.functions[item.substr(item.rfind('=') + 1)] = item;
       }
     } else if (startsWith(line, "! constant outputs:")) {
-      for (const std::string& item : itemsAfter(line, 19)) constants.push_back(item);
+      for (const std::string& item : itemsAfter(line, 19)) parts.constants.push_back(item);
     } else if (startsWith(line, "!") || line.empty()) {
     } else if (startsWith(line, "IN ")) {
-      for (const std::string& item : itemsAfter(line, 3)) inputs.push_back(item);
+      for (const std::string& item : itemsAfter(line, 3)) parts.inputs.push_back(item);
     } else if (startsWith(line, "OUT ")) {
-      for (const std::string& item : itemsAfter(line, 4)) outputs.push_back(item);
+      for (const std::string& item : itemsAfter(line, 4)) parts.outputs.push_back(item);
     } else {
       std::istringstream words(line);
       std::string number, type;
       words >> number >> type;
       std::vector<std::string> in;
       for (std::string item; words >> item;) in.push_back(net(item));
-      const auto function = functions.find(number);
-      if (function != functions.end()) {
-        writeFunction(gates, function->second, in, net(number));
+      const auto function = parts.functions.find(number);
+      if (function != parts.functions.end()) {
+        writeFunction(parts.gates, function->second, in, net(number));
       } else {
-        writeGate(gates, type, in, net(number), fresh);
+        writeGate(parts.gates, type, in, net(number), fresh);
       }
     }
   }
+  return parts;
+}
+
+std::string gateFileAsBlif(const std::string& gateFile) {
+  GateFileParts parts = readGateFileParts(gateFile);
+  auto& names = parts.names;
+  const auto& cutInputs = parts.cutInputs;
+  const auto& cutOutputs = parts.cutOutputs;
+  const auto& constants = parts.constants;
+  const auto& outputs = parts.outputs;
   const std::set<std::string> cut(cutInputs.begin(), cutInputs.end());
   auto ownName = [&](const std::string& number) {
     auto found = names.find(number);
@@ -226,7 +241,7 @@ std::string gateFileAsBlif(const std::string& gateFile) {
   std::string body;
   std::set<std::string> inputNames;
   std::set<std::string> constantLatches;
-  for (const std::string& number : inputs) {
+  for (const std::string& number : parts.inputs) {
     const std::string name = ownName(number);
     if (cut.count(number) != 0) {
       inputNames.insert(name);  // a latch's output: defined by the latch
@@ -282,7 +297,7 @@ std::string gateFileAsBlif(const std::string& gateFile) {
     blif += ".latch " + net(cutOutputs[k]) + " " + name + " 0\n";
     body += ".names " + name + " " + net(cutInputs[k]) + "\n1 1\n";
   }
-  return blif + body + gates + ".end\n";
+  return blif + body + parts.gates + ".end\n";
 }
 
 std::string withUndrivenInputs(const std::string& source, const std::string& gateFile) {

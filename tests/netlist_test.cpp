@@ -267,9 +267,11 @@ TEST(Netlist, UndrivenSignalsAreAnErrorWhenStrict) {
 
 // The written form of a cover is its function: every function of up to four
 // inputs, and random ones of six, evaluate back to their truth tables, on-set
-// and off-set alike; six-input ones stay short enough for a comment line.
+// and off-set alike, in the plain forms and in the wider search (no room at
+// all); six-input ones stay short enough for a comment line.
 TEST(CoverExpression, EvaluatesBackToTheCover) {
-  const auto check = [](std::size_t width, std::uint64_t table, bool onSet) {
+  const auto check = [](std::size_t width, std::uint64_t table, bool onSet,
+                        std::size_t fits = SIZE_MAX) {
     std::vector<std::string> rows;
     for (unsigned m = 0; m < (1u << width); ++m) {
       if (((table >> m & 1) != 0) != onSet) continue;
@@ -277,7 +279,7 @@ TEST(CoverExpression, EvaluatesBackToTheCover) {
       for (std::size_t i = 0; i < width; ++i) row[i] = (m >> i & 1) != 0 ? '1' : '0';
       rows.push_back(row);
     }
-    const std::string expression = netlist::coverExpression(width, rows, onSet);
+    const std::string expression = netlist::coverExpression(width, rows, onSet, fits);
     const std::vector<std::string> pins = netlist::positionalPins(width);
     for (unsigned m = 0; m < (1u << width); ++m) {
       if (evaluateExpression(expression, pins, m) != ((table >> m & 1) != 0)) {
@@ -291,6 +293,7 @@ TEST(CoverExpression, EvaluatesBackToTheCover) {
     for (std::uint64_t table = 0; table < (std::uint64_t{1} << (1u << width)); ++table) {
       check(width, table, true);
       check(width, table, false);
+      check(width, table, true, 0);
     }
   }
   std::uint64_t state = 88172645463325252ull;
@@ -300,6 +303,14 @@ TEST(CoverExpression, EvaluatesBackToTheCover) {
     state ^= state << 17;
     const std::size_t width = k % 3 == 0 ? 4 : 6;
     check(width, width == 4 ? state & 0xffff : state, k % 2 == 0);
+    check(width, width == 4 ? state & 0xffff : state, k % 2 != 0, 0);
+  }
+  // LUTs of EPFL's div mapped to six inputs whose plain forms run past the
+  // 153 characters a `! functions:` line leaves them.
+  for (const std::uint64_t table :
+       {0x1224811248812448ull, 0x12816c36dbed7eb7ull, 0x54fdfdab025454fdull}) {
+    EXPECT_GT(check(6, table, true).size(), 153u) << std::hex << table;
+    EXPECT_LE(check(6, table, true, 153).size(), 153u) << std::hex << table;
   }
   // Wider covers are written row by row.
   const std::vector<std::string> wide = {"1-0-1-1", "-------"};

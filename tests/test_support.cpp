@@ -2,6 +2,7 @@
 #include "test_support.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -119,6 +120,20 @@ RunResult runPathspan(const std::vector<std::string>& args, const RunOptions& op
   return runProgram(PATHSPAN_EXE, args, options);
 }
 
+RunResult runGatepaths(const std::vector<std::string>& args) {
+  return runProgram(GATEPATHS_EXE, args);
+}
+
+void expectEndsBySignal(pid_t child, int signal) {
+  kill(child, signal);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  if (WIFSIGNALED(status)) {
+    EXPECT_EQ(WTERMSIG(status), signal);
+  }
+}
+
 void expectRun(const RunResult& run, const std::string& out, int status) {
   EXPECT_EQ(run.out, out);
   EXPECT_EQ(run.err, "");
@@ -152,6 +167,10 @@ void expectFixture(const std::string& folder, const FixtureCase& c) {
 
 std::string dataPath(const std::string& name) {
   return std::string(TEST_DATA_DIR) + "/" + name;
+}
+
+std::string examplePath(const std::string& name) {
+  return dataPath("../../examples/" + name);
 }
 
 std::string sharedCircuitPath(const std::string& relative) {

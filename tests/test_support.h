@@ -2,6 +2,8 @@
 // output and runs of the built pathspan executable.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdio>
 #include <functional>
 #include <ostream>
@@ -46,6 +48,13 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
 /// Runs the built pathspan.
 RunResult runPathspan(const std::vector<std::string>& args, const RunOptions& options = {});
 
+/// Runs the built gatepaths.
+RunResult runGatepaths(const std::vector<std::string>& args);
+
+/// Sends `signal` to the child process `child` and checks that it ended by
+/// that signal.
+void expectEndsBySignal(pid_t child, int signal);
+
 /// Checks a whole run: stdout byte for byte, nothing on stderr, the status.
 void expectRun(const RunResult& run, const std::string& out, int status);
 
@@ -75,6 +84,9 @@ void expectFixture(const std::string& folder, const FixtureCase& c);
 
 /// Path of a fixture under tests/data.
 std::string dataPath(const std::string& name);
+
+/// Path of a circuit in the project's examples folder.
+std::string examplePath(const std::string& name);
 
 /// Path of a circuit under the shared benchmark folder, or "" when that folder is absent.
 std::string sharedCircuitPath(const std::string& relative);

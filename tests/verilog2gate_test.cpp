@@ -327,6 +327,13 @@ TEST(Verilog2gate, GatePrimitivesAndNetsAsWritten) {
       "OUT 5 6 3\n";
   expectRun(runVerilog2gate({"--flop", "dff", dataPath("verilog/ring.v")}), ring, 0);
   expectRun(runVerilog2gate({dataPath("verilog/ring.v"), "--flop", "dff:D:Q"}), ring, 0);
+  // A byte-order mark before the first module is skipped, as the other front ends skip it.
+  const std::string marked =
+      temporaryFile("\xef\xbb\xbfmodule m(input a, output y);\nassign y = ~a;\nendmodule\n", ".v");
+  const RunResult bom = runVerilog2gate({marked});
+  EXPECT_EQ(bom.status, 0) << bom.err;
+  EXPECT_NE(bom.out.find("\n2 INV 1\nOUT 2\n"), std::string::npos) << bom.out;
+  std::remove(marked.c_str());
   const RunResult wrong = runVerilog2gate({"--flop", "dff:D:CK", dataPath("verilog/ring.v")});
   EXPECT_EQ(wrong.err,
             "verilog2gate: flip-flop module 'dff' has no input 'D' or no output 'CK' (ports CK, "
@@ -469,13 +476,7 @@ TEST(Verilog2gate, AFatalSignalEndsYosysAndRemovesTheFolder) {
     for (const int held : {SIGINT, SIGTERM, SIGHUP}) {
       EXPECT_EQ(mask & (1ull << (held - 1)), 0u) << "Yosys starts with signal " << held << " held";
     }
-    kill(child, signal);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFSIGNALED(status));
-    if (WIFSIGNALED(status)) {
-      EXPECT_EQ(WTERMSIG(status), signal);
-    }
+    ASSERT_NO_FATAL_FAILURE(expectEndsBySignal(child, signal));
     EXPECT_EQ(entriesOf(work), std::vector<std::string>{});
     EXPECT_NE(kill(sleeper, 0), 0) << "the stand-in still runs";
     kill(sleeper, SIGKILL);

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "tools/common/loaded_circuit.h"
+#include "tests/fuzz/written_gate_file.h"
 #include "tools/netlist/formats.h"
 #include "tools/netlist/gate_file_writer.h"
 
@@ -28,14 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       !netlist::writeGateFile(circuit, netlist::WriteOptions{}, gateFile, diagnostics)) {
     return 0;
   }
-  std::size_t start = 0;
-  for (std::size_t end; (end = gateFile.find('\n', start)) != std::string::npos; start = end + 1) {
-    if (end - start + 1 >= 200) std::abort();
-  }
-  std::FILE* file = fmemopen(gateFile.data(), gateFile.size(), "r");
-  if (file == nullptr) return 0;
-  tools::LoadedCircuit loaded;
-  if (!loaded.read(file, sink)) std::abort();
-  std::fclose(file);
+  checkWrittenGateFile(gateFile, sink);
   return 0;
 }

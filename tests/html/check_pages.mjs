@@ -288,6 +288,9 @@ async function main() {
     execFileSync(bench2gate, [path.join(source, "examples/c17.bench"), c17]);
     await checkPage(browser, "c17", gatepaths, ["--top", "3", "--endpoints", "--histogram", "--required", "9", "--min-required", "6"], c17, work);
     await checkPage(browser, "register-groups", gatepaths, ["--group", "--top", "2", "--endpoints"], path.join(source, "examples/register.gate"), work);
+    // Paths that name long stretches of path 1, expanded by the page.
+    await checkPage(browser, "adder8", gatepaths, ["--top", "5", "--per-endpoint", "2", "--endpoints"], path.join(source, "examples/adder8.gate"), work);
+    await checkPage(browser, "stretch", gatepaths, ["--top", "3"], path.join(source, "tests/data/html_stretch.gate"), work);
     await checkPage(browser, "worked-query", gatepaths, ["--through", "5", "--top", "5"], path.join(source, "examples/worked.gate"), work);
 
     // Names that look like markup, and a file name that does.

@@ -25,8 +25,11 @@ int run(int argc, char** argv) {
   tools::CommandLine commandLine(kTool);
   std::string input;
   std::string output;
+  netlist::ReadOptions read;
   commandLine.app().add_option("IN.bench", input)->required();
   commandLine.app().add_option("OUT.gate", output);
+  commandLine.app().add_flag("--keep-cells", read.keepCells,
+                             "one node per LUT, its logic in '! functions:'");
   if (const auto status = commandLine.parse(argc, argv)) return *status;
 
   const std::string inputs[] = {input};
@@ -39,8 +42,7 @@ int run(int argc, char** argv) {
   options.tool = kTool.name;
   options.source = input;
   std::string gateFile;
-  if (!netlist::readNetlist(*netlist::formatNamed("bench"), text, netlist::ReadOptions{}, circuit,
-                            diagnostics) ||
+  if (!netlist::readNetlist(*netlist::formatNamed("bench"), text, read, circuit, diagnostics) ||
       !netlist::writeGateFile(circuit, options, gateFile, diagnostics)) {
     return 1;
   }

@@ -414,44 +414,21 @@ std::string nodeKind(const Gate& gate, const tools::GateFileNotes& notes) {
   return text;
 }
 
-std::string drawGraph(const std::vector<const Gate*>& records, const Gate& outputNode,
-                      const std::vector<DrawnPath>& drawnPaths, std::string_view fileName,
-                      const DrawOptions& options, bool chosen) {
-  const std::size_t most = std::max(options.maxNodes, kLeastMaxNodes);
-  const bool whole =
-      records.size() <= std::min(kFullGraphLimit, most) && options.top <= 1 && !chosen;
-  static const tools::GateFileNotes kNoNotes;
-  const tools::GateFileNotes& notes = options.notes != nullptr ? *options.notes : kNoNotes;
-  Plan plan;
-  plan.paths = drawnPaths.size();
-  if (!whole) plan = planDrawing(drawnPaths, records, outputNode, most);
-  const Paths paths(drawnPaths, plan.paths);
-  const Folding folding(drawnPaths, plan.paths, records, outputNode);
-  const std::size_t reach = plan.reach;
-  // Only the paths' nodes and the direct fan-ins of path nodes other than
-  // the output node: every OUT entry feeds the output node.
-  std::unordered_set<const Gate*> drawn;
-  for (const Gate* gate : records) {
-    if (whole || folding.kept(gate, reach) || (plan.feeders && folding.feederDrawn(gate, reach))) {
-      drawn.insert(gate);
-    }
-  }
-  // The folded stretches, by their first node in the index's order.
-  std::vector<const Gate*> stretches;
-  std::unordered_map<const Gate*, std::size_t> stretchOf;  // first and last node -> its number
-  std::size_t foldedNodes = 0;
-  if (reach != kAll) {
-    for (const Gate* gate : records) {
-      if (!folding.folded(gate, reach)) continue;
-      ++foldedNodes;
-      if (folding.folded(folding.predOf(gate), reach)) continue;
-      stretches.push_back(gate);
-    }
-  }
-  const std::unordered_set<std::int32_t> cutInputs(notes.cutInputs.begin(), notes.cutInputs.end());
-  std::unordered_map<std::int32_t, std::size_t> cutOutputs;  // per node, its last OUT entries
-  for (std::int32_t id : notes.cutOutputs) cutOutputs[id]++;
+// What the drawing leaves out, for its label.
+struct Shown {
+  bool whole;
+  bool feeders;
+  std::size_t drawn;
+  std::size_t nodes;
+  std::size_t foldedNodes;
+  std::size_t stretches;
+  std::size_t paths;     // drawn
+  std::size_t allPaths;  // asked for
+};
 
+std::string graphLabel(std::string_view fileName, const Gate& outputNode,
+                       const std::vector<DrawnPath>& drawnPaths, const DrawOptions& options,
+                       bool chosen, const Shown& shown) {
   std::string label = escaped(tools::baseName(fileName)) + ": ";
   if (!chosen) {
     label += "longest delay " + std::to_string(outputNode.maxArrival) + " (red), shortest delay " +
@@ -469,32 +446,34 @@ std::string drawGraph(const std::vector<const Gate*>& records, const Gate& outpu
              " (red), shortest delay " + delayOf(PathKind::Shortest) + " (blue), purple on both";
   }
   if (options.top > 1) label += ", next longest paths orange";
-  if (!whole) {
-    label += plan.feeders ? "\\nonly the paths and the direct fan-ins of their nodes: "
-                          : "\\nonly the paths: ";
-    label += std::to_string(drawn.size()) + " of " + std::to_string(records.size()) + " nodes";
-    if (!stretches.empty()) {
-      label += ", " + std::to_string(foldedNodes) + " more path nodes folded into " +
-               std::to_string(stretches.size()) + " (dashed)";
+  if (!shown.whole) {
+    label += shown.feeders ? "\\nonly the paths and the direct fan-ins of their nodes: "
+                           : "\\nonly the paths: ";
+    label += std::to_string(shown.drawn) + " of " + std::to_string(shown.nodes) + " nodes";
+    if (shown.stretches != 0) {
+      label += ", " + std::to_string(shown.foldedNodes) + " more path nodes folded into " +
+               std::to_string(shown.stretches) + " (dashed)";
     }
-    if (plan.paths < drawnPaths.size()) {
-      label += ", the last " + std::to_string(drawnPaths.size() - plan.paths) + " of " +
-               std::to_string(drawnPaths.size()) + " paths left out";
+    if (shown.paths < shown.allPaths) {
+      label += ", the last " + std::to_string(shown.allPaths - shown.paths) + " of " +
+               std::to_string(shown.allPaths) + " paths left out";
     }
   }
-  std::string dot = "digraph circuit {\n";
-  dot += "  label=\"" + label + "\";\n";
-  dot += "  labelloc=t;\n  rankdir=LR;\n";
-  dot += "  node [shape=box];\n  edge [color=gray60];\n";
-  if (drawn.size() + stretches.size() > kFullGraphLimit) dot += kLargeLayout;
+  return label;
+}
 
-  const auto pathStyle = [&](const Gate* gate) -> std::string {
-    if (paths.onLongest(gate) || paths.onShortest(gate)) {
-      return ", color=" + std::string(pathColor(paths.onLongest(gate), paths.onShortest(gate))) +
-             ", penwidth=2";
-    }
-    return paths.onOther(gate) ? ", color=orange, penwidth=2" : "";
-  };
+std::string pathStyle(const Paths& paths, const Gate* gate) {
+  if (paths.onLongest(gate) || paths.onShortest(gate)) {
+    return ", color=" + std::string(pathColor(paths.onLongest(gate), paths.onShortest(gate))) +
+           ", penwidth=2";
+  }
+  return paths.onOther(gate) ? ", color=orange, penwidth=2" : "";
+}
+
+void drawNodes(std::string& dot, const std::vector<const Gate*>& records,
+               const std::unordered_set<const Gate*>& drawn, const tools::GateFileNotes& notes,
+               const Paths& paths) {
+  const std::unordered_set<std::int32_t> cutInputs(notes.cutInputs.begin(), notes.cutInputs.end());
   for (const Gate* gate : records) {
     if (drawn.count(gate) == 0) continue;
     const std::string* name = notes.nameOf(gate->id);
@@ -508,32 +487,24 @@ std::string drawGraph(const std::vector<const Gate*>& records, const Gate& outpu
       dot += ", shape=ellipse";
     }
     if (gate->type == typeCode(GateType::Output)) dot += ", shape=doubleoctagon";
-    dot += pathStyle(gate);
+    dot += pathStyle(paths, gate);
     if (cut) dot += ", style=dashed";
     dot += "];\n";
   }
-  std::vector<std::pair<const Gate*, std::size_t>> stretchEnds;  // last node, length
-  for (std::size_t i = 0; i < stretches.size(); ++i) {
-    const Gate* last = stretches[i];
-    std::size_t length = 1;
-    while (folding.folded(folding.succOf(last), reach)) {
-      last = folding.succOf(last);
-      ++length;
-    }
-    stretchEnds.emplace_back(last, length);
-    dot += "  \"fold" + std::to_string(i + 1) + "\" [label=\"" + std::to_string(length) +
-           " nodes folded\", style=dashed" + pathStyle(stretches[i]) + "];\n";
-  }
+}
 
-  // A path edge is the first cell from a node's predecessor to the node.
-  std::unordered_set<const Gate*> longestEdgeDrawn;
-  std::unordered_set<const Gate*> shortestEdgeDrawn;
-  const auto edgeAttributes = [&](const Gate* gate, const Gate* target) -> std::string {
-    const std::int32_t* longestTime = paths.longestEdge(gate, target);
-    const std::int32_t* shortestTime = paths.shortestEdge(gate, target);
-    const bool longest = longestTime != nullptr && longestEdgeDrawn.insert(target).second;
-    const bool shortest = shortestTime != nullptr && shortestEdgeDrawn.insert(target).second;
-    const std::int32_t* other = longest || shortest ? nullptr : paths.otherEdge(gate, target);
+// An edge's attributes: a path edge is the first cell from a node's
+// predecessor to the node, drawn with its time once.
+class EdgeStyles {
+ public:
+  explicit EdgeStyles(const Paths& paths) : paths_(paths) {}
+
+  std::string operator()(const Gate* gate, const Gate* target) {
+    const std::int32_t* longestTime = paths_.longestEdge(gate, target);
+    const std::int32_t* shortestTime = paths_.shortestEdge(gate, target);
+    const bool longest = longestTime != nullptr && longestEdgeDrawn_.insert(target).second;
+    const bool shortest = shortestTime != nullptr && shortestEdgeDrawn_.insert(target).second;
+    const std::int32_t* other = longest || shortest ? nullptr : paths_.otherEdge(gate, target);
     if (longest || shortest) {
       std::string times;
       if (longest) times = std::to_string(*longestTime);
@@ -546,7 +517,19 @@ std::string drawGraph(const std::vector<const Gate*>& records, const Gate& outpu
       return "label=\"" + std::to_string(*other) + "\", color=orange, fontcolor=orange, penwidth=2";
     }
     return "";
-  };
+  }
+
+ private:
+  const Paths& paths_;
+  std::unordered_set<const Gate*> longestEdgeDrawn_;
+  std::unordered_set<const Gate*> shortestEdgeDrawn_;
+};
+
+void drawEdges(std::string& dot, const std::vector<const Gate*>& records, const Gate& outputNode,
+               const std::unordered_set<const Gate*>& drawn, bool whole,
+               const tools::GateFileNotes& notes, const Paths& paths, EdgeStyles& edgeAttributes) {
+  std::unordered_map<std::int32_t, std::size_t> cutOutputs;  // per node, its last OUT entries
+  for (std::int32_t id : notes.cutOutputs) cutOutputs[id]++;
   for (const Gate* gate : records) {
     if (drawn.count(gate) == 0) continue;
     std::size_t outEntries = 0;
@@ -571,12 +554,78 @@ std::string drawGraph(const std::vector<const Gate*>& records, const Gate& outpu
       dot += ";\n";
     }
   }
+}
+
+// The folded stretches' nodes; their last nodes go to `lasts`.
+void drawStretches(std::string& dot, const std::vector<const Gate*>& stretches,
+                   const Folding& folding, std::size_t reach, const Paths& paths,
+                   std::vector<const Gate*>& lasts) {
+  for (std::size_t i = 0; i < stretches.size(); ++i) {
+    const Gate* last = stretches[i];
+    std::size_t length = 1;
+    while (folding.folded(folding.succOf(last), reach)) {
+      last = folding.succOf(last);
+      ++length;
+    }
+    lasts.push_back(last);
+    dot += "  \"fold" + std::to_string(i + 1) + "\" [label=\"" + std::to_string(length) +
+           " nodes folded\", style=dashed" + pathStyle(paths, stretches[i]) + "];\n";
+  }
+}
+
+std::string drawGraph(const std::vector<const Gate*>& records, const Gate& outputNode,
+                      const std::vector<DrawnPath>& drawnPaths, std::string_view fileName,
+                      const DrawOptions& options, bool chosen) {
+  const std::size_t most = std::max(options.maxNodes, kLeastMaxNodes);
+  const bool whole =
+      records.size() <= std::min(kFullGraphLimit, most) && options.top <= 1 && !chosen;
+  static const tools::GateFileNotes kNoNotes;
+  const tools::GateFileNotes& notes = options.notes != nullptr ? *options.notes : kNoNotes;
+  Plan plan;
+  plan.paths = drawnPaths.size();
+  if (!whole) plan = planDrawing(drawnPaths, records, outputNode, most);
+  const Paths paths(drawnPaths, plan.paths);
+  const Folding folding(drawnPaths, plan.paths, records, outputNode);
+  const std::size_t reach = plan.reach;
+  // Only the paths' nodes and the direct fan-ins of path nodes other than
+  // the output node: every OUT entry feeds the output node.
+  std::unordered_set<const Gate*> drawn;
+  for (const Gate* gate : records) {
+    if (whole || folding.kept(gate, reach) || (plan.feeders && folding.feederDrawn(gate, reach))) {
+      drawn.insert(gate);
+    }
+  }
+  // The folded stretches, by their first node in the index's order.
+  std::vector<const Gate*> stretches;
+  std::size_t foldedNodes = 0;
+  if (reach != kAll) {
+    for (const Gate* gate : records) {
+      if (!folding.folded(gate, reach)) continue;
+      ++foldedNodes;
+      if (folding.folded(folding.predOf(gate), reach)) continue;
+      stretches.push_back(gate);
+    }
+  }
+  const Shown shown = {whole,       plan.feeders,     drawn.size(), records.size(),
+                       foldedNodes, stretches.size(), plan.paths,   drawnPaths.size()};
+  std::string dot = "digraph circuit {\n";
+  dot +=
+      "  label=\"" + graphLabel(fileName, outputNode, drawnPaths, options, chosen, shown) + "\";\n";
+  dot += "  labelloc=t;\n  rankdir=LR;\n";
+  dot += "  node [shape=box];\n  edge [color=gray60];\n";
+  if (drawn.size() + stretches.size() > kFullGraphLimit) dot += kLargeLayout;
+
+  drawNodes(dot, records, drawn, notes, paths);
+  std::vector<const Gate*> lasts;
+  drawStretches(dot, stretches, folding, reach, paths, lasts);
+  EdgeStyles edgeAttributes(paths);
+  drawEdges(dot, records, outputNode, drawn, whole, notes, paths, edgeAttributes);
   // Into each folded stretch from the node before it, and out of it to the
   // node after it, with the times those edges of the path carry.
   for (std::size_t i = 0; i < stretches.size(); ++i) {
     const std::string fold = "\"fold" + std::to_string(i + 1) + "\"";
     const Gate* first = stretches[i];
-    const Gate* last = stretchEnds[i].first;
+    const Gate* last = lasts[i];
     const Gate* before = folding.predOf(first);
     const Gate* after = folding.succOf(last);
     dot += "  " + nodeId(*before) + " -> " + fold + " [" + edgeAttributes(before, first) + "];\n";

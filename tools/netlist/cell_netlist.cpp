@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "tools/common/text.h"
 #include "tools/netlist/verilog_folding.h"
 #include "tools/netlist/verilog_parser.h"
 
@@ -393,8 +394,11 @@ bool Expansion::prepare(const LibertyCell& cell, const std::string& text, std::i
   std::string error;
   auto function = parseLibertyFunction(text, error);
   if (!function) {
-    return fail(line, "the " + what + " of cell " + quoted(cell.name) + " in " +
-                          quoted(cell.library) + " is not read: " + error);
+    // `line` is the library's: the fault is there, not in the netlist.
+    diagnostics_.errorIn(
+        tools::printable(cell.library), line,
+        "the " + what + " of cell " + quoted(cell.name) + " is not read: " + error);
+    return false;
   }
   PreparedFunction prepared;
   std::vector<std::pair<int, std::size_t>> order;  // (pin, or pins + state * 2 + variable), name

@@ -157,9 +157,11 @@ bool CoverSet::keepWhole(Netlist& netlist, const Cover& cover, std::span<const S
     return true;
   }
   const std::vector<std::string> pins = positionalPins(used.size());
-  const std::string expression = expressions_.expression(used.size(), rows, cover.onSet);
-  std::size_t length = expression.size() + 1;
+  std::size_t length = 1;
   for (const std::string& pin : pins) length += pin.size() + 1;
+  const std::string expression =
+      expressions_.expression(used.size(), rows, cover.onSet, length < kRoom ? kRoom - length : 0);
+  length += expression.size();
   if (length > kRoom) {
     diagnostics.warning(cover.position, "the function of " + quoted(shown(netlist, cover.target)) +
                                             " is too long to keep as one node; written as gates");

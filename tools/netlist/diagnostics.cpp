@@ -23,6 +23,11 @@ void Diagnostics::warning(std::int64_t position, std::string_view message) {
   emit(file_ + ":" + std::to_string(position) + ": warning: " + std::string(message) + "\n");
 }
 
+void Diagnostics::errorIn(std::string_view other, std::int64_t position, std::string_view message) {
+  ++errors_;
+  emit(std::string(other) + ":" + std::to_string(position) + ": " + std::string(message) + "\n");
+}
+
 void Diagnostics::fileError(std::string_view message) {
   ++errors_;
   emit(file_ + ": " + std::string(message) + "\n");

@@ -25,6 +25,9 @@ class Diagnostics {
   void warning(std::int64_t position, std::string_view message);
   /// A fault without a place in the source.
   void error(std::string_view message);
+  /// "OTHER:POSITION: message", for a fault that lies in another file read
+  /// for this one (a cell library read for a netlist).
+  void errorIn(std::string_view other, std::int64_t position, std::string_view message);
   /// A fault of the source as a whole: "FILE: message".
   void fileError(std::string_view message);
 

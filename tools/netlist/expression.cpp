@@ -136,7 +136,11 @@ std::string complemented(const std::string& text) {
 // input, and the cofactors repeat, so the search stays small.
 class Writer {
  public:
-  explicit Writer(std::size_t width) : width_(width), all_(fullTable(width)) {}
+  // `decomposed` also tries the forms that drop a guard or split by XOR:
+  // shorter for some functions, but twice the search, so kept for those the
+  // plain forms write too long.
+  Writer(std::size_t width, bool decomposed)
+      : width_(width), all_(fullTable(width)), decomposed_(decomposed) {}
 
   const std::string& shortest(Table f) {
     const auto found = memo_.find(f);
@@ -171,11 +175,24 @@ class Writer {
     if (f1 == 0) return "!" + x + "&" + andOperand(e0);
     if (f0 == all_) return "!" + x + "|" + orOperand(e1);
     if (f1 == all_) return x + "|" + orOperand(e0);
-    return x + "&" + andOperand(e1) + "|!" + x + "&" + andOperand(e0);
+    std::string best = x + "&" + andOperand(e1) + "|!" + x + "&" + andOperand(e0);
+    if (!decomposed_) return best;
+    const auto keep = [&best](std::string form) {
+      if (form.size() < best.size()) best = std::move(form);
+    };
+    // Where one cofactor implies the other, the weaker needs no guard.
+    if ((f0 & ~f1) == 0) keep(x + "&" + andOperand(e1) + "|" + orOperand(e0));
+    if ((f1 & ~f0) == 0) keep("!" + x + "&" + andOperand(e0) + "|" + orOperand(e1));
+    // f = f0 ^ (v & (f0 ^ f1)) = f1 ^ (!v & (f0 ^ f1)).
+    const std::string change = shortest(f0 ^ f1);
+    keep(grouped(e0) + "^(" + x + "&" + andOperand(change) + ")");
+    keep(grouped(e1) + "^(!" + x + "&" + andOperand(change) + ")");
+    return best;
   }
 
   std::size_t width_;
   Table all_;
+  bool decomposed_;
   std::unordered_map<Table, std::string> memo_;
 };
 
@@ -206,17 +223,29 @@ Table tableOf(std::size_t width, std::span<const std::string> rows, bool onSet) 
 
 }  // namespace
 
+namespace {
+
+std::string shortestForm(std::size_t width, Table f, std::size_t fits) {
+  std::string plain = Writer(width, false).shortest(f);
+  if (plain.size() <= fits) return plain;
+  std::string decomposed = Writer(width, true).shortest(f);
+  return decomposed.size() < plain.size() ? decomposed : plain;
+}
+
+}  // namespace
+
 std::string ExpressionCache::expression(std::size_t width, std::span<const std::string> rows,
-                                        bool onSet) {
+                                        bool onSet, std::size_t fits) {
   if (width > 6) return coverExpression(width, rows, onSet);
   const Table f = tableOf(width, rows, onSet);
   auto [found, fresh] = byTable_[width].try_emplace(f);
-  if (fresh) found->second = Writer(width).shortest(f);
+  if (fresh) found->second = shortestForm(width, f, fits);
   return found->second;
 }
 
-std::string coverExpression(std::size_t width, std::span<const std::string> rows, bool onSet) {
-  if (width <= 6) return Writer(width).shortest(tableOf(width, rows, onSet));
+std::string coverExpression(std::size_t width, std::span<const std::string> rows, bool onSet,
+                            std::size_t fits) {
+  if (width <= 6) return shortestForm(width, tableOf(width, rows, onSet), fits);
   std::string text;
   for (const std::string& row : rows) {
     if (!text.empty()) text += '|';

@@ -137,6 +137,18 @@ FormatGuess guessFormat(std::string_view text) {
   return {};
 }
 
+const Format* guessInputFormat(std::string_view text, Diagnostics& diagnostics) {
+  const Format* format = guessFormat(text).format;
+  if (format != nullptr) return format;
+  if (text.empty()) {
+    diagnostics.fileError("the netlist has no outputs");
+  } else {
+    diagnostics.error("cannot tell the format of standard input; give --format NAME (" +
+                      formatWords() + ")");
+  }
+  return nullptr;
+}
+
 std::string formatWords() {
   std::string words;
   for (const Format& format : kFormats) {

@@ -5,7 +5,7 @@
 // A new front end is one reader file and one row in formats.cpp.
 // Interface (stable; extended only by additions): Format, formats(),
 // formatNamed(), formatOfPath(), guessFormat(), checkFormat(), chooseFormat(),
-// readNetlist().
+// guessInputFormat(), readNetlist().
 #pragma once
 
 #include <span>
@@ -55,6 +55,11 @@ struct FormatGuess {
 /// "TOOL: message" when the name is unknown or the extension tells nothing.
 [[nodiscard]] const Format* chooseFormat(std::string_view name, std::string_view path, bool& failed,
                                          Diagnostics& diagnostics);
+
+/// The format of standard input read without --format, from its first
+/// statement. Null after "the netlist has no outputs" for an empty text, or
+/// a message asking for --format.
+[[nodiscard]] const Format* guessInputFormat(std::string_view text, Diagnostics& diagnostics);
 
 /// The --format words, comma-separated, for help and messages.
 [[nodiscard]] std::string formatWords();

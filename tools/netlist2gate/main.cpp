@@ -40,8 +40,12 @@ void addOptions(tools::CommandLine& commandLine, Options& options) {
   CLI::App& app = commandLine.app();
   app.add_option("IN", options.input)->required();
   app.add_option("OUT.gate", options.output);
+  std::vector<std::string> formatNames;
+  for (const netlist::Format& format : netlist::formats()) formatNames.emplace_back(format.name);
+  // Checked by CLI11, so that a wrong word is worded as in every other tool.
   app.add_option("--format", options.formatName, "read IN as NAME: " + netlist::formatWords())
-      ->option_text("NAME");
+      ->option_text("NAME")
+      ->check(CLI::IsMember(formatNames));
   app.add_flag("--strict", options.strict, "refuse a signal that is used but never driven (BLIF)");
   app.add_flag("--keep-cells", options.keepCells,
                "one node per BLIF cover or LUT, its logic in '! functions:'");
@@ -54,20 +58,6 @@ void addOptions(tools::CommandLine& commandLine, Options& options) {
                  "with --liberty: the top module (default: the one no other module "
                  "instantiates)")
       ->option_text("MODULE");
-}
-
-// The format of standard input without --format, from its first statement;
-// null after a message.
-const netlist::Format* guessedFormat(const std::string& text, netlist::Diagnostics& diagnostics) {
-  const netlist::Format* format = netlist::guessFormat(text).format;
-  if (format != nullptr) return format;
-  if (text.empty()) {
-    diagnostics.fileError("the netlist has no outputs");
-  } else {
-    diagnostics.error("cannot tell the format of standard input; give --format NAME (" +
-                      netlist::formatWords() + ")");
-  }
-  return nullptr;
 }
 
 // The netlist of `text`, in its format or, with --liberty, as cell Verilog.
@@ -105,11 +95,14 @@ int run(int argc, char** argv) {
   const netlist::Format* format =
       netlist::chooseFormat(options.formatName, shown, failed, diagnostics);
   if (failed) return 1;
-  const std::string inputs[] = {input};
+  // The libraries are inputs too: writing over one would lose it.
+  std::vector<std::string> inputs = {input};
+  inputs.insert(inputs.end(), options.libraries.begin(), options.libraries.end());
   if (!tools::checkOutput(kTool.name, options.output, inputs)) return 1;
   std::string text;
   if (!tools::readInput(kTool.name, input, text)) return 1;
-  if (format == nullptr && (format = guessedFormat(text, diagnostics)) == nullptr) return 1;
+  if (format == nullptr) format = netlist::guessInputFormat(text, diagnostics);
+  if (format == nullptr) return 1;
   netlist::Netlist circuit;
   if (!readCircuit(options, *format, text, circuit, diagnostics)) return 1;
   netlist::WriteOptions write;

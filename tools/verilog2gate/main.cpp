@@ -74,6 +74,8 @@ bool readDesign(const std::string& path, std::string& text) {
     return false;
   }
   if (!tools::readInput(kTool.name, path, text)) return false;
+  // A byte-order mark is skipped, as every netlist front end skips it; Yosys would not.
+  if (text.rfind("\xef\xbb\xbf", 0) == 0) text.erase(0, 3);
   if (text.find_first_not_of(" \t\r\n\f\v") == std::string::npos) {
     std::fprintf(stderr, "%s: empty file, no module to read\n",
                  tools::printable(tools::displayName(path)).c_str());
