@@ -24,7 +24,7 @@ std::string withUndrivenInputs(const std::string& source, const std::string& gat
 std::string equivalenceFailure(const std::string& source, const std::string& gateFile);
 
 /// The files under `folder` of a public repository brought into the
-/// workplace's mirror (`../.mirror/OWNER+NAME/repo` beside the checkout, or
+/// local mirror of public repositories (`../.mirror/OWNER+NAME/repo` beside the checkout, or
 /// /work/.mirror), copied to temporary files that keep their names: paths,
 /// or none when the mirror is absent. The caller removes them.
 std::vector<std::string> mirroredFiles(const std::string& repository, const std::string& folder,
