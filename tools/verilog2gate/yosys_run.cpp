@@ -180,13 +180,7 @@ std::string WorkFolder::claim(const std::string& name) {
 bool WorkFolder::write(const char* tool, const std::string& name, std::string_view text) {
   const std::string path = claim(name);
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-  bool ok = fd >= 0;
-  while (ok && !text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) text.remove_prefix(static_cast<std::size_t>(n));
-  }
+  bool ok = fd >= 0 && tools::writeAll(fd, text);
   const int error = errno;
   if (fd >= 0 && close(fd) != 0) ok = false;
   if (!ok) tools::fail(tool, "cannot write a temporary file: " + std::string(std::strerror(error)));
