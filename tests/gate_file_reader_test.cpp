@@ -39,13 +39,10 @@ struct ReadResult {
 
 ReadResult readBytes(const std::string& bytes) {
   ReadResult result;
-  std::FILE* file = streamOf(bytes);
-  AVLTree index;
-  GateLink* inputList = nullptr;
-  result.messages = captureStdout([&] { result.ok = loadGateFile(file, inputList, index); });
-  result.circuit = describe(inputList, index);
-  releaseList(inputList);
-  std::fclose(file);
+  result.messages =
+      readGateBytes(bytes, result.ok, [&](const GateLink* inputList, const AVLTree& index) {
+        result.circuit = describe(inputList, index);
+      });
   return result;
 }
 

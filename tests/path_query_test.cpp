@@ -158,6 +158,7 @@ Sequence recordedInto(const ArrivalGraph& graph, std::uint32_t node, Measure mea
 struct Circuit {
   tools::LoadedCircuit circuit;
   std::unique_ptr<ArrivalGraph> graph;
+  std::vector<Listed> every;  // everyPath(*graph)
 };
 
 void load(Circuit& loaded, const std::string& file) {
@@ -168,6 +169,16 @@ void load(Circuit& loaded, const std::string& file) {
   ASSERT_TRUE(loaded.circuit.propagate(stderr));
   loaded.graph =
       std::make_unique<ArrivalGraph>(loaded.circuit.index(), loaded.circuit.outputNode());
+  loaded.every = everyPath(*loaded.graph);
+}
+
+// The paths among these that end on the node end.
+std::vector<Listed> endingAt(const std::vector<Listed>& paths, std::uint32_t end) {
+  std::vector<Listed> into;
+  for (const Listed& path : paths) {
+    if (path.nodes.back() == end) into.push_back(path);
+  }
+  return into;
 }
 
 std::string describe(const ArrivalGraph& graph, const PathQuery& query) {
@@ -224,14 +235,10 @@ void checkQuery(const ArrivalGraph& graph, const std::vector<Listed>& every, con
     (void)whole.find(k);
     for (std::uint32_t end : ends) {
       SCOPED_TRACE(end);
-      std::vector<Listed> into;
-      for (const Listed& path : expected) {
-        if (path.nodes.back() == end) into.push_back(path);
-      }
       const std::unique_ptr<PathSearch> search = whole.into(end);
       std::vector<Path> paths;
       for (const auto& path : search->find(k)) paths.push_back(search->expand(path));
-      checkPaths(graph, measure, into, paths, k);
+      checkPaths(graph, measure, endingAt(expected, end), paths, k);
     }
   }
 }
@@ -284,7 +291,6 @@ TEST(PathQuery, RandomQueriesMatchBruteForce) {
     Circuit loaded;
     load(loaded, file);
     const ArrivalGraph& graph = *loaded.graph;
-    const std::vector<Listed> every = everyPath(graph);
     for (int q = 0; q < 4; ++q) {
       PathQuery query;
       if (random() % 2 == 0) query.from = someNodes(random, graph, 2, true);
@@ -293,7 +299,7 @@ TEST(PathQuery, RandomQueriesMatchBruteForce) {
         query.through.push_back(someNodes(random, graph, 3, false));
       if (random() % 2 == 0) query.to = someNodes(random, graph, 3, false);
       query.skipWires = random() % 3 == 0;
-      for (std::size_t k : {1u, 3u, 50u}) checkQuery(graph, every, query, k);
+      for (std::size_t k : {1u, 3u, 50u}) checkQuery(graph, loaded.every, query, k);
     }
   }
 }
@@ -319,14 +325,13 @@ TEST(PathQuery, ShapesMatchBruteForce) {
     Circuit loaded;
     load(loaded, shape.file);
     const ArrivalGraph& graph = *loaded.graph;
-    const std::vector<Listed> every = everyPath(graph);
     PathQuery query;
     for (std::int32_t id : shape.through) query.through.push_back({graph.numberOfId(id)});
     for (bool skip : {false, true}) {
       query.skipWires = skip;
       for (std::size_t k : {1u, 2u, 100u}) {
-        checkQuery(graph, every, query, k);
-        checkQuery(graph, every, PathQuery{{}, {}, {}, skip}, k);
+        checkQuery(graph, loaded.every, query, k);
+        checkQuery(graph, loaded.every, PathQuery{{}, {}, {}, skip}, k);
       }
     }
   }
@@ -342,7 +347,6 @@ TEST(PathQuery, EndpointSearchesMatchBruteForce) {
     Circuit loaded;
     load(loaded, file);
     const ArrivalGraph& graph = *loaded.graph;
-    const std::vector<Listed> every = everyPath(graph);
     const std::uint32_t output = graph.outputNode();
     for (Measure measure : {Measure::Longest, Measure::Shortest}) {
       for (std::size_t k : {1u, 4u, 100u}) {
@@ -352,10 +356,7 @@ TEST(PathQuery, EndpointSearchesMatchBruteForce) {
         (void)whole.find(k);
         for (const std::uint32_t* end = graph.inBegin(output); end != graph.inEnd(output); ++end) {
           if (!graph.timed(*end)) continue;
-          std::vector<Listed> into;
-          for (const Listed& path : every) {
-            if (path.nodes.back() == *end) into.push_back(path);
-          }
+          const std::vector<Listed> into = endingAt(loaded.every, *end);
           PathSearch alone(graph, measure, *end);  // a search finds once
           const std::unique_ptr<PathSearch> made = whole.into(*end);
           for (PathSearch* search : {&alone, made.get()}) {

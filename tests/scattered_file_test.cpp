@@ -142,14 +142,10 @@ struct Read {
 
 Read readText(const std::string& text) {
   Read read;
-  std::FILE* file = streamOf(text);
-  AVLTree index;
-  GateLink* inputList = nullptr;
-  read.messages = captureStdout([&] { read.ok = loadGateFile(file, inputList, index); });
-  std::fclose(file);
-  read.records = describeRecords(index);
-  read.shape = shapeOf(index.rootNode());
-  releaseList(inputList);
+  read.messages = readGateBytes(text, read.ok, [&](const GateLink*, const AVLTree& index) {
+    read.records = describeRecords(index);
+    read.shape = shapeOf(index.rootNode());
+  });
   return read;
 }
 

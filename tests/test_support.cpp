@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "reader/gate_file_reader.h"
 #include "report_text.h"
 
 extern char** environ;
@@ -41,6 +42,18 @@ std::string captureStdout(const std::function<void()>& action) {
   for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, sink)) > 0;) text.append(buffer, n);
   std::fclose(sink);
   return text;
+}
+
+std::string readGateBytes(const std::string& bytes, bool& ok,
+                          const std::function<void(const GateLink*, const AVLTree&)>& look) {
+  std::FILE* file = streamOf(bytes);
+  AVLTree index;
+  GateLink* inputList = nullptr;
+  const std::string messages = captureStdout([&] { ok = loadGateFile(file, inputList, index); });
+  std::fclose(file);
+  look(inputList, index);
+  releaseList(inputList);
+  return messages;
 }
 
 std::string temporaryFile(const std::string& bytes, const std::string& suffix) {

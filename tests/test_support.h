@@ -12,8 +12,17 @@
 
 #include "report_text.h"
 
+class AVLTree;
+struct GateLink;
+
 /// A read stream over `bytes` (a temporary file, so that any byte works).
 std::FILE* streamOf(const std::string& bytes);
+
+/// Reads `bytes` with loadGateFile into a fresh index and input list, shows
+/// them to `look` and releases the list; `ok` is the reader's result and the
+/// return value what it printed.
+std::string readGateBytes(const std::string& bytes, bool& ok,
+                          const std::function<void(const GateLink*, const AVLTree&)>& look);
 
 /// Everything `action` writes to standard output, through stdio or fd 1.
 std::string captureStdout(const std::function<void()>& action);

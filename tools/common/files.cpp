@@ -126,8 +126,6 @@ bool readInput(const char* tool, const std::string& path, std::string& text) {
   return ok;
 }
 
-namespace {
-
 bool writeAll(int fd, std::string_view text) {
   while (!text.empty()) {
     const ssize_t n = write(fd, text.data(), text.size());
@@ -137,6 +135,8 @@ bool writeAll(int fd, std::string_view text) {
   }
   return true;
 }
+
+namespace {
 
 bool complain(const char* tool, const std::string& message) {
   fail(tool, message);

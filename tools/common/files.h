@@ -40,6 +40,10 @@ void closeInput(std::FILE* file);
 /// Reads all of `path` ("-": standard input) into `text`; false after a message.
 [[nodiscard]] bool readInput(const char* tool, const std::string& path, std::string& text);
 
+/// Writes all of `text` to the descriptor `fd`, again after an interruption;
+/// false with errno set when a write fails.
+[[nodiscard]] bool writeAll(int fd, std::string_view text);
+
 /// Whether `path` may be written as the output of a run that reads
 /// `inputs` ("-": standard input): false after a message when it is one of
 /// them (the same file by device and inode, so links and other spellings
