@@ -25,6 +25,10 @@ const char* typeName(const Gate& gate) {
   return word != nullptr ? word : "?";
 }
 
+const char* rowTypeName(const Report& report, const Gate& gate) {
+  return report.cutInput(gate) ? "Cut input" : typeName(gate);
+}
+
 std::int32_t nodeDelay(const Gate& gate) {
   return passedArrival(gate, 0);
 }
@@ -79,8 +83,7 @@ bool Output::flush() {
 namespace {
 
 NodeRef refOf(const Gate& gate, const Report& report) {
-  return {gate.id, report.notes->nameOf(gate.id),
-          isInputNode(gate) && report.cutInputs.count(gate.id) != 0};
+  return {gate.id, report.notes->nameOf(gate.id), report.cutInput(gate)};
 }
 
 // The worse of an endpoint's slacks, for ordering by slack.

@@ -130,6 +130,10 @@ struct Report {
 
   /// Whether any slack is negative.
   [[nodiscard]] bool violated() const;
+  /// Whether the node is an input node that a cut flip-flop's output made.
+  [[nodiscard]] bool cutInput(const Gate& gate) const {
+    return isInputNode(gate) && cutInputs.count(gate.id) != 0;
+  }
 };
 
 /// Gathers the report of a timed circuit.
@@ -138,5 +142,9 @@ struct Report {
 
 /// The node type word the report prints: "Input", "Output" or a gate word.
 [[nodiscard]] const char* typeName(const Gate& gate);
+
+/// The type word of a path row: "Cut input" for a cut flip-flop output,
+/// else typeName.
+[[nodiscard]] const char* rowTypeName(const Report& report, const Gate& gate);
 
 }  // namespace gatepaths

@@ -34,8 +34,7 @@ class CsvWriter : public ReportWriter {
       row_ = head;
       number(gate.id);
       field(report.notes->nameOf(gate.id));
-      field(isInputNode(gate) && report.cutInputs.count(gate.id) != 0 ? "Cut input"
-                                                                      : typeName(gate));
+      field(rowTypeName(report, gate));
       field(cellName(*report.notes, gate.id));
       number(gate.fanouts);
       number(row.increment);

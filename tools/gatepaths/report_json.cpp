@@ -210,9 +210,9 @@ class JsonWriter : public ReportWriter {
     text_ += ",\"type\":\"";
     text_ += typeName(gate);
     // Only an input node can be a cut flip-flop output: others leave "cut" out.
-    text_ += !isInputNode(gate)                     ? "\""
-             : report.cutInputs.count(gate.id) != 0 ? "\",\"cut\":true"
-                                                    : "\",\"cut\":false";
+    text_ += !isInputNode(gate)      ? "\""
+             : report.cutInput(gate) ? "\",\"cut\":true"
+                                     : "\",\"cut\":false";
   }
 
   Output& out_;

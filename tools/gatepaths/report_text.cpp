@@ -199,8 +199,7 @@ class TextWriter : public ReportWriter {
       const Gate& gate = graph.gate(row.node);
       table_.cell(gate.id);
       names_.put(table_, graph, row.node, notes);
-      const std::string_view type =
-          isInputNode(gate) && report.cutInputs.count(gate.id) != 0 ? "Cut input" : typeName(gate);
+      const std::string_view type = rowTypeName(report, gate);
       table_.shown(type, type.size());
       if (cells) {
         const std::string* cell = cellName(notes, gate.id);
