@@ -25,8 +25,7 @@ namespace {
 // What the signal cleanup ends and removes. Changed only with the signals
 // held, so the handler sees either the old or the new state.
 volatile pid_t runningChild = 0;
-const char* const* folderFiles = nullptr;
-std::size_t folderFileCount = 0;
+std::vector<const char*> folderFiles;  // the paths of WorkFolder::files_
 const char* folderPath = nullptr;
 
 void endChildAndFolder() {
@@ -35,11 +34,9 @@ void endChildAndFolder() {
     int status = 0;
     waitpid(runningChild, &status, 0);
   }
-  for (std::size_t i = 0; i < folderFileCount; ++i) unlink(folderFiles[i]);
+  for (const char* file : folderFiles) unlink(file);
   if (folderPath != nullptr) rmdir(folderPath);
 }
-
-std::vector<const char*> publishedFiles;
 
 bool isIdentifierStart(char c) {
   return std::isalpha(static_cast<unsigned char>(c)) != 0 || c == '_';
@@ -140,18 +137,14 @@ WorkFolder::~WorkFolder() {
   const tools::SignalsHeld held;
   for (const std::string& file : files_) unlink(file.c_str());
   rmdir(path_.c_str());
-  folderFiles = nullptr;
-  folderFileCount = 0;
+  folderFiles.clear();
   folderPath = nullptr;
-  publishedFiles.clear();
 }
 
 void WorkFolder::publish() {
   // Called with the signals held.
-  publishedFiles.clear();
-  for (const std::string& file : files_) publishedFiles.push_back(file.c_str());
-  folderFiles = publishedFiles.data();
-  folderFileCount = publishedFiles.size();
+  folderFiles.clear();
+  for (const std::string& file : files_) folderFiles.push_back(file.c_str());
   folderPath = path_.c_str();
 }
 
