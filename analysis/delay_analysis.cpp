@@ -81,11 +81,8 @@ void countArrival(Gate& gate) {
   for (GateLink* edge = gate->fanoutList; edge != nullptr; edge = edge->next) {
     Gate* target = edge->gate;
     countArrival(*target);
-    if (target->longestPred == nullptr || target->shortestPred == nullptr) {
-      target->maxArrival = passedMax;
-      target->minArrival = passedMin;
-      target->longestPred = gate;
-      target->shortestPred = gate;
+    if (!isReached(*target)) {
+      passFirst(*target, gate, passedMax, passedMin);
       prefetchFanouts(*target);
       if (!append(next, target)) return false;
       continue;

@@ -18,6 +18,21 @@ inline std::int32_t passedArrival(const Gate& gate, std::int32_t arrival) {
   return static_cast<std::int32_t>(sum);
 }
 
+/// Whether `gate` has been reached: its two predecessors are set together,
+/// so one of them tells.
+inline bool isReached(const Gate& gate) {
+  return gate.longestPred != nullptr;
+}
+
+/// The first edge to reach `target`, from `gate`: both arrivals and both
+/// predecessors come from it.
+inline void passFirst(Gate& target, Gate* gate, std::int32_t passedMax, std::int32_t passedMin) {
+  target.maxArrival = passedMax;
+  target.minArrival = passedMin;
+  target.longestPred = gate;
+  target.shortestPred = gate;
+}
+
 /// An edge from `gate` that reaches `target` after its first: a larger
 /// passed arrival replaces the longest, a smaller the shortest, each with
 /// its predecessor; ties keep the first predecessor.

@@ -238,11 +238,8 @@ bool processCell(Pass& pass, std::uint32_t current) {
     std::uint32_t first = firstCellOf(target);
     const bool processed = target->arrived > 0;
     std::uint32_t newCell = kNone;
-    if (target->longestPred == nullptr || target->shortestPred == nullptr) {
-      target->maxArrival = passedMax;
-      target->minArrival = passedMin;
-      target->longestPred = gate;
-      target->shortestPred = gate;
+    if (!isReached(*target)) {
+      passFirst(*target, gate, passedMax, passedMin);
       if (!addCell(pass, target, insertAfter, newCell)) return false;
       insertAfter = newCell;
       if (first == kNone) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "gate_conversion.h"
 #include "netlist_proof.h"
 #include "test_support.h"
 #include "tools/netlist/aiger_reader.h"
@@ -23,16 +24,12 @@ namespace {
 std::string convert(const std::string& bytes, bool binary) {
   netlist::Netlist n;
   netlist::Diagnostics diagnostics("f", "t", nullptr);
-  std::string out;
-  const bool ok = binary ? netlist::readAigerBinary(bytes, n, diagnostics)
-                         : netlist::readAigerAscii(bytes, n, diagnostics);
+  const bool read = binary ? netlist::readAigerBinary(bytes, n, diagnostics)
+                           : netlist::readAigerAscii(bytes, n, diagnostics);
   netlist::WriteOptions options;
-  options.tool = "t";
-  options.source = "f";
   options.flipFlopOne = "latch";
   options.flipFlopMany = "latches";
-  if (ok && netlist::writeGateFile(n, options, out, diagnostics)) return diagnostics.text() + out;
-  return diagnostics.text() + "failed\n";
+  return writtenOrFailed(read, n, diagnostics, options);
 }
 
 struct Case {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "gate_conversion.h"
 #include "netlist_proof.h"
 #include "test_support.h"
 #include "tools/netlist/cell_netlist.h"
@@ -29,17 +30,11 @@ std::string convert(const std::string& verilog, const std::string& top = "") {
   }
   netlist::Netlist n;
   netlist::Diagnostics diagnostics("f", "t", nullptr);
+  const bool read = netlist::readCellVerilog(verilog, library, top, n, diagnostics);
   netlist::WriteOptions options;
-  options.tool = "t";
-  options.source = "f";
   options.flipFlopOne = "flip-flop";
   options.flipFlopMany = "flip-flops";
-  std::string out;
-  if (netlist::readCellVerilog(verilog, library, top, n, diagnostics) &&
-      netlist::writeGateFile(n, options, out, diagnostics)) {
-    return diagnostics.text() + out;
-  }
-  return diagnostics.text() + "failed\n";
+  return writtenOrFailed(read, n, diagnostics, options);
 }
 
 struct Case {

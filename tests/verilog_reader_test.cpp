@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "gate_conversion.h"
 #include "netlist_proof.h"
 #include "test_support.h"
-#include "tools/netlist/gate_file_writer.h"
 #include "tools/netlist/verilog_reader.h"
 
 namespace {
@@ -24,15 +24,8 @@ namespace {
 std::string convert(const std::string& text) {
   netlist::Netlist n;
   netlist::Diagnostics diagnostics("f", "t", nullptr);
-  netlist::WriteOptions options;
-  options.tool = "t";
-  options.source = "f";
-  std::string out;
-  if (netlist::readVerilog(text, n, diagnostics) &&
-      netlist::writeGateFile(n, options, out, diagnostics)) {
-    return diagnostics.text() + out;
-  }
-  return diagnostics.text() + "failed\n";
+  const bool read = netlist::readVerilog(text, n, diagnostics);
+  return writtenOrFailed(read, n, diagnostics);
 }
 
 struct Case {

@@ -294,10 +294,6 @@ bool BenchParser::parseLine(std::string_view text, int line) {
 
 }  // namespace
 
-bool readBench(std::string_view text, Netlist& netlist, Diagnostics& diagnostics) {
-  return readBench(text, netlist, diagnostics, ReadOptions{});
-}
-
 bool readBench(std::string_view text, Netlist& netlist, Diagnostics& diagnostics,
                const ReadOptions& options) {
   BenchParser parser(netlist, diagnostics, options);

@@ -13,12 +13,9 @@
 
 namespace netlist {
 
-/// Longest signal name accepted: leaves room on a name-map comment line.
 /// Adds the statements of `text` to `netlist`; false after the first error,
-/// reported as LINE: message.
-[[nodiscard]] bool readBench(std::string_view text, Netlist& netlist, Diagnostics& diagnostics);
-/// The same; with options.keepCells each LUT is one node.
+/// reported as LINE: message. With options.keepCells each LUT is one node.
 [[nodiscard]] bool readBench(std::string_view text, Netlist& netlist, Diagnostics& diagnostics,
-                             const ReadOptions& options);
+                             const ReadOptions& options = {});
 
 }  // namespace netlist

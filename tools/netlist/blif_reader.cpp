@@ -520,10 +520,6 @@ bool splitStatements(std::string_view text, Splitter& splitter, Diagnostics& dia
 
 }  // namespace
 
-bool readBlif(std::string_view text, Netlist& netlist, Diagnostics& diagnostics) {
-  return readBlif(text, netlist, diagnostics, ReadOptions{});
-}
-
 bool readBlif(std::string_view text, Netlist& netlist, Diagnostics& diagnostics,
               const ReadOptions& options) {
   BlifParser parser(netlist, diagnostics, options);

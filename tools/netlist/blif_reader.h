@@ -20,11 +20,9 @@
 namespace netlist {
 
 /// Adds the top model of `text` to `netlist`; false after the first error,
-/// reported as LINE: message.
-[[nodiscard]] bool readBlif(std::string_view text, Netlist& netlist, Diagnostics& diagnostics);
-/// The same with options: `strict` makes a used, undriven signal an error;
-/// `keepCells` keeps each cover one node.
+/// reported as LINE: message. `options.strict` makes a used, undriven signal
+/// an error; `options.keepCells` keeps each cover one node.
 [[nodiscard]] bool readBlif(std::string_view text, Netlist& netlist, Diagnostics& diagnostics,
-                            const ReadOptions& options);
+                            const ReadOptions& options = {});
 
 }  // namespace netlist
