@@ -26,12 +26,8 @@ namespace gate2dot {
 
 namespace {
 
-const char* typeName(const Gate& gate) {
-  if (isInputNode(gate)) return "Input";
-  if (gate.type == typeCode(GateType::Output)) return "Output";
-  const char* word = gateTypeWord(gate.type);
-  return word != nullptr ? word : "?";
-}
+using gatepaths::nodeDelay;
+using gatepaths::typeName;
 
 // Every stored record, in the index's order.
 std::vector<const Gate*> allRecords(const AVLTree& index) {
@@ -386,11 +382,6 @@ Plan planDrawing(const std::vector<DrawnPath>& drawn, const std::vector<const Ga
   }
   if (!fit(good, plan)) plan.reach = kLeastReach;  // the longest path alone always fits
   return plan;
-}
-
-// The delay a node adds: its inputs and fan-outs, nothing for an input node.
-std::int32_t nodeDelay(const Gate& gate) {
-  return passedArrival(gate, 0);
 }
 
 const char* pathColor(bool longest, bool shortest) {

@@ -765,4 +765,15 @@ std::vector<Path> worstPaths(const ArrivalGraph& graph, Measure measure, std::si
   return paths;
 }
 
+const char* typeName(const Gate& gate) {
+  if (isInputNode(gate)) return "Input";
+  if (gate.type == typeCode(GateType::Output)) return "Output";
+  const char* word = gateTypeWord(gate.type);
+  return word != nullptr ? word : "?";
+}
+
+std::int32_t nodeDelay(const Gate& gate) {
+  return passedArrival(gate, 0);
+}
+
 }  // namespace gatepaths

@@ -199,4 +199,11 @@ class PathSearch {
 [[nodiscard]] std::vector<Path> worstPaths(const ArrivalGraph& graph, Measure measure,
                                            std::size_t count);
 
+/// The node type word a path shows: "Input", "Output" or a gate word.
+[[nodiscard]] const char* typeName(const Gate& gate);
+
+/// The node's own delay, as passedArrival adds it: its inputs plus its
+/// fan-outs, nothing for an input node.
+[[nodiscard]] std::int32_t nodeDelay(const Gate& gate);
+
 }  // namespace gatepaths

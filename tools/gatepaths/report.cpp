@@ -18,19 +18,8 @@
 
 namespace gatepaths {
 
-const char* typeName(const Gate& gate) {
-  if (isInputNode(gate)) return "Input";
-  if (gate.type == typeCode(GateType::Output)) return "Output";
-  const char* word = gateTypeWord(gate.type);
-  return word != nullptr ? word : "?";
-}
-
 const char* rowTypeName(const Report& report, const Gate& gate) {
   return report.cutInput(gate) ? "Cut input" : typeName(gate);
-}
-
-std::int32_t nodeDelay(const Gate& gate) {
-  return passedArrival(gate, 0);
 }
 
 const std::string* cellName(const tools::GateFileNotes& notes, std::int32_t id) {

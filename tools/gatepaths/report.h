@@ -140,9 +140,6 @@ struct Report {
 [[nodiscard]] Report buildReport(ArrivalGraph& graph, const tools::GateFileNotes& notes,
                                  const Options& options, std::string file);
 
-/// The node type word the report prints: "Input", "Output" or a gate word.
-[[nodiscard]] const char* typeName(const Gate& gate);
-
 /// The type word of a path row: "Cut input" for a cut flip-flop output,
 /// else typeName.
 [[nodiscard]] const char* rowTypeName(const Report& report, const Gate& gate);

@@ -108,9 +108,6 @@ class ReportWriter {
 /// endpoint rows and the histogram where they were asked for.
 void writeReport(const Report& report, ReportWriter& writer);
 
-/// The node's own delay, as passedArrival adds it.
-[[nodiscard]] std::int32_t nodeDelay(const Gate& gate);
-
 /// The node's cell from the cells block, or null.
 [[nodiscard]] const std::string* cellName(const tools::GateFileNotes& notes, std::int32_t id);
 
