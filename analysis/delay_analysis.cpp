@@ -144,6 +144,13 @@ struct HandOver {
   return ok;
 }
 
+// runWaves, with the message when memory ran out.
+[[nodiscard]] bool runWavesOrSay(GateLink* inputList, HandOver handOver, std::FILE* messages) {
+  if (runWaves(inputList, handOver)) return true;
+  std::fputs("Out of memory !!\n", messages);
+  return false;
+}
+
 void printPathLine(const Gate* gate, std::FILE* out) {
   if (isInputNode(*gate)) {
     std::fprintf(out, "   Input %d\n", gate->id);
@@ -175,15 +182,11 @@ void printChain(Gate* last, Gate* Gate::*pred, std::FILE* out) {
 }  // namespace
 
 bool propagateDelays(GateLink* inputList, std::FILE* messages) {
-  if (runWaves(inputList, HandOver{})) return true;
-  std::fputs("Out of memory !!\n", messages);
-  return false;
+  return runWavesOrSay(inputList, HandOver{}, messages);
 }
 
 bool propagateDelaysHandingOverAt(GateLink* inputList, std::uint64_t wave, std::FILE* messages) {
-  if (runWaves(inputList, HandOver{UINT64_MAX, wave})) return true;
-  std::fputs("Out of memory !!\n", messages);
-  return false;
+  return runWavesOrSay(inputList, HandOver{UINT64_MAX, wave}, messages);
 }
 
 void printLongestPath(Gate* gate, std::FILE* out) {
