@@ -118,20 +118,19 @@ bool AVLTree::insert(Gate* gate, std::FILE* messages, RightEdge* edge) {
   }
 
   // A: deepest node with a nonzero bf on the way down (where a rotation may
-  // be needed); F: its parent; Q: the node the new leaf hangs below.
+  // be needed); F: its parent; Q: the node last visited, so P's parent, and
+  // at the end the node the new leaf hangs below.
   AVLNode* A = root;
   AVLNode* F = nullptr;
   AVLNode* Q = nullptr;
-  AVLNode* parent = nullptr;
   for (AVLNode* P = root; P != nullptr;) {
     if (P->bf != 0) {
       A = P;
-      F = parent;
+      F = Q;
     }
     Q = P;
     const std::uint32_t nodeKey = keyOf(P);
     if (key == nodeKey) return false;
-    parent = P;
     P = childTowards(P, key, nodeKey);
   }
 

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "circuit/gate.h"
+#include "tools/common/text.h"
 
 namespace verilog2gate {
 
@@ -105,13 +106,12 @@ std::string bitName(const std::string& name, std::size_t index, std::size_t widt
   return name + "[" + std::to_string(at) + "]";
 }
 
-bool isClockOrControl(std::string name) {
-  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+bool isClockOrControl(std::string_view name) {
   static const char* const kWords[] = {
       "C", "CK", "CLK", "CLOCK", "CP",  "G",   "R", "RN", "RST",    "RSTN", "RESET", "RESETN",
       "S", "SN", "SET", "SETN",  "PRE", "CLR", "E", "EN", "ENABLE", "CE",   "GATE"};
   return std::any_of(std::begin(kWords), std::end(kWords),
-                     [&](const char* word) { return name == word; });
+                     [&](const char* word) { return tools::equalsIgnoringCase(name, word); });
 }
 
 class Reader {
