@@ -70,9 +70,12 @@ void forEachPiece(std::string_view text, Visit visit) {
 }  // namespace
 
 bool isPrintable(std::string_view text) {
-  bool all = true;
-  forEachPiece(text, [&](std::string_view, bool shows) { all = all && shows; });
-  return all;
+  while (!text.empty()) {
+    const std::size_t length = printableSequence(text);
+    if (length == 0) return false;  // the rest need not be looked at
+    text.remove_prefix(length);
+  }
+  return true;
 }
 
 void appendPrintable(std::string& out, std::string_view text) {
