@@ -9,8 +9,9 @@
 # whose info string carries a word after the language is shown but not run,
 # the word saying why: `sh root` (needs root, such as installing system
 # packages), `sh slow` (takes minutes) or `sh ci` (the test command, which
-# .ci/run runs on its own fresh clone just before this check). Afterwards no tracked file of the
-# clone may have been written.
+# .ci/run runs on its own fresh clone just before this check). A block that
+# names ../shared runs only where the shared circuits sit beside the
+# checkout. Afterwards no tracked file of the clone may have been written.
 #
 # The clone holds the current commit plus uncommitted changes to tracked
 # files, so a README edit can be checked before it is committed.
@@ -74,6 +75,13 @@ while read -r n kind reason; do
     skipped=$((skipped + 1))
     continue
   fi
+  # A block on the shared circuits runs only where they sit beside the
+  # checkout, as the suite's tests on them skip elsewhere.
+  if [ ! -e "$scratch/shared" ] && grep -q '\.\./shared/' "$block.sh"; then
+    echo "   not run: ../shared (the shared circuits) is absent beside the checkout"
+    skipped=$((skipped + 1))
+    continue
+  fi
   if ! (cd "$scratch/clone" && HOME=$scratch/home bash -o pipefail "$block.sh") \
     >"$block.out" 2>"$block.err"; then
     echo "README block $n failed:"
@@ -101,4 +109,4 @@ if [ -n "$written" ] ||
   git -C "$scratch/clone" status --short --untracked-files=no
   exit 1
 fi
-echo "README: $ran blocks ran as written, $skipped marked not to run"
+echo "README: $ran blocks ran as written, $skipped not run"
