@@ -3,7 +3,17 @@
 // nothing. On a valid file it finds the two delays pathspan reports; it
 // times its reading and its pass apart, as pathspan_bench times pathspan's.
 //
-//   floor FILE  ->  longest shortest read_s pass_s
+// With --waves the pass follows pathspan's wave rule instead, on the same
+// flat arrays: the input nodes first, then wave by wave, a node that is not
+// ready moved to the next list, the nodes reached for the first time
+// appended in fan-out order, ties kept by the first. That is the bound for a
+// pass held to the wave order, whatever its records look like. Its fan-out
+// lists are built after reading (timed with it) and take OUT lines to come
+// last, as in the generated files. Every wave visits every waiting node
+// again, so --waves suits circuits where few nodes wait (the random DAGs),
+// not a chain whose nodes wait for its end.
+//
+//   floor [--waves] FILE  ->  longest shortest read_s pass_s
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -12,10 +22,71 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
+#include <utility>
 #include <vector>
+
+namespace {
+
+struct Reached {
+  std::int32_t arrived = 0;
+  std::int32_t maxArrival = 0;
+  std::int32_t minArrival = 0;
+  bool reached = false;
+};
+
+// The wave rule on flat arrays: node i's fan-out targets are
+// target[firstOut[i] .. firstOut[i + 1]), `need` its fan-in count, `delay`
+// what it adds (-1: an input node, which passes 0). Returns the output's
+// longest and shortest arrival.
+std::pair<std::int32_t, std::int32_t> runWaves(const std::vector<std::uint32_t>& firstOut,
+                                               const std::vector<std::uint32_t>& target,
+                                               const std::vector<std::int32_t>& need,
+                                               const std::vector<std::int32_t>& delay,
+                                               std::vector<std::uint32_t> current,
+                                               std::uint32_t output) {
+  std::vector<Reached> at(need.size());
+  std::vector<std::uint32_t> next;
+  next.reserve(current.size());
+  while (!current.empty()) {
+    next.clear();
+    bool anyReady = false;
+    for (const std::uint32_t node : current) {
+      Reached& here = at[node];
+      if (here.arrived < need[node]) {
+        next.push_back(node);
+        continue;
+      }
+      anyReady = true;
+      const std::int32_t passedMax = delay[node] < 0 ? 0 : here.maxArrival + delay[node];
+      const std::int32_t passedMin = delay[node] < 0 ? 0 : here.minArrival + delay[node];
+      for (std::uint32_t e = firstOut[node]; e < firstOut[node + 1]; ++e) {
+        Reached& there = at[target[e]];
+        ++there.arrived;
+        if (!there.reached) {
+          there = {there.arrived, passedMax, passedMin, true};
+          next.push_back(target[e]);
+          continue;
+        }
+        there.maxArrival = std::max(there.maxArrival, passedMax);
+        there.minArrival = std::min(there.minArrival, passedMin);
+      }
+    }
+    if (!anyReady) break;
+    current.swap(next);
+  }
+  return {at[output].maxArrival, at[output].minArrival};
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   struct stat info {};
+  const bool waves = argc == 3 && std::string_view(argv[1]) == "--waves";
+  if (waves) {
+    argv[1] = argv[2];
+    argc = 2;
+  }
   const int fd = argc == 2 ? open(argv[1], O_RDONLY) : -1;
   if (fd < 0 || fstat(fd, &info) != 0 || info.st_size == 0) return 2;
   const auto start = std::chrono::steady_clock::now();
@@ -67,8 +138,35 @@ int main(int argc, char** argv) {
     ++p;
   }
   first.push_back(static_cast<std::uint32_t>(fanin.size()));
-  const auto passStart = std::chrono::steady_clock::now();
   const std::size_t nodes = fanouts.size();
+  if (waves) {
+    // The output is node `nodes`; fan-out lists in the order their edges were read.
+    const auto output = static_cast<std::uint32_t>(nodes);
+    std::vector<std::uint32_t> firstOut(nodes + 2, 0);
+    for (const std::uint32_t source : fanin) ++firstOut[source + 1];
+    for (const std::uint32_t source : outputs) ++firstOut[source + 1];
+    for (std::size_t i = 1; i < firstOut.size(); ++i) firstOut[i] += firstOut[i - 1];
+    std::vector<std::uint32_t> target(firstOut.back());
+    std::vector<std::uint32_t> place(firstOut.begin(), firstOut.end() - 1);
+    std::vector<std::int32_t> need(nodes + 1), delay(nodes + 1, 0);
+    std::vector<std::uint32_t> inputList;
+    for (std::uint32_t i = 0; i < nodes; ++i) {
+      need[i] = static_cast<std::int32_t>(first[i + 1] - first[i]);
+      delay[i] = need[i] == 0 ? -1 : need[i] + fanouts[i];
+      if (need[i] == 0) inputList.push_back(i);
+      for (std::uint32_t e = first[i]; e < first[i + 1]; ++e) target[place[fanin[e]]++] = i;
+    }
+    for (const std::uint32_t source : outputs) target[place[source]++] = output;
+    need[nodes] = static_cast<std::int32_t>(outputs.size());
+    const auto passStart = std::chrono::steady_clock::now();
+    const auto [longest, shortest] = runWaves(firstOut, target, need, delay, inputList, output);
+    const auto done = std::chrono::steady_clock::now();
+    std::printf("%d %d %.6f %.6f\n", longest, shortest,
+                std::chrono::duration<double>(passStart - start).count(),
+                std::chrono::duration<double>(done - passStart).count());
+    return 0;
+  }
+  const auto passStart = std::chrono::steady_clock::now();
   std::vector<std::int32_t> passedMax(nodes), passedMin(nodes);  // what node i passes on
   for (std::size_t i = 0; i < nodes; ++i) {
     if (first[i] == first[i + 1]) continue;

@@ -7,6 +7,13 @@
 //                                      peak_rss_after_reading_bytes peak_rss_bytes
 //                                      teardown_s
 //   pathspan_bench time RUNS CMD... -> median_wall_s median_peak_rss_bytes exit_status
+//   pathspan_bench index FILE       -> inserts_s lookups_s
+//
+// `index` stores the file's numbers in the index plainly, without the
+// reader's look-ahead and recent records: every IN and gate number inserted
+// in file order (numbers above all stored ones down the right edge, as the
+// reader does), then every gate input looked up. It shows what the index
+// itself costs on a file numbered in no order. It checks nothing.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -15,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -81,6 +89,62 @@ int phases(const char* path) {
   return 0;
 }
 
+// The numbers of a gate file: those it declares (IN numbers and gate
+// numbers, in file order) and the inputs its gate lines name.
+bool readNumbers(const char* path, std::vector<std::uint32_t>& declared,
+                 std::vector<std::uint32_t>& named) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return false;
+  char line[512];
+  auto numbers = [](char* p, std::vector<std::uint32_t>& into) {
+    for (;;) {
+      while (*p == ' ' || *p == '\t') ++p;
+      if (*p < '0' || *p > '9') return;
+      into.push_back(static_cast<std::uint32_t>(std::strtoul(p, &p, 10)));
+    }
+  };
+  while (std::fgets(line, sizeof line, file) != nullptr) {
+    char* p = line;
+    if (std::strncmp(p, "IN", 2) == 0) {
+      numbers(p + 2, declared);
+    } else if (*p >= '0' && *p <= '9') {
+      declared.push_back(static_cast<std::uint32_t>(std::strtoul(p, &p, 10)));
+      while (*p == ' ' || *p == '\t' || (*p >= 'A' && *p <= 'Z')) ++p;
+      numbers(p, named);
+    }
+  }
+  std::fclose(file);
+  return true;
+}
+
+int timeIndex(const char* path) {
+  std::vector<std::uint32_t> declared;
+  std::vector<std::uint32_t> named;
+  if (!readNumbers(path, declared, named)) {
+    std::fprintf(stderr, "pathspan_bench: cannot open %s\n", path);
+    return 2;
+  }
+  std::vector<Gate*> records;
+  for (const std::uint32_t number : declared) {
+    records.push_back(new Gate);
+    records.back()->id = static_cast<std::int32_t>(number);
+  }
+  auto* index = new AVLTree;
+  RightEdge edge{};
+  auto start = std::chrono::steady_clock::now();
+  for (Gate* record : records) {
+    if (!index->insert(record, stderr, &edge)) delete record;
+  }
+  const double insertSeconds = secondsSince(start);
+  start = std::chrono::steady_clock::now();
+  std::size_t found = 0;
+  for (const std::uint32_t number : named) found += index->find(number) != nullptr ? 1 : 0;
+  const double lookupSeconds = secondsSince(start);
+  std::printf("%.6f %.6f\n", insertSeconds, lookupSeconds);
+  delete index;
+  return found == named.size() ? 0 : 2;
+}
+
 int timeCommand(int runs, char** command) {
   std::vector<double> walls;
   std::vector<long long> peaks;
@@ -115,10 +179,14 @@ int timeCommand(int runs, char** command) {
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "phases") == 0) return phases(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "index") == 0) return timeIndex(argv[2]);
   if (argc >= 4 && std::strcmp(argv[1], "time") == 0) {
     const int runs = std::atoi(argv[2]);
     if (runs > 0) return timeCommand(runs, argv + 3);
   }
-  std::fputs("usage: pathspan_bench phases FILE | pathspan_bench time RUNS CMD...\n", stderr);
+  std::fputs(
+      "usage: pathspan_bench phases FILE | pathspan_bench time RUNS CMD... | "
+      "pathspan_bench index FILE\n",
+      stderr);
   return 2;
 }

@@ -126,24 +126,31 @@ done
 
 # pathspan beside the floor: whole runs (bounds 2.5x as numbered, 3x
 # renumbered) and the delay passes alone (bound 3x). The floor must find the
-# same delays.
+# same delays. The last two columns hold the pass beside the floor's pass
+# under the wave rule (floor --waves): the bound for any pass that keeps the
+# wave order.
 floorRows=()
 for file in "${files[@]}"; do
   case $(basename "$file") in dag-1e7.gate | dag-1e7-renumbered.gate | dag-1e8.gate) floorRows+=("$file") ;; esac
 done
 if [ ${#floorRows[@]} -gt 0 ]; then
   echo
-  printf '%-22s %9s %9s %7s %9s %9s %7s\n' circuit "wall s" "floor s" ratio "pass s" "floor s" ratio
+  printf '%-22s %9s %9s %7s %9s %9s %7s %9s %7s\n' circuit "wall s" "floor s" ratio "pass s" "floor s" \
+    ratio "waves s" ratio
   for file in "${floorRows[@]}"; do
     name=$(basename "$file" .gate)
     n=$runs
     case $name in *1e8*) n=1 ;; esac
-    passes=() floorPasses=()
+    passes=() floorPasses=() wavePasses=()
     for _ in $(seq $n); do
       read -r _ _ _ analysisS _ < <("$bench" phases "$file")
       read -r longest shortest _ floorPass < <("$build/bench/floor" "$file")
-      passes+=("$analysisS") floorPasses+=("$floorPass")
+      read -r waveLongest waveShortest _ wavePass < <("$build/bench/floor" --waves "$file")
+      passes+=("$analysisS") floorPasses+=("$floorPass") wavePasses+=("$wavePass")
     done
+    if [ "$waveLongest $waveShortest" != "$longest $shortest" ]; then
+      echo "$name: the floor's wave rule finds $waveLongest and $waveShortest, its pass $longest and $shortest" >&2
+    fi
     report=$("$pathspan" "$file")
     if ! grep -qx "Longest delay = $longest, the path is:" <<<"$report" ||
       ! grep -qx "Shortest delay = $shortest, the path is:" <<<"$report"; then
@@ -152,8 +159,17 @@ if [ ${#floorRows[@]} -gt 0 ]; then
     read -r wall _ < <("$bench" time $n "$pathspan" "$file")
     read -r floorWall _ < <("$bench" time $n "$build/bench/floor" "$file")
     awk -v n="$name" -v w="$wall" -v fw="$floorWall" -v p="$(printf '%s\n' "${passes[@]}" | median)" \
-      -v fp="$(printf '%s\n' "${floorPasses[@]}" | median)" 'BEGIN {
-      printf "%-22s %9.3f %9.3f %7.2f %9.3f %9.3f %7.2f\n", n, w, fw, w / fw, p, fp, p / fp }'
+      -v fp="$(printf '%s\n' "${floorPasses[@]}" | median)" \
+      -v wp="$(printf '%s\n' "${wavePasses[@]}" | median)" 'BEGIN {
+      printf "%-22s %9.3f %9.3f %7.2f %9.3f %9.3f %7.2f %9.3f %7.2f\n", n, w, fw, w / fw, p, fp,
+        p / fp, wp, p / wp }'
+  done
+  # What the index alone costs, stored plainly (no look-ahead, no recent records).
+  for file in "${floorRows[@]}"; do
+    case $(basename "$file") in *1e8*) continue ;; esac
+    read -r inserts lookups < <("$bench" index "$file")
+    printf '%s: the index alone, plainly: inserts %.3f s, input look-ups %.3f s\n' \
+      "$(basename "$file" .gate)" "$inserts" "$lookups"
   done
 fi
 
