@@ -28,6 +28,122 @@
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+// The file's nodes in the order they were declared: node i's fan-ins are
+// fanin[first[i] .. first[i + 1]); an input node is one without fan-ins.
+struct FlatCircuit {
+  std::vector<std::uint32_t> fanin, first;
+  std::vector<std::int32_t> fanouts;
+  std::vector<std::uint32_t> outputs;  // fan-ins of the output node
+};
+
+FlatCircuit parse(const char* p, const char* const end) {
+  FlatCircuit circuit;
+  std::vector<std::uint32_t> place;  // node number -> 1 + node index, 0 while unknown
+  auto skip = [&](auto blank) {
+    while (p < end && blank(*p)) ++p;
+  };
+  auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
+  auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  auto number = [&] {
+    std::uint32_t n = 0;
+    for (; p < end && isDigit(*p); ++p) n = n * 10 + static_cast<std::uint32_t>(*p - '0');
+    return n;
+  };
+  auto numbers = [&](auto use) {
+    for (skip(isBlank); p < end && isDigit(*p); skip(isBlank)) use(number());
+  };
+  auto declare = [&](std::uint32_t n) {
+    if (n >= place.size()) place.resize(std::max<std::size_t>(n + 1, 2 * place.size()));
+    place[n] = static_cast<std::uint32_t>(circuit.first.size() + 1);
+    circuit.first.push_back(static_cast<std::uint32_t>(circuit.fanin.size()));
+    circuit.fanouts.push_back(0);
+  };
+  auto fanIn = [&](std::vector<std::uint32_t>& into) {
+    return [&](std::uint32_t n) {
+      ++circuit.fanouts[place[n] - 1];
+      into.push_back(place[n] - 1);
+    };
+  };
+  for (skip(isBlank); p < end && *p != 'E'; skip(isBlank)) {
+    if (isDigit(*p)) {
+      declare(number());
+      skip([](char c) { return c == ' ' || c == '\t' || (c >= 'A' && c <= 'Z'); });
+      numbers(fanIn(circuit.fanin));
+    } else if (end - p > 2 && p[0] == 'I' && p[1] == 'N') {
+      p += 2;
+      numbers(declare);
+    } else if (end - p > 3 && p[0] == 'O') {
+      p += 3;
+      numbers(fanIn(circuit.outputs));
+    }
+    skip([](char c) { return c != '\n'; });
+    ++p;
+  }
+  circuit.first.push_back(static_cast<std::uint32_t>(circuit.fanin.size()));
+  return circuit;
+}
+
+// One pass in file order: every node's fan-ins come before it.
+std::pair<std::int32_t, std::int32_t> fileOrderPass(const FlatCircuit& circuit) {
+  const auto& [fanin, first, fanouts, outputs] = circuit;
+  const std::size_t nodes = fanouts.size();
+  std::vector<std::int32_t> passedMax(nodes), passedMin(nodes);  // what node i passes on
+  for (std::size_t i = 0; i < nodes; ++i) {
+    if (first[i] == first[i + 1]) continue;
+    std::int32_t longest = INT32_MIN, shortest = INT32_MAX;
+    for (std::uint32_t e = first[i]; e < first[i + 1]; ++e) {
+      longest = std::max(longest, passedMax[fanin[e]]);
+      shortest = std::min(shortest, passedMin[fanin[e]]);
+    }
+    const auto delay = static_cast<std::int32_t>(first[i + 1] - first[i]) + fanouts[i];
+    passedMax[i] = longest + delay;
+    passedMin[i] = shortest + delay;
+  }
+  std::int32_t longest = INT32_MIN, shortest = INT32_MAX;
+  for (const std::uint32_t node : outputs) {
+    longest = std::max(longest, passedMax[node]);
+    shortest = std::min(shortest, passedMin[node]);
+  }
+  return {longest, shortest};
+}
+
+// The circuit as the wave rule walks it: node i's fan-out targets are
+// target[firstOut[i] .. firstOut[i + 1]) in the order their edges were read,
+// `need` its fan-in count, `delay` what it adds (-1: an input node, which
+// passes 0). The output is the last node.
+struct FanoutCircuit {
+  std::vector<std::uint32_t> firstOut, target;
+  std::vector<std::int32_t> need, delay;
+  std::vector<std::uint32_t> inputList;
+  std::uint32_t output = 0;
+};
+
+FanoutCircuit fanoutsOf(const FlatCircuit& circuit) {
+  const auto& [fanin, first, fanouts, outputs] = circuit;
+  const std::size_t nodes = fanouts.size();
+  FanoutCircuit out;
+  out.output = static_cast<std::uint32_t>(nodes);
+  out.firstOut.assign(nodes + 2, 0);
+  for (const std::uint32_t source : fanin) ++out.firstOut[source + 1];
+  for (const std::uint32_t source : outputs) ++out.firstOut[source + 1];
+  for (std::size_t i = 1; i < out.firstOut.size(); ++i) out.firstOut[i] += out.firstOut[i - 1];
+  out.target.resize(out.firstOut.back());
+  std::vector<std::uint32_t> place(out.firstOut.begin(), out.firstOut.end() - 1);
+  out.need.resize(nodes + 1);
+  out.delay.assign(nodes + 1, 0);
+  for (std::uint32_t i = 0; i < nodes; ++i) {
+    out.need[i] = static_cast<std::int32_t>(first[i + 1] - first[i]);
+    out.delay[i] = out.need[i] == 0 ? -1 : out.need[i] + fanouts[i];
+    if (out.need[i] == 0) out.inputList.push_back(i);
+    for (std::uint32_t e = first[i]; e < first[i + 1]; ++e) out.target[place[fanin[e]]++] = i;
+  }
+  for (const std::uint32_t source : outputs) out.target[place[source]++] = out.output;
+  out.need[nodes] = static_cast<std::int32_t>(outputs.size());
+  return out;
+}
+
 struct Reached {
   std::int32_t arrived = 0;
   std::int32_t maxArrival = 0;
@@ -35,17 +151,11 @@ struct Reached {
   bool reached = false;
 };
 
-// The wave rule on flat arrays: node i's fan-out targets are
-// target[firstOut[i] .. firstOut[i + 1]), `need` its fan-in count, `delay`
-// what it adds (-1: an input node, which passes 0). Returns the output's
-// longest and shortest arrival.
-std::pair<std::int32_t, std::int32_t> runWaves(const std::vector<std::uint32_t>& firstOut,
-                                               const std::vector<std::uint32_t>& target,
-                                               const std::vector<std::int32_t>& need,
-                                               const std::vector<std::int32_t>& delay,
-                                               std::vector<std::uint32_t> current,
-                                               std::uint32_t output) {
+// The wave rule: returns the output's longest and shortest arrival.
+std::pair<std::int32_t, std::int32_t> wavePass(const FanoutCircuit& circuit) {
+  const auto& [firstOut, target, need, delay, inputList, output] = circuit;
   std::vector<Reached> at(need.size());
+  std::vector<std::uint32_t> current = inputList;
   std::vector<std::uint32_t> next;
   next.reserve(current.size());
   while (!current.empty()) {
@@ -81,110 +191,20 @@ std::pair<std::int32_t, std::int32_t> runWaves(const std::vector<std::uint32_t>&
 }  // namespace
 
 int main(int argc, char** argv) {
-  struct stat info {};
   const bool waves = argc == 3 && std::string_view(argv[1]) == "--waves";
-  if (waves) {
-    argv[1] = argv[2];
-    argc = 2;
-  }
-  const int fd = argc == 2 ? open(argv[1], O_RDONLY) : -1;
+  const char* path = argc == 2 ? argv[1] : waves ? argv[2] : nullptr;
+  struct stat info {};
+  const int fd = path != nullptr ? open(path, O_RDONLY) : -1;
   if (fd < 0 || fstat(fd, &info) != 0 || info.st_size == 0) return 2;
-  const auto start = std::chrono::steady_clock::now();
-  const auto* p = static_cast<const char*>(
+  const auto start = Clock::now();
+  const auto* bytes = static_cast<const char*>(
       mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0));
-  const char* const end = p + info.st_size;
-  std::vector<std::uint32_t> place;         // node number -> 1 + node index, 0 while unknown
-  std::vector<std::uint32_t> fanin, first;  // node i's fan-ins: fanin[first[i] .. first[i + 1])
-  std::vector<std::int32_t> fanouts;        // an input node is one without fan-ins
-  std::vector<std::uint32_t> outputs;       // fan-ins of the output node
-  auto skip = [&](auto blank) {
-    while (p < end && blank(*p)) ++p;
-  };
-  auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
-  auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-  auto number = [&] {
-    std::uint32_t n = 0;
-    for (; p < end && isDigit(*p); ++p) n = n * 10 + static_cast<std::uint32_t>(*p - '0');
-    return n;
-  };
-  auto numbers = [&](auto use) {
-    for (skip(isBlank); p < end && isDigit(*p); skip(isBlank)) use(number());
-  };
-  auto declare = [&](std::uint32_t n) {
-    if (n >= place.size()) place.resize(std::max<std::size_t>(n + 1, 2 * place.size()));
-    place[n] = static_cast<std::uint32_t>(first.size() + 1);
-    first.push_back(static_cast<std::uint32_t>(fanin.size()));
-    fanouts.push_back(0);
-  };
-  auto fanIn = [&](std::vector<std::uint32_t>& into) {
-    return [&](std::uint32_t n) {
-      ++fanouts[place[n] - 1];
-      into.push_back(place[n] - 1);
-    };
-  };
-  for (skip(isBlank); p < end && *p != 'E'; skip(isBlank)) {
-    if (isDigit(*p)) {
-      declare(number());
-      skip([](char c) { return c == ' ' || c == '\t' || (c >= 'A' && c <= 'Z'); });
-      numbers(fanIn(fanin));
-    } else if (end - p > 2 && p[0] == 'I' && p[1] == 'N') {
-      p += 2;
-      numbers(declare);
-    } else if (end - p > 3 && p[0] == 'O') {
-      p += 3;
-      numbers(fanIn(outputs));
-    }
-    skip([](char c) { return c != '\n'; });
-    ++p;
-  }
-  first.push_back(static_cast<std::uint32_t>(fanin.size()));
-  const std::size_t nodes = fanouts.size();
-  if (waves) {
-    // The output is node `nodes`; fan-out lists in the order their edges were read.
-    const auto output = static_cast<std::uint32_t>(nodes);
-    std::vector<std::uint32_t> firstOut(nodes + 2, 0);
-    for (const std::uint32_t source : fanin) ++firstOut[source + 1];
-    for (const std::uint32_t source : outputs) ++firstOut[source + 1];
-    for (std::size_t i = 1; i < firstOut.size(); ++i) firstOut[i] += firstOut[i - 1];
-    std::vector<std::uint32_t> target(firstOut.back());
-    std::vector<std::uint32_t> place(firstOut.begin(), firstOut.end() - 1);
-    std::vector<std::int32_t> need(nodes + 1), delay(nodes + 1, 0);
-    std::vector<std::uint32_t> inputList;
-    for (std::uint32_t i = 0; i < nodes; ++i) {
-      need[i] = static_cast<std::int32_t>(first[i + 1] - first[i]);
-      delay[i] = need[i] == 0 ? -1 : need[i] + fanouts[i];
-      if (need[i] == 0) inputList.push_back(i);
-      for (std::uint32_t e = first[i]; e < first[i + 1]; ++e) target[place[fanin[e]]++] = i;
-    }
-    for (const std::uint32_t source : outputs) target[place[source]++] = output;
-    need[nodes] = static_cast<std::int32_t>(outputs.size());
-    const auto passStart = std::chrono::steady_clock::now();
-    const auto [longest, shortest] = runWaves(firstOut, target, need, delay, inputList, output);
-    const auto done = std::chrono::steady_clock::now();
-    std::printf("%d %d %.6f %.6f\n", longest, shortest,
-                std::chrono::duration<double>(passStart - start).count(),
-                std::chrono::duration<double>(done - passStart).count());
-    return 0;
-  }
-  const auto passStart = std::chrono::steady_clock::now();
-  std::vector<std::int32_t> passedMax(nodes), passedMin(nodes);  // what node i passes on
-  for (std::size_t i = 0; i < nodes; ++i) {
-    if (first[i] == first[i + 1]) continue;
-    std::int32_t longest = INT32_MIN, shortest = INT32_MAX;
-    for (std::uint32_t e = first[i]; e < first[i + 1]; ++e) {
-      longest = std::max(longest, passedMax[fanin[e]]);
-      shortest = std::min(shortest, passedMin[fanin[e]]);
-    }
-    const auto delay = static_cast<std::int32_t>(first[i + 1] - first[i]) + fanouts[i];
-    passedMax[i] = longest + delay;
-    passedMin[i] = shortest + delay;
-  }
-  std::int32_t longest = INT32_MIN, shortest = INT32_MAX;
-  for (const std::uint32_t node : outputs) {
-    longest = std::max(longest, passedMax[node]);
-    shortest = std::min(shortest, passedMin[node]);
-  }
-  const auto done = std::chrono::steady_clock::now();
+  const FlatCircuit circuit = parse(bytes, bytes + info.st_size);
+  FanoutCircuit fanoutCircuit;
+  if (waves) fanoutCircuit = fanoutsOf(circuit);
+  const auto passStart = Clock::now();
+  const auto [longest, shortest] = waves ? wavePass(fanoutCircuit) : fileOrderPass(circuit);
+  const auto done = Clock::now();
   std::printf("%d %d %.6f %.6f\n", longest, shortest,
               std::chrono::duration<double>(passStart - start).count(),
               std::chrono::duration<double>(done - passStart).count());
