@@ -114,9 +114,12 @@ struct HandOver {
   for (std::uint64_t wave = 0; ok && current.size > 0; ++wave) {
     if (revisits >= handOver.revisitsPerCell * cells || wave == handOver.atWave) {
       releaseWork(next);
-      ok = current.size < UINT32_MAX &&
-           propagateLabelledWaves(current.items, static_cast<std::uint32_t>(current.size));
-      if (current.size < UINT32_MAX) current = WorkList{};  // the labelled waves freed it
+      if (current.size >= UINT32_MAX) {
+        ok = false;
+        break;
+      }
+      ok = propagateLabelledWaves(current.items, static_cast<std::uint32_t>(current.size));
+      current = WorkList{};  // the labelled waves freed its items
       break;
     }
     bool anyReady = false;

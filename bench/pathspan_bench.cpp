@@ -30,6 +30,7 @@
 
 #include "analysis/delay_analysis.h"
 #include "index/avl_tree.h"
+#include "reader/gate_file_bytes.h"
 #include "reader/gate_file_reader.h"
 
 extern char** environ;
@@ -96,21 +97,20 @@ bool readNumbers(const char* path, std::vector<std::uint32_t>& declared,
   std::FILE* file = std::fopen(path, "rb");
   if (file == nullptr) return false;
   char line[512];
-  auto numbers = [](char* p, std::vector<std::uint32_t>& into) {
-    for (;;) {
-      while (*p == ' ' || *p == '\t') ++p;
-      if (*p < '0' || *p > '9') return;
-      into.push_back(static_cast<std::uint32_t>(std::strtoul(p, &p, 10)));
-    }
+  // The numbers from p on, up to the first item that is not one.
+  auto numbers = [](const char* p, const char* end, std::vector<std::uint32_t>& into) {
+    for (; p != end && gate_file::isDigit(*p); p = gate_file::skipItem(p, end))
+      into.push_back(static_cast<std::uint32_t>(gate_file::readNumber(p, end)));
   };
   while (std::fgets(line, sizeof line, file) != nullptr) {
-    char* p = line;
+    const char* end = line + std::strlen(line);
+    const char* p = line;
+    while (p != end && gate_file::isBlank(*p)) ++p;
     if (std::strncmp(p, "IN", 2) == 0) {
-      numbers(p + 2, declared);
-    } else if (*p >= '0' && *p <= '9') {
-      declared.push_back(static_cast<std::uint32_t>(std::strtoul(p, &p, 10)));
-      while (*p == ' ' || *p == '\t' || (*p >= 'A' && *p <= 'Z')) ++p;
-      numbers(p, named);
+      numbers(gate_file::skipItem(p, end), end, declared);
+    } else if (p != end && gate_file::isDigit(*p)) {
+      declared.push_back(static_cast<std::uint32_t>(gate_file::readNumber(p, end)));
+      numbers(gate_file::skipItem(gate_file::skipItem(p, end), end), end, named);
     }
   }
   std::fclose(file);

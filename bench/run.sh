@@ -80,14 +80,15 @@ if [ -d "$shared" ] && [ $huge = 0 ]; then
 fi
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# Runs per figure for circuit NAME: the 10^8-gate one runs once.
+runsOf() { case $1 in *1e8*) echo 1 ;; *) echo $runs ;; esac; }
 
 printf '%-22s %9s %9s %9s %8s %8s %6s %8s %8s %7s %7s %8s %8s %8s %6s\n' circuit nodes edges \
   "wall s" "ns/node" "RSS MB" "B/n+e" "read s" "anal s" "anal %" "tear %" "wc -l s" "ABC s" \
   "old s" "/old"
 for file in "${files[@]}"; do
   name=$(basename "$file" .gate)
-  n=$runs
-  case $name in *1e8*) n=1 ;; esac
+  n=$(runsOf "$name")
   reads=() analyses=() teardowns=()
   for _ in $(seq $n); do
     read -r nodes edges readS analysisS _ _ _ teardownS < <("$bench" phases "$file")
@@ -125,10 +126,11 @@ for file in "${files[@]}"; do
 done
 
 # pathspan beside the floor: whole runs (bounds 2.5x as numbered, 3x
-# renumbered) and the delay passes alone (bound 3x). The floor must find the
-# same delays. The last two columns hold the pass beside the floor's pass
-# under the wave rule (floor --waves): the bound for any pass that keeps the
-# wave order.
+# renumbered) and the delay passes alone (bound 3x). pathspan is timed again
+# here, in turn with the floor, so that both sides of each ratio meet the
+# machine in the same state. The floor must find the same delays. The last
+# two columns hold the pass beside the floor's pass under the wave rule
+# (floor --waves): the bound for any pass that keeps the wave order.
 floorRows=()
 for file in "${files[@]}"; do
   case $(basename "$file") in dag-1e7.gate | dag-1e7-renumbered.gate | dag-1e8.gate) floorRows+=("$file") ;; esac
@@ -139,8 +141,7 @@ if [ ${#floorRows[@]} -gt 0 ]; then
     ratio "waves s" ratio
   for file in "${floorRows[@]}"; do
     name=$(basename "$file" .gate)
-    n=$runs
-    case $name in *1e8*) n=1 ;; esac
+    n=$(runsOf "$name")
     passes=() floorPasses=() wavePasses=()
     for _ in $(seq $n); do
       read -r _ _ _ analysisS _ < <("$bench" phases "$file")

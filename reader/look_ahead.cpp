@@ -90,8 +90,7 @@ Gate* findRecord(LookAhead& ahead, const AVLTree& index, std::int32_t number) {
 
 void noteStored(LookAhead& ahead, Gate* gate) {
   const auto key = static_cast<std::uint32_t>(gate->id);
-  if (!ahead.anyStored || key > ahead.largest) ahead.largest = key;
-  ahead.anyStored = true;
+  if (key > ahead.largest) ahead.largest = key;
   if (ahead.recent != nullptr) slotOf(ahead, key) = {gate->id, gate};
 }
 
@@ -115,7 +114,7 @@ void lookAhead(LookAhead& ahead, const AVLTree& index, const char* next, const c
     inputs.count = 0;
     if (isDigit(*p)) {
       const auto key = static_cast<std::uint32_t>(readNumber(p, end));
-      if (ahead.anyStored && key <= ahead.largest) {
+      if (index.rootNode() != nullptr && key <= ahead.largest) {
         index.prefetchPath(key, ahead.walks);
         if (ahead.recent != nullptr) noteInputs(ahead, inputs, p, end);
       }

@@ -33,10 +33,9 @@ struct LookAhead {
   PathPrefetch walks{};
   const char* seenEnd = nullptr;  // where the lines seen ahead end
   int linesAhead = 0;
-  // The largest number stored, as unsigned, once anything is stored: a
-  // number above it goes down the right edge and needs no walk.
+  // The largest number stored, as unsigned (0 while nothing is): a number
+  // above it goes down the right edge and needs no walk.
   std::uint32_t largest = 0;
-  bool anyStored = false;
   // The inputs of the lines seen ahead: all lines seen, and those whose
   // inputs were checked.
   InputsAhead inputs[kLines]{};
