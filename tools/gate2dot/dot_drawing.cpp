@@ -393,7 +393,7 @@ const char* pathColor(bool longest, bool shortest) {
 // else its type; a gate's delay.
 std::string nodeKind(const Gate& gate, const tools::GateFileNotes& notes) {
   std::string text;
-  const tools::NodeCell* cell = notes.cellOf(gate.id);
+  const tools::NodeInstance* cell = notes.cellOf(gate.id);
   if (cell != nullptr && gate.type != typeCode(GateType::Output)) {
     text = escaped(cell->instance) + ":" + escaped(cell->cell);
   } else {

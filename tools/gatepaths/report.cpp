@@ -23,7 +23,7 @@ const char* rowTypeName(const Report& report, const Gate& gate) {
 }
 
 const std::string* cellName(const tools::GateFileNotes& notes, std::int32_t id) {
-  const tools::NodeCell* cell = notes.cellOf(id);
+  const tools::NodeInstance* cell = notes.cellOf(id);
   return cell == nullptr ? nullptr : &cell->cell;
 }
 
