@@ -103,6 +103,10 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
       posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, options.stdoutPath.c_str(),
                                        O_WRONLY | O_CREAT | O_TRUNC, 0600);
       break;
+    case RunOptions::Stdout::Appended:
+      posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, options.stdoutPath.c_str(),
+                                       O_WRONLY | O_CREAT | O_APPEND, 0600);
+      break;
   }
   posix_spawn_file_actions_adddup2(&actions, fileno(errFile), STDERR_FILENO);
 

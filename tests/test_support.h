@@ -42,6 +42,7 @@ struct RunOptions {
     Captured,  ///< into RunResult::out
     Closed,    ///< the program starts with descriptor 1 closed
     Path,      ///< `stdoutPath` opened for writing, e.g. /dev/full
+    Appended,  ///< `stdoutPath` opened for appending, as '>>' opens it
   };
   Stdout out = Stdout::Captured;
   std::string stdoutPath;
