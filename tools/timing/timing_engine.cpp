@@ -15,10 +15,24 @@ namespace {
 constexpr float kLate = -std::numeric_limits<float>::infinity();
 constexpr float kEarly = std::numeric_limits<float>::infinity();
 
+// Preset and clear arcs are left out, as OpenSTA leaves them out unless
+// asked (sta_preset_clr_arcs_enabled): an asynchronous pin is an endpoint
+// of its recovery and removal checks, not a start of data paths.
 bool isDelayArc(ArcKind kind) {
   return kind == ArcKind::Combinational || kind == ArcKind::CombinationalRise ||
-         kind == ArcKind::CombinationalFall || kind == ArcKind::ClockEdge ||
-         kind == ArcKind::Preset || kind == ArcKind::Clear;
+         kind == ArcKind::CombinationalFall || kind == ArcKind::ClockEdge;
+}
+
+// A hold check whose capture edge falls before time 0 is shown a capture
+// period later, launch and capture alike, as OpenSTA shows it.
+void shiftHold(Check& check, double period) {
+  if (period <= 0) return;
+  while (check.edge < -1e-9 * period) {
+    check.edge += period;
+    check.arrival += period;
+    check.required += period;
+    check.shift += period;
+  }
 }
 bool isCheckArc(ArcKind kind) {
   return kind == ArcKind::Setup || kind == ArcKind::Hold || kind == ArcKind::Recovery ||
@@ -480,6 +494,7 @@ void TimingEngine::checkRegister(std::uint32_t instance, const TimingArc& arc, E
             check.edge = tagEdge(t) + relation - clock.period;
             check.required = check.edge + margin + clock.holdUncertainty;
             check.slack = arrival - check.required;
+            shiftHold(check, clock.period);
           }
           Check& kept = late ? endpoint.setup : endpoint.hold;
           if (!kept.present || check.slack < kept.slack) {
@@ -519,6 +534,7 @@ void TimingEngine::checkOutput(const PortDelayDefinition& delay, Endpoint& endpo
           check.edge = tagEdge(t) + relation - clock.period;
           check.required = check.edge - margin + clock.holdUncertainty;
           check.slack = arrival - check.required;
+          shiftHold(check, clock.period);
         }
         Check& kept = late != 0 ? endpoint.setup : endpoint.hold;
         if (!kept.present || check.slack < kept.slack) kept = check;
@@ -587,7 +603,7 @@ TimedPath TimingEngine::path(const Endpoint& endpoint, bool late) const {
   const std::vector<float>& slews = late ? lateSlew_ : earlySlew_;
   std::uint32_t v = endpoint.vertex;
   int rf = check.rf;
-  double arrival = check.arrival;
+  double arrival = check.arrival - check.shift;
   std::vector<PathStep> steps;
   for (std::size_t guard = 0; guard <= vertexCount_; ++guard) {
     steps.push_back({v, static_cast<std::uint8_t>(rf), 0, arrival, slews[v * 2 + static_cast<std::uint32_t>(rf)], -1});
@@ -659,7 +675,8 @@ TimedPath TimingEngine::path(const Endpoint& endpoint, bool late) const {
     }
     if (isDriver) steps[k].load = loadOf(vertex, steps[k].rf);
   }
-  result.launchEdge = tagEdge(check.tag);
+  for (PathStep& step : steps) step.arrival += check.shift;
+  result.launchEdge = tagEdge(check.tag) + check.shift;
   result.steps = std::move(steps);
   return result;
 }

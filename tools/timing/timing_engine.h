@@ -34,6 +34,7 @@ struct Check {
   double edge = 0;           ///< the capture edge's time
   double margin = 0;         ///< library setup or hold time, or the output delay
   bool recovery = false;     ///< recovery/removal rather than setup/hold
+  double shift = 0;          ///< periods added to a hold check's launch and capture
 };
 
 struct Endpoint {

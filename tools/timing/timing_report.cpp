@@ -184,7 +184,7 @@ void appendJsonString(std::string& out, std::string_view text) {
 
 std::string jsonNumber(double value) {
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.9g", value);
+  std::snprintf(buffer, sizeof buffer, "%.7g", value);  // float precision
   return buffer;
 }
 
