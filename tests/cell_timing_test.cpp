@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "test_support.h"
+#include "tool_support.h"
 #include "tools/timing/delay_table.h"
 #include "tools/timing/liberty_timing.h"
 #include "tools/timing/timing_design.h"
@@ -76,7 +77,9 @@ TEST(DelayTableTest, OneAxisScalarsAndSwappedVariables) {
   EXPECT_NEAR(check.lookup(0, 0, 1), 0.3, 1e-6);
 }
 
-std::string tinyLibrary() { return readFile(dataPath("timing/tiny.lib")); }
+std::string tinyLibrary() {
+  return readFile(dataPath("timing/tiny.lib"));
+}
 
 TEST(LibertyTimingTest, ReadsUnitsPinsAndArcs) {
   timing::TimingLibrary library;
@@ -118,7 +121,8 @@ TEST(LibertyTimingTest, FaultsNameTheFileAndLine) {
        "index_1 (\"0, 1\"); }\ncell (B) { pin (Z) { timing () {\n\ncell_rise (t) { values (\"1, 2, "
        "3\"); } } } } }",
        "x.lib:5: the table has 3 values where its indexes make 2\n"},
-      {"library (x) {\n  time_unit : \"1 parsec\"; }", "x.lib:2: time_unit '1 parsec' is not read\n"},
+      {"library (x) {\n  time_unit : \"1 parsec\"; }",
+       "x.lib:2: time_unit '1 parsec' is not read\n"},
       {"library (x) {\ncell (B) { pin (Z) { timing () {\ncell_rise (scalar) { values (\"1, x\"); } "
        "} } } }",
        "x.lib:3: values that are not numbers\n"},
@@ -141,7 +145,8 @@ struct Timed {
 
 void timeTiny(Timed& timed, const std::string& verilog, double period) {
   ASSERT_TRUE(timing::readLibertyTiming(tinyLibrary(), "tiny.lib", timed.library, timed.messages));
-  ASSERT_TRUE(timing::readDesign(verilog, "tiny.v", timed.library, "", timed.design, timed.messages))
+  ASSERT_TRUE(
+      timing::readDesign(verilog, "tiny.v", timed.library, "", timed.design, timed.messages))
       << timed.messages;
   timed.constraints = timing::defaultConstraints(timed.library, timed.design, period);
 }
@@ -177,8 +182,8 @@ TEST(TimingEngineTest, HandWorkedDelaysAndChecks) {
   const timing::TimedPath path = engine.path(r2, true);
   std::vector<std::string> names;
   for (const timing::PathStep& step : path.steps) names.push_back(engine.vertexName(step.vertex));
-  EXPECT_EQ(names, (std::vector<std::string>{"r1/CK", "r1/Q", "u1/A", "u1/Y", "u2/A", "u2/Z",
-                                             "r2/D"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"r1/CK", "r1/Q", "u1/A", "u1/Y", "u2/A", "u2/Z", "r2/D"}));
   EXPECT_NEAR(path.steps[3].increment, 2.45, 1e-5);
   EXPECT_NEAR(path.steps[3].load, 0.75, 1e-6);
 }
@@ -213,7 +218,8 @@ TEST(TimingEngineTest, AChainOfAHundredThousandCellsIsTimedWithoutRecursion) {
   ASSERT_EQ(engine.endpoints().size(), 1U);
   // Each inverter after the first sees slew 0.35 or 0.7 and load 0.5 (or 0 at y).
   EXPECT_GT(engine.endpoints()[0].setup.arrival, kDepth);
-  EXPECT_EQ(engine.path(engine.endpoints()[0], true).steps.size(), 2U * kDepth + 2);  // the ports and each A and Y
+  EXPECT_EQ(engine.path(engine.endpoints()[0], true).steps.size(),
+            2U * kDepth + 2);  // the ports and each A and Y
 }
 
 TEST(TimingEngineTest, BadNetlistsAndCutPaths) {
@@ -266,9 +272,9 @@ TEST(GatepathsLibertyTest, TextReportAndExitStatus) {
   EXPECT_NE(run.out.find("                              3.290   slack (MET)\n"), std::string::npos);
   EXPECT_NE(run.out.find("                             -0.050   slack (VIOLATED)\n"),
             std::string::npos);
-  const RunResult json = runGatepaths({"--liberty", dataPath("timing/tiny.lib"), "--clock-period",
-                                       "10", "--format", "json", "--endpoints",
-                                       dataPath("timing/tiny.v")});
+  const RunResult json =
+      runGatepaths({"--liberty", dataPath("timing/tiny.lib"), "--clock-period", "10", "--format",
+                    "json", "--endpoints", dataPath("timing/tiny.v")});
   EXPECT_NE(json.out.find("{\"name\":\"r2/D\",\"kind\":\"register\",\"longest\":6.45,"
                           "\"longest_required\":9.74,\"longest_slack\":3.29,\"shortest\":0.6,"),
             std::string::npos)
@@ -277,7 +283,9 @@ TEST(GatepathsLibertyTest, TextReportAndExitStatus) {
 
 // --- against OpenSTA
 
-bool haveSta() { return std::system("command -v sta >/dev/null 2>&1") == 0; }
+bool haveSta() {
+  return std::system("command -v sta >/dev/null 2>&1") == 0;
+}
 
 // A copy of a gzip-compressed library without its default_wire_load line.
 std::string strippedLibrary(const std::string& gz) {
@@ -286,7 +294,8 @@ std::string strippedLibrary(const std::string& gz) {
   std::string text;
   char buffer[1 << 16];
   int got = 0;
-  while ((got = gzread(in, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(got));
+  while ((got = gzread(in, buffer, sizeof buffer)) > 0)
+    text.append(buffer, static_cast<std::size_t>(got));
   gzclose(in);
   std::istringstream lines(text);
   std::string out;
@@ -311,8 +320,9 @@ Table endpointRows(const std::string& text) {
     if (mode.empty() || !std::regex_search(line, match, row)) continue;
     std::string name = match[1];
     name.erase(std::remove(name.begin(), name.end(), '\\'), name.end());
-    rows.emplace(std::pair{mode, name},
-                 std::vector<double>{std::stod(match[2]), std::stod(match[3]), std::stod(match[4])});
+    rows.emplace(
+        std::pair{mode, name},
+        std::vector<double>{std::stod(match[2]), std::stod(match[3]), std::stod(match[4])});
   }
   return rows;
 }
@@ -320,12 +330,12 @@ Table endpointRows(const std::string& text) {
 // Every endpoint of sta's report in ours, within 1e-3 of the time unit.
 void expectSameAsSta(const std::string& library, const std::string& netlist,
                      const std::string& module, const std::string& clockPorts, double period) {
-  const RunResult ours = runGatepaths({"--liberty", library, "--clock-period",
-                                       std::to_string(period), "--endpoints", "--digits", "6",
-                                       netlist});
+  const RunResult ours =
+      runGatepaths({"--liberty", library, "--clock-period", std::to_string(period), "--endpoints",
+                    "--digits", "6", netlist});
   ASSERT_TRUE(ours.status == 0 || ours.status == 3) << ours.err;
-  std::string script = "read_liberty " + library + "\nread_verilog " + netlist +
-                       "\nlink_design " + module + "\n";
+  std::string script =
+      "read_liberty " + library + "\nread_verilog " + netlist + "\nlink_design " + module + "\n";
   if (clockPorts.empty()) {
     script += "create_clock -name default -period " + std::to_string(period) +
               "\nset_input_delay 0 -clock default [all_inputs]\n"

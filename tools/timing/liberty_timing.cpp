@@ -149,8 +149,8 @@ class Parser {
   }
 
   [[nodiscard]] std::int64_t lineOf(std::size_t at) const {
-    return 1 + std::count(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(
-                                                             std::min(at, text_.size())),
+    return 1 + std::count(text_.begin(),
+                          text_.begin() + static_cast<std::ptrdiff_t>(std::min(at, text_.size())),
                           '\n');
   }
   bool fail(std::size_t at, const std::string& message) {
@@ -204,8 +204,8 @@ class Parser {
       if (isPunct(':')) {
         advance();
         if (token_.kind != Token::Word && token_.kind != Token::String)
-          return fail(name.at, "expected a value after '" + std::string(name.text) +
-                                   " :', found " + describe());
+          return fail(name.at, "expected a value after '" + std::string(name.text) + " :', found " +
+                                   describe());
         const Token value = token_;
         advance();
         // A value of several words (`1 ns`) is kept to its first.
@@ -215,8 +215,8 @@ class Parser {
         continue;
       }
       if (!isPunct('('))
-        return fail(name.at, "expected ':' or '(' after '" + std::string(name.text) +
-                                 "', found " + describe());
+        return fail(name.at, "expected ':' or '(' after '" + std::string(name.text) + "', found " +
+                                 describe());
       advance();
       arguments_.clear();
       while (!isPunct(')')) {
@@ -529,7 +529,8 @@ class Parser {
       case Context::Template:
         if (name == "variable_1" || name == "variable_2") {
           template_.variables[name.back() == '1' ? 0 : 1] = variableNamed(text);
-          template_.dimensions = std::max<std::uint8_t>(template_.dimensions, name.back() == '1' ? 1 : 2);
+          template_.dimensions =
+              std::max<std::uint8_t>(template_.dimensions, name.back() == '1' ? 1 : 2);
         } else if (name == "variable_3") {
           template_.dimensions = 3;
         }
@@ -582,7 +583,8 @@ class Parser {
       } else if (name == "capacitance" || name == "rise_capacitance" ||
                  name == "fall_capacitance") {
         const auto capacitance = number(text);
-        if (!capacitance) return fail(value.at, "capacitance '" + std::string(text) + "' is not a number");
+        if (!capacitance)
+          return fail(value.at, "capacitance '" + std::string(text) + "' is not a number");
         // `capacitance` gives both unless rise_ or fall_capacitance is given.
         if (name != "fall_capacitance" && (name != "capacitance" || !riseGiven(index)))
           pin.riseCapacitance = *capacitance;
@@ -711,8 +713,7 @@ bool readLibertyTiming(std::string_view text, const std::string& file, TimingLib
   return parser.run();
 }
 
-bool readLibertyTimingFile(const std::string& path, TimingLibrary& library,
-                           std::string& messages) {
+bool readLibertyTimingFile(const std::string& path, TimingLibrary& library, std::string& messages) {
   // gzread reads a file that is not compressed as it is.
   gzFile file = gzopen(path.c_str(), "rb");
   if (file == nullptr) {
@@ -724,8 +725,10 @@ bool readLibertyTimingFile(const std::string& path, TimingLibrary& library,
   std::size_t used = 0;
   int got = 0;
   do {
-    if (text.size() - used < (1U << 20)) text.resize(std::max<std::size_t>(text.size() * 2, 1 << 22));
-    got = gzread(file, text.data() + used, static_cast<unsigned>(std::min<std::size_t>(text.size() - used, 1U << 30)));
+    if (text.size() - used < (1U << 20))
+      text.resize(std::max<std::size_t>(text.size() * 2, 1 << 22));
+    got = gzread(file, text.data() + used,
+                 static_cast<unsigned>(std::min<std::size_t>(text.size() - used, 1U << 30)));
     if (got > 0) used += static_cast<std::size_t>(got);
   } while (got > 0);
   int code = 0;

@@ -74,9 +74,9 @@ struct TimingCell {
 struct LibraryFile {
   std::string path;
   std::string name;
-  double timeUnit = 1e-9;      ///< seconds
+  double timeUnit = 1e-9;          ///< seconds
   double capacitanceUnit = 1e-12;  ///< farads
-  std::string defaultWireLoad;  ///< named but not applied
+  std::string defaultWireLoad;     ///< named but not applied
   float slewLower = 20, slewUpper = 80, inputThreshold = 50, outputThreshold = 50;
   float slewDerate = 1;
 };

@@ -126,8 +126,8 @@ int runLibertyTiming(int argc, char** argv) {
   options.timeUnit = library.timeUnitName();
   for (const LibraryFile& file : library.files) {
     if (!file.defaultWireLoad.empty())
-      options.header += "Wire load model '" + file.defaultWireLoad + "' of " + tools::baseName(file.path) +
-                        " not applied.\n";
+      options.header += "Wire load model '" + file.defaultWireLoad + "' of " +
+                        tools::baseName(file.path) + " not applied.\n";
   }
   if (!options.header.empty()) options.header += "\n";
   options.header = "Times in " + options.timeUnit + ".\n" + options.header +

@@ -74,8 +74,8 @@ class Flattening {
   };
 
   bool fail(std::int64_t line, const std::string& message) {
-    messages_ += file_ + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " +
-                 message + "\n";
+    messages_ +=
+        file_ + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + message + "\n";
     return false;
   }
 
@@ -226,8 +226,7 @@ class Flattening {
       if (connection.bitCount == 0) continue;
       const Operand bit = module.bits[connection.bitBegin];
       if (bit.kind == Operand::Net)
-        design_.pinNet[entry.firstPin + static_cast<std::uint32_t>(pin)] =
-            frame.netMap[bit.index];
+        design_.pinNet[entry.firstPin + static_cast<std::uint32_t>(pin)] = frame.netMap[bit.index];
     }
     design_.instances.push_back(entry);
     return true;

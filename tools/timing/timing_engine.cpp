@@ -38,10 +38,14 @@ bool isCheckArc(ArcKind kind) {
   return kind == ArcKind::Setup || kind == ArcKind::Hold || kind == ArcKind::Recovery ||
          kind == ArcKind::Removal;
 }
-bool isLateCheck(ArcKind kind) { return kind == ArcKind::Setup || kind == ArcKind::Recovery; }
+bool isLateCheck(ArcKind kind) {
+  return kind == ArcKind::Setup || kind == ArcKind::Recovery;
+}
 
 // Two arrivals the same within the rounding of float sums.
-bool same(double a, double b) { return std::abs(a - b) <= 1e-5 * std::max(1.0, std::abs(a)); }
+bool same(double a, double b) {
+  return std::abs(a - b) <= 1e-5 * std::max(1.0, std::abs(a));
+}
 
 }  // namespace
 
@@ -120,7 +124,8 @@ void TimingEngine::buildNets() {
     }
     const std::uint32_t pin = vertex - portCount();
     const TimingPin& p = cellOfPin(pin).pins[pin - design_.instances[pinInstance_[pin]].firstPin];
-    driver = p.direction == TimingPin::Direction::Output || p.direction == TimingPin::Direction::Inout;
+    driver =
+        p.direction == TimingPin::Direction::Output || p.direction == TimingPin::Direction::Inout;
     load = p.direction == TimingPin::Direction::Input || p.direction == TimingPin::Direction::Inout;
   };
   for (int pass = 0; pass < 2; ++pass) {
@@ -198,7 +203,8 @@ void TimingEngine::buildOrder() {
       if (netOf(to) != kNoNet) visit(to);
     }
   };
-  for (std::uint32_t v = 0; v < vertexCount_; ++v) fanout(v, [&](std::uint32_t to) { ++indegree[to]; });
+  for (std::uint32_t v = 0; v < vertexCount_; ++v)
+    fanout(v, [&](std::uint32_t to) { ++indegree[to]; });
   order_.clear();
   order_.reserve(vertexCount_);
   for (std::uint32_t v = 0; v < vertexCount_; ++v) {
@@ -296,7 +302,8 @@ TimingEngine::ArcResult TimingEngine::evaluate(const TimingArc& arc, int outRf, 
   if (delay == kNoTable) return result;
   result.delay = library_.tables[static_cast<std::size_t>(delay)].lookup(inSlew, load);
   const std::int32_t slew = arc.tables[2 + outRf];
-  result.slew = slew == kNoTable ? 0 : library_.tables[static_cast<std::size_t>(slew)].lookup(inSlew, load);
+  result.slew =
+      slew == kNoTable ? 0 : library_.tables[static_cast<std::size_t>(slew)].lookup(inSlew, load);
   result.valid = true;
   return result;
 }
@@ -320,7 +327,8 @@ void TimingEngine::propagate() {
   }
   for (const PortDelayDefinition& delay : constraints_.inputDelays) {
     if (delay.clock < 0 || isClockSource_[delay.port]) continue;
-    const std::uint32_t tag = static_cast<std::uint32_t>(delay.clock) * 2 + (delay.clockFall ? 1 : 0);
+    const std::uint32_t tag =
+        static_cast<std::uint32_t>(delay.clock) * 2 + (delay.clockFall ? 1 : 0);
     const double edge = tagEdge(tag);
     for (int rf = 0; rf < 2; ++rf) {
       float& late = lateArrival_[slot(delay.port, rf, tag)];
@@ -388,16 +396,20 @@ void TimingEngine::pullDriver(std::uint32_t v) {
               static_cast<std::uint32_t>(2 * c) + static_cast<std::uint32_t>(clockRf ^ inverted);
           const double edge = tagEdge(tag);
           for (int outRf = 0; outRf < 2; ++outRf) {
-            const ArcResult late = evaluate(arc, outRf, clockSlew(static_cast<int>(c), clockRf, true), load[outRf]);
-            const ArcResult early = evaluate(arc, outRf, clockSlew(static_cast<int>(c), clockRf, false), load[outRf]);
+            const ArcResult late =
+                evaluate(arc, outRf, clockSlew(static_cast<int>(c), clockRf, true), load[outRf]);
+            const ArcResult early =
+                evaluate(arc, outRf, clockSlew(static_cast<int>(c), clockRf, false), load[outRf]);
             if (!late.valid) continue;
             const std::size_t at = slot(v, outRf, tag);
             lateArrival_[at] = std::max(lateArrival_[at], static_cast<float>(edge + late.delay));
             earlyArrival_[at] = std::min(earlyArrival_[at], static_cast<float>(edge + early.delay));
             lateSlew_[v * 2 + static_cast<std::uint32_t>(outRf)] =
-                std::max(lateSlew_[v * 2 + static_cast<std::uint32_t>(outRf)], static_cast<float>(late.slew));
+                std::max(lateSlew_[v * 2 + static_cast<std::uint32_t>(outRf)],
+                         static_cast<float>(late.slew));
             earlySlew_[v * 2 + static_cast<std::uint32_t>(outRf)] =
-                std::min(earlySlew_[v * 2 + static_cast<std::uint32_t>(outRf)], static_cast<float>(early.slew));
+                std::min(earlySlew_[v * 2 + static_cast<std::uint32_t>(outRf)],
+                         static_cast<float>(early.slew));
           }
         }
       }
@@ -441,10 +453,9 @@ double TimingEngine::setupRelation(std::uint32_t launchTag, int captureClock,
   const double period = capture.period;
   if (period <= 0) return captureAt - launchAt;
   // Launch edges over the clocks' common period; the closest later capture.
-  const int cycles =
-      launch.period > 0 && std::abs(launch.period - period) > 1e-9 * period
-          ? static_cast<int>(std::min(1000.0, std::ceil(period / launch.period) * 8))
-          : 1;
+  const int cycles = launch.period > 0 && std::abs(launch.period - period) > 1e-9 * period
+                         ? static_cast<int>(std::min(1000.0, std::ceil(period / launch.period) * 8))
+                         : 1;
   double best = std::numeric_limits<double>::infinity();
   for (int k = 0; k < cycles; ++k) {
     const double at = launchAt + k * launch.period;
@@ -465,12 +476,14 @@ void TimingEngine::checkRegister(std::uint32_t instance, const TimingArc& arc, E
   for (std::size_t c = 0; c < constraints_.clocks.size() && c < 32; ++c) {
     const ClockDefinition& clock = constraints_.clocks[c];
     for (int inverted = 0; inverted < 2; ++inverted) {
-      if ((mask & (std::uint64_t{1} << (2 * c + static_cast<std::size_t>(inverted)))) == 0) continue;
+      if ((mask & (std::uint64_t{1} << (2 * c + static_cast<std::size_t>(inverted)))) == 0)
+        continue;
       const bool captureFall = (clockRf ^ inverted) != 0;
       for (int rf = 0; rf < 2; ++rf) {
         const std::int32_t table = arc.tables[rf];
         if (table == kNoTable) continue;
-        const double dataSlew = (late ? lateSlew_ : earlySlew_)[d * 2 + static_cast<std::uint32_t>(rf)];
+        const double dataSlew =
+            (late ? lateSlew_ : earlySlew_)[d * 2 + static_cast<std::uint32_t>(rf)];
         const double margin = library_.tables[static_cast<std::size_t>(table)].lookup(
             clockSlew(static_cast<int>(c), clockRf, !late), 0, dataSlew);
         for (std::uint32_t t = 0; t < tags_; ++t) {
@@ -515,7 +528,8 @@ void TimingEngine::checkOutput(const PortDelayDefinition& delay, Endpoint& endpo
       if (!delay.delay.given[rf][late]) continue;
       const double margin = delay.delay.get(rf, late);
       for (std::uint32_t t = 0; t < tags_; ++t) {
-        const float arrival = (late != 0 ? lateArrival_ : earlyArrival_)[slot(endpoint.vertex, rf, t)];
+        const float arrival =
+            (late != 0 ? lateArrival_ : earlyArrival_)[slot(endpoint.vertex, rf, t)];
         if (arrival == (late != 0 ? kLate : kEarly)) continue;
         const double relation = setupRelation(t, delay.clock, delay.clockFall);
         Check check;
@@ -564,7 +578,8 @@ void TimingEngine::findEndpoints() {
     }
     for (const TimingArc& arc : cell.arcs) {
       if (!isCheckArc(arc.kind)) continue;
-      if (netOf(pinVertex(i, arc.to)) == kNoNet || netOf(pinVertex(i, arc.from)) == kNoNet) continue;
+      if (netOf(pinVertex(i, arc.to)) == kNoNet || netOf(pinVertex(i, arc.from)) == kNoNet)
+        continue;
       if (clockMask_[pinVertex(i, arc.from)] == 0) continue;
       checkRegister(i, arc, endpointAt(pinVertex(i, arc.to)));
     }
@@ -573,9 +588,9 @@ void TimingEngine::findEndpoints() {
     for (std::uint32_t p = 0; p < cell.pins.size(); ++p) {
       if (cell.pins[p].direction != TimingPin::Direction::Input) continue;
       if (netOf(pinVertex(i, p)) == kNoNet || !arcsFrom_[cellIndex][p].empty()) continue;
-      const bool checked = std::any_of(cell.arcs.begin(), cell.arcs.end(), [&](const TimingArc& arc) {
-        return arc.from == p || arc.to == p;
-      });
+      const bool checked =
+          std::any_of(cell.arcs.begin(), cell.arcs.end(),
+                      [&](const TimingArc& arc) { return arc.from == p || arc.to == p; });
       if (checked) continue;
       warned[cellIndex] = true;
       *messages_ += "gatepaths: warning: cell '" + cell.name + "' has no timing arc from pin '" +
@@ -587,12 +602,13 @@ void TimingEngine::findEndpoints() {
     checkOutput(delay, endpointAt(delay.port));
   }
   // Endpoints that no arrival reached are left out.
-  endpoints_.erase(std::remove_if(endpoints_.begin(), endpoints_.end(),
-                                  [](const Endpoint& e) { return !e.setup.present && !e.hold.present; }),
-                   endpoints_.end());
+  endpoints_.erase(
+      std::remove_if(endpoints_.begin(), endpoints_.end(),
+                     [](const Endpoint& e) { return !e.setup.present && !e.hold.present; }),
+      endpoints_.end());
   if (untimedLatches_ > 0)
-    *messages_ += "gatepaths: warning: " + std::to_string(untimedLatches_) +
-                  " latch endpoints not timed\n";
+    *messages_ +=
+        "gatepaths: warning: " + std::to_string(untimedLatches_) + " latch endpoints not timed\n";
 }
 
 TimedPath TimingEngine::path(const Endpoint& endpoint, bool late) const {
@@ -606,12 +622,14 @@ TimedPath TimingEngine::path(const Endpoint& endpoint, bool late) const {
   double arrival = check.arrival - check.shift;
   std::vector<PathStep> steps;
   for (std::size_t guard = 0; guard <= vertexCount_; ++guard) {
-    steps.push_back({v, static_cast<std::uint8_t>(rf), 0, arrival, slews[v * 2 + static_cast<std::uint32_t>(rf)], -1});
+    steps.push_back({v, static_cast<std::uint8_t>(rf), 0, arrival,
+                     slews[v * 2 + static_cast<std::uint32_t>(rf)], -1});
     bool moved = false;
     const std::uint32_t net = netOf(v);
     bool isLoad = false;
     if (net != kNoNet) {
-      for (std::uint32_t k = netFirstLoad_[net]; k < netFirstLoad_[net + 1]; ++k) isLoad = isLoad || loads_[k] == v;
+      for (std::uint32_t k = netFirstLoad_[net]; k < netFirstLoad_[net + 1]; ++k)
+        isLoad = isLoad || loads_[k] == v;
     }
     if (isLoad) {
       for (std::uint32_t k = netFirstDriver_[net]; k < netFirstDriver_[net + 1] && !moved; ++k) {
@@ -653,7 +671,8 @@ TimedPath TimingEngine::path(const Endpoint& endpoint, bool late) const {
         if (!inputTransitions(arc.sense, arc.kind, rf, inRf)) continue;
         const float from = arrivals[slot(u, inRf, check.tag)];
         if (std::isinf(from)) continue;
-        const ArcResult r = evaluate(arc, rf, slews[u * 2 + static_cast<std::uint32_t>(inRf)], load);
+        const ArcResult r =
+            evaluate(arc, rf, slews[u * 2 + static_cast<std::uint32_t>(inRf)], load);
         if (!r.valid || !same(from + r.delay, arrival)) continue;
         v = u;
         rf = inRf;

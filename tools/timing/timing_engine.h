@@ -64,8 +64,7 @@ struct TimedPath {
 
 class TimingEngine {
  public:
-  TimingEngine(const TimingLibrary& library, const Design& design,
-               const Constraints& constraints);
+  TimingEngine(const TimingLibrary& library, const Design& design, const Constraints& constraints);
 
   /// Times the design; warnings go to `messages` as "gatepaths: warning: ..." lines.
   void run(std::string& messages);

@@ -88,8 +88,8 @@ void writePath(const TimingEngine& engine, const Endpoint& endpoint, bool late,
   for (std::size_t k = 0; k < path.steps.size(); ++k) {
     const PathStep& step = path.steps[k];
     const std::string arrow = step.rf == 0 ? "^ " : "v ";
-    const std::string what = arrow + engine.vertexName(step.vertex) + " (" +
-                             engine.vertexCell(step.vertex) + ")";
+    const std::string what =
+        arrow + engine.vertexName(step.vertex) + " (" + engine.vertexCell(step.vertex) + ")";
     if (k == 0 && !path.launchedByRegister) {
       row("", "", number(step.arrival - path.launchEdge), number(step.arrival),
           arrow + "input external delay");
@@ -126,7 +126,8 @@ void writePath(const TimingEngine& engine, const Endpoint& endpoint, bool late,
   if (registerEnd) {
     const double margin = late ? -check.margin : check.margin;
     time += margin;
-    const std::string kind = check.recovery ? (late ? "recovery" : "removal") : (late ? "setup" : "hold");
+    const std::string kind =
+        check.recovery ? (late ? "recovery" : "removal") : (late ? "setup" : "hold");
     row("", "", number(margin), number(time), "library " + kind + " time");
   } else {
     time -= check.margin;
@@ -206,9 +207,9 @@ void writeJsonPath(const TimingEngine& engine, const Endpoint& endpoint, bool la
       appendJsonString(out, engine.vertexCell(step.vertex));
     }
     out += std::string(",\"transition\":\"") + (step.rf == 0 ? "rise" : "fall") + "\"";
-    out += ",\"increment\":" + jsonNumber(step.increment) + ",\"arrival\":" +
-           jsonNumber(step.arrival) + ",\"slew\":" + jsonNumber(step.slew) + ",\"load\":" +
-           (step.load >= 0 ? jsonNumber(step.load) : std::string("null")) + "}";
+    out += ",\"increment\":" + jsonNumber(step.increment) +
+           ",\"arrival\":" + jsonNumber(step.arrival) + ",\"slew\":" + jsonNumber(step.slew) +
+           ",\"load\":" + (step.load >= 0 ? jsonNumber(step.load) : std::string("null")) + "}";
   }
   out += "]}";
 }
@@ -270,8 +271,9 @@ void writeJsonReport(const TimingEngine& engine, const ReportOptions& options, s
       out += "\"delay\":null,\"required\":null,\"slack\":null";
     } else {
       const Check& worst = late ? ranked[0]->setup : ranked[0]->hold;
-      out += "\"delay\":" + jsonNumber(worst.arrival) + ",\"required\":" +
-             jsonNumber(worst.required) + ",\"slack\":" + jsonNumber(worst.slack);
+      out += "\"delay\":" + jsonNumber(worst.arrival) +
+             ",\"required\":" + jsonNumber(worst.required) +
+             ",\"slack\":" + jsonNumber(worst.slack);
     }
     out += ",\"paths\":[";
     for (std::size_t k = 0; k < ranked.size() && k < options.top; ++k) {
@@ -293,7 +295,8 @@ void writeJsonReport(const TimingEngine& engine, const ReportOptions& options, s
       appendJsonString(out, engine.vertexName(endpoint.vertex));
       out += engine.isPort(endpoint.vertex) ? ",\"kind\":\"output\"" : ",\"kind\":\"register\"";
       const auto figure = [&](const char* key, bool present, double value) {
-        out += std::string(",\"") + key + "\":" + (present ? jsonNumber(value) : std::string("null"));
+        out +=
+            std::string(",\"") + key + "\":" + (present ? jsonNumber(value) : std::string("null"));
       };
       figure("longest", endpoint.setup.present, endpoint.setup.arrival);
       figure("longest_required", endpoint.setup.present, endpoint.setup.required);

@@ -15,9 +15,8 @@ namespace {
 bool isClockPin(const TimingCell& cell, std::size_t pin) {
   for (const TimingArc& arc : cell.arcs) {
     if (arc.from != pin) continue;
-    if (arc.kind == ArcKind::ClockEdge || arc.kind == ArcKind::Setup ||
-        arc.kind == ArcKind::Hold || arc.kind == ArcKind::Recovery ||
-        arc.kind == ArcKind::Removal)
+    if (arc.kind == ArcKind::ClockEdge || arc.kind == ArcKind::Setup || arc.kind == ArcKind::Hold ||
+        arc.kind == ArcKind::Recovery || arc.kind == ArcKind::Removal)
       return true;
   }
   return false;
@@ -110,8 +109,8 @@ class DesignView final : public sdc::Design {
     sdc::PinInfo info;
     info.name = p.name;
     using D = TimingPin::Direction;
-    info.direction = p.direction == D::Output   ? sdc::Direction::Output
-                     : p.direction == D::Inout  ? sdc::Direction::Inout
+    info.direction = p.direction == D::Output     ? sdc::Direction::Output
+                     : p.direction == D::Inout    ? sdc::Direction::Inout
                      : p.direction == D::Internal ? sdc::Direction::Internal
                                                   : sdc::Direction::Input;
     if (registerKind(instance) == sdc::RegisterKind::None) return info;
@@ -158,15 +157,14 @@ bool readConstraints(const std::string& path, const TimingLibrary& library, cons
     return false;
   }
   const sdc::Constraints& read = result.constraints;
-  const double time =
-      read.units.time.scale > 0 ? read.units.time.scale / library.timeUnit() : 1.0;
+  const double time = read.units.time.scale > 0 ? read.units.time.scale / library.timeUnit() : 1.0;
   const double capacitance = read.units.capacitance.scale > 0
                                  ? read.units.capacitance.scale / library.capacitanceUnit()
                                  : 1.0;
   const auto vertexOf = [&](const sdc::Terminal& terminal) {
     if (terminal.isPort()) return static_cast<std::uint32_t>(terminal.index);
-    return static_cast<std::uint32_t>(design.ports.size() +
-                                      design.instances[terminal.instance].firstPin + terminal.index);
+    return static_cast<std::uint32_t>(
+        design.ports.size() + design.instances[terminal.instance].firstPin + terminal.index);
   };
   for (const sdc::Clock& clock : read.clocks) {
     ClockDefinition entry;
