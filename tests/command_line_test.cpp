@@ -61,8 +61,11 @@ TEST(CommandLine, DashOTakesTheOutputEverywhere) {
   };
   const Row rows[] = {
       {"netlist2gate", NETLIST2GATE_EXE, {bench}, "Usage: netlist2gate IN [OUT.gate]\n", 0},
-      {"netlist2gate", NETLIST2GATE_EXE, {"--liberty", library, cells},
-       "Usage: netlist2gate IN [OUT.gate]\n", 0},
+      {"netlist2gate",
+       NETLIST2GATE_EXE,
+       {"--liberty", library, cells},
+       "Usage: netlist2gate IN [OUT.gate]\n",
+       0},
       {"bench2gate", BENCH2GATE_EXE, {bench}, "Usage: bench2gate IN.bench [OUT.gate]\n", 0},
       {"verilog2gate", VERILOG2GATE_EXE, {"--liberty", library, cells}, nullptr, 0},
       {"gatepaths", GATEPATHS_EXE, {"--top", "2", gate}, nullptr, 0},
@@ -103,16 +106,17 @@ TEST(CommandLine, DashOTakesTheOutputEverywhere) {
 // converters, gives the same gate file after a warning; both at once are
 // refused.
 TEST(CommandLine, TopModuleAndItsOldSpelling) {
-  const std::string cells = temporaryFile(kCells + "module other(a, y);\n  input a;\n"
-                                                   "  output y;\n  BUF g(.A(a), .Z(y));\n"
-                                                   "endmodule\n",
+  const std::string cells = temporaryFile(kCells +
+                                              "module other(a, y);\n  input a;\n"
+                                              "  output y;\n  BUF g(.A(a), .Z(y));\n"
+                                              "endmodule\n",
                                           ".v");
   const std::string library = dataPath("cells/small.lib");
   const std::string warning =
       ": warning: --top MODULE is deprecated: give --top-module MODULE (--top is a count of "
       "paths in gatepaths and gate2dot)\n";
-  for (const auto& [name, program] : {std::pair{"netlist2gate", NETLIST2GATE_EXE},
-                                      std::pair{"verilog2gate", VERILOG2GATE_EXE}}) {
+  for (const auto& [name, program] :
+       {std::pair{"netlist2gate", NETLIST2GATE_EXE}, std::pair{"verilog2gate", VERILOG2GATE_EXE}}) {
     SCOPED_TRACE(name);
     const RunResult chosen =
         runProgram(program, {"--liberty", library, "--top-module", "top", cells});

@@ -100,8 +100,7 @@ std::optional<int> CommandLine::parse(int argc, char** argv) {
 void CommandLine::addOutput(std::string& output, const char* file, const char* what,
                             const char* operand) {
   output_ = &output;
-  app_.add_option("-o", outputOption_, std::string("where ") + what + " goes")
-      ->option_text(file);
+  app_.add_option("-o", outputOption_, std::string("where ") + what + " goes")->option_text(file);
   if (operand != nullptr) app_.add_option(operand, outputOperand_);
 }
 
@@ -132,9 +131,8 @@ std::optional<int> CommandLine::settle() {
   return std::nullopt;
 }
 
-void addPathChoice(CLI::App& app, std::vector<std::string>& from,
-                   std::vector<std::string>& through, std::vector<std::string>& to,
-                   const std::string& verb) {
+void addPathChoice(CLI::App& app, std::vector<std::string>& from, std::vector<std::string>& through,
+                   std::vector<std::string>& to, const std::string& verb) {
   const std::pair<const char*, std::vector<std::string>*> options[] = {
       {"--from", &from}, {"--through", &through}, {"--to", &to}};
   const std::string help[] = {"only paths that start at NAME (repeatable)",

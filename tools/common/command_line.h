@@ -75,9 +75,8 @@ class CommandLine {
 
 /// --from, --through and --to: the names or globs that choose paths, each
 /// repeatable; `verb` goes in front of the help text ("draw " or "").
-void addPathChoice(CLI::App& app, std::vector<std::string>& from,
-                   std::vector<std::string>& through, std::vector<std::string>& to,
-                   const std::string& verb);
+void addPathChoice(CLI::App& app, std::vector<std::string>& from, std::vector<std::string>& through,
+                   std::vector<std::string>& to, const std::string& verb);
 
 /// "--from 'NAME' names no node", the pattern shown by the rule of text.h.
 [[nodiscard]] std::string namesNoNode(std::string_view option, std::string_view pattern);
