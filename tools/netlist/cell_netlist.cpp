@@ -188,7 +188,8 @@ class Expansion : public verilog::InstanceTaker {
   std::unordered_map<std::string, std::uint32_t> preparedByText_;  ///< "cell\npin text"
   // Per instance being expanded.
   std::vector<const Connection*> pinConnection_;
-  std::vector<bool> pinNamed_;  ///< connected, to a bit or left open
+  std::vector<bool> pinNamed_;   ///< connected, to a bit or left open
+  std::vector<bool> portNamed_;  ///< the same for a module's ports
   std::vector<std::uint32_t> stateNets_;
 };
 
@@ -234,6 +235,7 @@ bool Expansion::flatten(ModuleGraph& top, const std::vector<ModuleGraph>& module
 bool Expansion::mapPorts(const ModuleGraph& top, const Instance& instance,
                          const ModuleGraph& module, std::vector<Operand>& map,
                          std::vector<bool>& mapped) {
+  portNamed_.assign(module.ports.size(), false);
   for (std::uint32_t k = 0; k < instance.connectionCount; ++k) {
     const Connection& connection = top.connections[instance.connectionBegin + k];
     const verilog::Port* port = nullptr;
@@ -254,6 +256,12 @@ bool Expansion::mapPorts(const ModuleGraph& top, const Instance& instance,
                                        " (instance " + quoted(instanceName(top, instance)) + ")");
       }
     }
+    const auto slot = static_cast<std::size_t>(port - module.ports.data());
+    if (portNamed_[slot]) {
+      return fail(instance.line, "port " + quoted(port->name) + " of " +
+                                     quoted(instanceName(top, instance)) + " connected twice");
+    }
+    portNamed_[slot] = true;
     if (connection.bitCount == 0) continue;
     if (connection.bitCount != port->nets.size()) {
       return fail(instance.line, "port " + quoted(port->name) + " of " + quoted(module.name) +
@@ -477,13 +485,13 @@ bool Expansion::prepare(const LibertyCell& cell, const std::string& text, std::i
       inverted = state % 64 == 1;
       label = cell.states[state / 64].variables[0];
     }
-    // One operand per source: IQ and IQN read the same state.
-    std::size_t k = 0;
-    while (k < prepared.operands.size() &&
-           (prepared.operands[k].pin != source.pin || prepared.operands[k].state != source.state)) {
-      ++k;
-    }
-    if (k == prepared.operands.size()) {
+    // One operand per source: IQ and IQN read the same state. Keys are in
+    // order, so a source met again is the last one.
+    std::size_t k = prepared.operands.size();
+    if (k > 0 && prepared.operands[k - 1].pin == source.pin &&
+        prepared.operands[k - 1].state == source.state) {
+      --k;
+    } else {
       prepared.operands.push_back(source);
       prepared.labels.push_back(label);
     }

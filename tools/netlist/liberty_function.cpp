@@ -15,9 +15,9 @@ constexpr int kMaxNesting = 200;
 // The writer recurses down the operands: a node's height (quotes after an
 // operand count too) is bounded so that the recursion is.
 constexpr std::uint32_t kMaxHeight = 1000;
-// Functions are a line of a cell: a longer text is no function but a fault,
-// refused before its nodes and tables take memory in proportion.
-constexpr std::size_t kMaxFunctionBytes = 65536;
+// Far longer than any cell's function: a longer text is refused before its
+// nodes take memory in proportion (about 40 bytes a byte at most).
+constexpr std::size_t kMaxFunctionBytes = std::size_t{4} << 20;
 
 bool isNameCharacter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||

@@ -25,17 +25,18 @@ bool isGzipStart(const unsigned char* bytes, std::size_t size) {
   return size >= 2 && bytes[0] == 0x1f && bytes[1] == 0x8b;
 }
 
-std::string tooLarge(std::size_t bound, bool compressed) {
+std::string tooLarge(std::size_t bound, std::size_t leastBound, bool compressed) {
   if (!compressed) {
     return "more than " + std::to_string(bound) +
            " bytes, the limit for a library that is not a regular file";
   }
-  return "it decompresses to more than " + std::to_string(bound) + " bytes (the limit: " +
-         std::to_string(kExpansionFactor) + " times its compressed size, at least " +
-         std::to_string(kMinExpandedBytes) + ")";
+  return "it decompresses to more than " + std::to_string(bound) +
+         " bytes (the limit: " + std::to_string(kExpansionFactor) +
+         " times its compressed size, at least " + std::to_string(leastBound) + ")";
 }
 
-bool readBytes(const std::string& path, std::string& text, std::string& error) {
+bool readBytes(const std::string& path, std::string& text, std::string& error,
+               std::size_t leastBound) {
   const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
   if (file == nullptr) {
     error = "cannot open " + quoted(path) + ": " + std::strerror(errno);
@@ -65,8 +66,8 @@ bool readBytes(const std::string& path, std::string& text, std::string& error) {
     // Plain text: a regular file is as large as it is; a stream is bounded.
     if (regular) text.reserve(static_cast<std::size_t>(status.st_size));
     while (got > 0) {
-      if (!regular && text.size() + got > kMinExpandedBytes) {
-        error = tooLarge(kMinExpandedBytes, false);
+      if (!regular && text.size() + got > leastBound) {
+        error = tooLarge(leastBound, leastBound, false);
         return false;
       }
       text.append(reinterpret_cast<const char*>(in.get()), got);
@@ -76,9 +77,9 @@ bool readBytes(const std::string& path, std::string& text, std::string& error) {
     return true;
   }
   const std::size_t bound =
-      regular && static_cast<std::size_t>(status.st_size) > kMinExpandedBytes / kExpansionFactor
+      regular && static_cast<std::size_t>(status.st_size) > leastBound / kExpansionFactor
           ? kExpansionFactor * static_cast<std::size_t>(status.st_size)
-          : kMinExpandedBytes;
+          : leastBound;
   z_stream stream{};
   // 16 + MAX_WBITS: a gzip wrapper, its trailer checked.
   if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) {
@@ -123,7 +124,7 @@ bool readBytes(const std::string& path, std::string& text, std::string& error) {
     }
     const std::size_t produced = kChunk - stream.avail_out;
     if (text.size() + produced > bound) {
-      error = tooLarge(bound, true);
+      error = tooLarge(bound, leastBound, true);
       return false;
     }
     text.append(reinterpret_cast<const char*>(out.get()), produced);
@@ -138,8 +139,9 @@ bool readBytes(const std::string& path, std::string& text, std::string& error) {
 
 }  // namespace
 
-bool readLibraryFile(const std::string& path, std::string& text, std::string& error) {
-  if (!readBytes(path, text, error)) {
+bool readLibraryFile(const std::string& path, std::string& text, std::string& error,
+                     std::size_t leastBound) {
+  if (!readBytes(path, text, error, leastBound)) {
     if (error.rfind("cannot open ", 0) != 0) error = "cannot read " + quoted(path) + ": " + error;
     return false;
   }

@@ -18,6 +18,8 @@ constexpr std::size_t kMinExpandedBytes = std::size_t{256} << 20;
 /// Reads the file at `path` into `text`, decompressed when it starts as
 /// gzip does; false with `error` set ("cannot open 'PATH': ..." or
 /// "cannot read 'PATH': ...") otherwise.
-[[nodiscard]] bool readLibraryFile(const std::string& path, std::string& text, std::string& error);
+/// `leastBound` stands for kMinExpandedBytes (tests make it small).
+[[nodiscard]] bool readLibraryFile(const std::string& path, std::string& text, std::string& error,
+                                   std::size_t leastBound = kMinExpandedBytes);
 
 }  // namespace netlist

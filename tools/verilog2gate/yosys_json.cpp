@@ -100,7 +100,9 @@ std::int64_t lineOf(const Json& attributes, const std::string& file) {
 // byte sign-extended), which reads back as U+FFFF and the text "FFXX": the
 // byte is put back, so that a name keeps the bytes of the source.
 std::string sourceBytes(const std::string& name) {
-  static constexpr std::string_view kMark = "\xEF\xBF\xBF" "FF";
+  static constexpr std::string_view kMark =
+      "\xEF\xBF\xBF"
+      "FF";
   const auto hex = [](char c) {
     return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
   };
