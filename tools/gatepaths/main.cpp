@@ -15,6 +15,7 @@
 #include "tools/common/text.h"
 #include "tools/gatepaths/path_engine.h"
 #include "tools/gatepaths/path_query.h"
+#include "tools/gatepaths/query_names.h"
 #include "tools/gatepaths/report.h"
 #include "tools/gatepaths/report_csv.h"
 #include "tools/gatepaths/report_html.h"
@@ -127,8 +128,8 @@ std::string conflict(const CommandLineValues& values, const CLI::Option* histogr
   return "";
 }
 
-std::unique_ptr<gatepaths::ReportWriter> writerFor(gatepaths::Format format, gatepaths::Output& out,
-                                                   int jsonVersion) {
+std::unique_ptr<gatepaths::ReportWriter> writerFor(gatepaths::Format format,
+                                                   gatepaths::ReportStream& out, int jsonVersion) {
   switch (format) {
     case gatepaths::Format::Json:
       return gatepaths::jsonWriter(out, jsonVersion);
@@ -186,7 +187,7 @@ int run(int argc, char** argv) {
   const std::string name =
       tools::isStandardStream(values.input) ? "standard input" : tools::baseName(values.input);
   const gatepaths::Report report = gatepaths::buildReport(graph, file.notes(), options, name);
-  gatepaths::Output out(stdout);
+  gatepaths::ReportStream out(stdout);
   gatepaths::writeReport(report, *writerFor(options.format, out, options.jsonVersion));
   if (!out.flush()) {
     return tools::fail(
