@@ -11,8 +11,6 @@ namespace gatepaths {
 
 namespace {
 
-constexpr std::uint32_t kNone = ArrivalGraph::kNone;
-
 bool isTimed(const Gate& gate) {
   if (gate.arrived < gate.inputs) return false;
   return isInputNode(gate) || gate.longestPred != nullptr;
