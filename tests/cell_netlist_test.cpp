@@ -186,7 +186,7 @@ TEST(CellNetlist, TheTopIsChosenByName) {
 }
 
 // The public Nangate45 example converts and times.
-TEST(CellNetlist, PublicNetlistsConvert) {
+TEST(CellNetlistShared, PublicNetlistsConvert) {
   const std::string nangate = sharedCircuitPath("cells/nangate45_example1.v");
   if (nangate.empty()) GTEST_SKIP() << "../shared/circuits is not beside the checkout";
   const RunResult example = runProgram(
@@ -318,7 +318,7 @@ void proveCells(const std::string& library, const std::string& verilog) {
 
 // EPFL circuits synthesized to each library by Yosys and ABC, the Nangate45
 // example, and the sky130 gcd of the OpenSTA examples where it was fetched.
-TEST(CellNetlist, NetlistsAreEquivalentToTheirCells) {
+TEST(CellNetlistShared, NetlistsAreEquivalentToTheirCells) {
   if (!missingTools().empty()) GTEST_SKIP() << missingTools();
   const std::string nangate = sharedCircuitPath("cells/nangate45_typ.lib.gz");
   const std::string sky130 = sharedCircuitPath("cells/sky130hd_tt.lib.gz");

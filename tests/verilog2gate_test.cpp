@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "netlist_proof.h"
-#include "test_support.h"
+#include "tool_support.h"
 #include "tools/netlist/gate_file_writer.h"
 #include "tools/verilog2gate/yosys_json.h"
 #include "tools/verilog2gate/yosys_run.h"
@@ -563,7 +563,7 @@ TEST(Verilog2gate, FlipFlopsWithAnAsynchronousResetAreCut) {
 // gates and delays.
 std::string mirroredFile(const std::string& repository, const std::string& path,
                          const std::string& suffix) {
-  const std::string gitDir = std::string(MIRROR_DIR) + "/" + repository + "/repo";
+  const std::string gitDir = mirrorPath() + "/" + repository + "/repo";
   if (access(gitDir.c_str(), F_OK) != 0) return "";
   const RunResult shown =
       runProgram("/usr/bin/git", {"--git-dir=" + gitDir, "show", "HEAD:" + path});
@@ -576,7 +576,7 @@ std::string firstMatch(const std::string& text, const std::string& pattern) {
   return std::regex_search(text, match, std::regex(pattern)) ? match[1].str() : "";
 }
 
-TEST(Verilog2gate, Iscas89VerilogGivesWhatItsBenchGives) {
+TEST(Verilog2gateMirror, Iscas89VerilogGivesWhatItsBenchGives) {
   SKIP_WITHOUT_YOSYS();
   for (const char* circuit : {"s27", "s298", "s5378"}) {
     SCOPED_TRACE(circuit);
@@ -588,7 +588,7 @@ TEST(Verilog2gate, Iscas89VerilogGivesWhatItsBenchGives) {
       std::remove(verilog.c_str());
       std::remove(bench.c_str());
       GTEST_SKIP() << "ISCAS-89 sources absent: fetch AUCOHL/Fault and Frathoso/atpg into "
-                   << MIRROR_DIR;
+                   << mirrorPath();
     }
     const RunResult fromVerilog = runVerilog2gate({"--flop", "dff", verilog});
     const RunResult fromBench = runProgram(BENCH2GATE_EXE, {bench});

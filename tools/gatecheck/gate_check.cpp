@@ -16,6 +16,7 @@
 
 #include "circuit/gate.h"
 #include "reader/gate_file_bytes.h"
+#include "reader/gate_file_reader.h"
 #include "tools/common/loaded_circuit.h"
 #include "tools/common/text.h"
 
@@ -632,8 +633,6 @@ std::size_t Summary::totalWarnings() const {
 
 namespace {
 
-constexpr char kNoOutputNode[] = "No output node!!";
-
 // `text` line by line through the one rule, its line feeds kept.
 std::string printableLines(std::string_view text) {
   std::string out;
@@ -656,7 +655,7 @@ std::string textReport(const FileReport& report) {
   if (!report.read) {
     text = tools::locatedMessages(name, report.where.line, printableLines(report.readMessages));
   } else if (!report.outputNode) {
-    text = name + ": " + kNoOutputNode + "\n";
+    text = name + ": " + kNoOutputNodeLine;
   }
   for (const Warning& warning : report.warnings) {
     text += name + ":" + std::to_string(warning.line) + ": warning: " + warning.hint + " [" +

@@ -66,6 +66,7 @@ int run(int argc, char** argv) {
     enabled[static_cast<std::size_t>(*gatecheck::warningOfName(name))] = false;
   }
 
+  if (!tools::checkOutput(kTool.name, "-", inputs)) return 1;
   std::vector<gatecheck::FileReport> reports;
   gatecheck::Summary summary;
   for (const std::string& input : inputs) {

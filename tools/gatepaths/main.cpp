@@ -160,6 +160,8 @@ int run(int argc, char** argv) {
                    : values.format == "html" ? gatepaths::Format::Html
                                              : gatepaths::Format::Text;
 
+  const std::string inputs[] = {values.input};
+  if (!tools::checkOutput(kTool.name, "-", inputs)) return 1;
   tools::NotedGateFile file;
   if (!file.open(kTool.name, values.input)) return 1;
   tools::LoadedCircuit circuit;
