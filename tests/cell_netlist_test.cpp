@@ -214,7 +214,8 @@ TEST(CellNetlist, EveryShapeOfStatetable) {
   } cases[] = {
       {"statetable (\"CK E\") { table : \"L L : - : L, L H : - : H, H - : - : N\"; }", "CK & E",
        "! t from f: 2 inputs, 1 gate, 1 output; 1 flip-flop cut\n! names: ck=1 e=2 q=4\n"
-       "! cut inputs: 3\n! cut outputs: 2\n! cells: g:G=3 g:G=4\nIN 1 2 3\n4 AND 1 2\nOUT 4 2\n"},
+       "! cut inputs: 3\n! cut outputs: 2\n! cut pins: g/E=2\n! cells: g:G=3 g:G=4\nIN 1 2 3\n4 "
+       "AND 1 2\nOUT 4 2\n"},
       {"statetable () { table : \"L : - : L\"; }", "CK & E",
        "f:1: the statetable of cell 'G' is not read: its inputs are not one to six data inputs "
        "and at most two clocks\nfailed\n"},
@@ -223,8 +224,9 @@ TEST(CellNetlist, EveryShapeOfStatetable) {
        "and at most two clocks\nfailed\n"},
       {"statetable (\"CK E\", \"IQ\") { table : \"L L : - : L, L H : - : H, H - : - : N\"; }",
        "CK & IQ",
-       "! t from f: 2 inputs, 1 gate, 1 output; 1 flip-flop cut\n! names: ck=1 e=2 q=4\n"
-       "! cut inputs: 3\n! cut outputs: 2\n! cells: g:G=3 g:G=4\nIN 1 2 3\n4 AND 1 3\nOUT 4 2\n"},
+       "! t from f: 2 inputs, 1 gate, 1 output; 1 flip-flop cut\n! names: ck=1 e=2 g/IQ=3 q=4\n"
+       "! cut inputs: 3\n! cut outputs: 2\n! cut pins: g/E=2\n! cells: g:G=3 g:G=4\nIN 1 2 3\n4 "
+       "AND 1 3\nOUT 4 2\n"},
       {"statetable (\"CK E\", \"IQ IQN\") { table : \"L L : - : L, L H : - : H, H - : - : N\"; }",
        "IQN",
        "f:6: the function of pin 'Q' of cell 'G' names 'IQN', which is no pin of the cell\n"
@@ -243,7 +245,7 @@ TEST(CellNetlist, EveryShapeOfStatetable) {
        "and at most two clocks\nfailed\n"},
       {"statetable (\"E\", \"IQ\") { table : \"L : - : L, H : - : H\"; }", "IQ",
        "! t from f: 2 inputs, 0 gates, 1 output; 1 flip-flop cut\n! names: ck=1 e=2 q=3\n"
-       "! cut inputs: 3\n! cut outputs: 2\n! cells: g:G=3\nIN 1 2 3\nOUT 3 2\n"},
+       "! cut inputs: 3\n! cut outputs: 2\n! cut pins: g/E=2\n! cells: g:G=3\nIN 1 2 3\nOUT 3 2\n"},
       {"statetable (\"CK E\", \"IQ\") { table : \"L L : - : L\"; }\n"
        " statetable (\"CK E\") { table : \"L L : - : L, L H : - : H\"; }",
        "IQ",

@@ -168,6 +168,9 @@ GateFileNotes parseGateFileNotes(std::string_view text) {
     if (end == std::string_view::npos) break;
     text.remove_prefix(end + 1);
   }
+  for (const std::vector<NamedEntry>* entries : {&notes.outputPorts, &notes.cutPins}) {
+    for (const NamedEntry& entry : *entries) notes.endpointNames.emplace(entry.id, entry.name);
+  }
   return notes;
 }
 

@@ -47,13 +47,28 @@ struct GateFileNotes {
   std::vector<NamedEntry> cutPins;          ///< per cut output, in order: its register pin
   std::vector<std::int32_t> invertingCuts;  ///< cut inputs of flip-flops storing data inverted
   std::vector<NamedEntry> outputPorts;      ///< per primary OUT entry, in order: its port
-  std::unordered_map<std::int32_t, NodeInstance> cells;      ///< node number -> instance and cell
+  std::unordered_map<std::int32_t, NodeInstance> cells;  ///< node number -> instance and cell
+  /// Node number -> its first entry's name in outputPorts, else in cutPins.
+  std::unordered_map<std::int32_t, std::string> endpointNames;
   std::unordered_map<std::int32_t, NodeFunction> functions;  ///< node number -> logic
 
   /// The node's name, or null when the file names it not.
   [[nodiscard]] const std::string* nameOf(std::int32_t id) const {
     const auto found = names.find(id);
     return found == names.end() ? nullptr : &found->second;
+  }
+  /// The name of the OUT entry that node `id` is, as the designer knows it:
+  /// the first output port it drives by that port's own name, else the
+  /// register pin of the first cut endpoint it is; null when neither block
+  /// names it.
+  [[nodiscard]] const std::string* endpointNameOf(std::int32_t id) const {
+    const auto found = endpointNames.find(id);
+    return found == endpointNames.end() ? nullptr : &found->second;
+  }
+  /// The instance the node comes from, or null when the file gives none.
+  [[nodiscard]] const std::string* instanceOf(std::int32_t id) const {
+    const auto found = cells.find(id);
+    return found == cells.end() ? nullptr : &found->second.instance;
   }
   /// The node's cell, or null when the file gives none.
   [[nodiscard]] const NodeInstance* cellOf(std::int32_t id) const {

@@ -42,6 +42,11 @@ std::string nameOrNumber(const Gate& gate, const tools::GateFileNotes& notes) {
   return name != nullptr ? *name : std::to_string(gate.id);
 }
 
+std::string endpointNameOrNumber(const Gate& gate, const tools::GateFileNotes& notes) {
+  const std::string* name = notes.endpointNameOf(gate.id);
+  return name != nullptr ? *name : nameOrNumber(gate, notes);
+}
+
 namespace {
 
 void writePaths(const Report& report, const PathSet& set, ReportWriter& writer) {
