@@ -51,6 +51,8 @@ configure() {  # DIR [-DOPTION=ON]
   cmake -S "$root" -B "$1" -DCMAKE_BUILD_TYPE=Release -DPATHSPAN_BUILD_TESTS=OFF "${@:2}" >/dev/null
   cmake --build "$1" -j4 --target pathspan >/dev/null
 }
+# The commit the builds are made from, named before anything is built.
+commit=$(git -C "$root" describe --always --dirty)
 configure "$out/normal"
 cmake --build "$out/normal" -j4 --target pathspan_bench circuit_gen >/dev/null
 bench=$out/normal/bench/pathspan_bench
@@ -97,7 +99,7 @@ table=$root/docs/speed_tricks.md
   echo "# What each speed trick gains"
   echo
   echo "Written by \`bench/ablate.sh --record\` on $(date -u '+%Y-%m-%d %H:%M UTC'), at commit"
-  echo "$(git -C "$root" describe --always --dirty), on $(nproc) cores of"
+  echo "$commit, on $(nproc) cores of"
   echo "$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1 | tr -s ' ')."
   echo "For each switch, pathspan built without that trick (Release) is timed against"
   echo "the normal build in $pairs pairs of whole runs, one of each in turn: the times"
