@@ -104,7 +104,7 @@ const Case kNetlists[] = {
      "f:5: signal 'y' defined twice (first on line 4)\nfailed\n"},
     {"module a(x); input x; endmodule\nmodule b(x); input x; endmodule\n"
      "module c(x); input x; endmodule\n",
-     "t: several top modules ('a', 'b', 'c'); choose one with --top\nfailed\n"},
+     "t: several top modules ('a', 'b', 'c'); choose one with --top-module\nfailed\n"},
     // A hierarchy is flattened: names inside an instance are prefixed
     // INSTANCE/, ports connect by name or position, an unconnected output
     // port drives a net of its own.

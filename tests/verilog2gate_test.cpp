@@ -31,8 +31,8 @@
 namespace {
 
 const std::string kUsage =
-    "Usage: verilog2gate DESIGN.v... [--top NAME] [--flop MODULE[:DATA:OUTPUT]]... [--liberty "
-    "LIB]... [-o OUT.gate]\n";
+    "Usage: verilog2gate DESIGN.v... [--top-module MODULE] [--flop MODULE[:DATA:OUTPUT]]... "
+    "[--liberty LIB]... [-o OUT.gate]\n";
 
 // verilog2gate with `env` (NAME=VALUE words) set first.
 RunResult runVerilog2gate(const std::vector<std::string>& args,
@@ -267,10 +267,15 @@ TEST(Verilog2gate, CommandLineAndRefusedInputs) {
       {{}, {}, kUsage},
       {{"-q", design}, {}, "verilog2gate: unknown option '-q'\n" + kUsage},
       {{design, "-o"}, {}, "verilog2gate: -o: 1 required TEXT missing\n" + kUsage},
+      {{"--top-module", "m; exec -- touch " + target, design},
+       {},
+       "verilog2gate: --top-module 'm; exec -- touch " + target +
+           "' is not a Verilog identifier (letters, digits, '_' and '$')\n"},
       {{"--top", "m; exec -- touch " + target, design},
        {},
-       "verilog2gate: --top 'm; exec -- touch " + target +
-           "' is not a Verilog identifier (letters, digits, '_' and '$')\n"},
+       "verilog2gate: warning: --top MODULE is deprecated: give --top-module MODULE (--top is "
+       "a count of paths in gatepaths and gate2dot)\nverilog2gate: --top 'm; exec -- touch " +
+           target + "' is not a Verilog identifier (letters, digits, '_' and '$')\n"},
       {{"--flop", "dff:D", design},
        {},
        "verilog2gate: --flop 'dff:D' is not MODULE or MODULE:DATA:OUTPUT of Verilog "
@@ -405,7 +410,7 @@ TEST(Verilog2gate, YosysMessagesNameTheUsersFileAndNothingIsWritten) {
   const Row rows[] = {
       {{bad, "-o", target}, bad + ":2: ERROR: syntax error, unexpected ';'\n" + failed},
       {{odd, "-o", target}, odd + ":2: ERROR: syntax error, unexpected end of file\n" + failed},
-      {{dataPath("verilog/keeps.v"), "--top", "nope", "-o", target},
+      {{dataPath("verilog/keeps.v"), "--top-module", "nope", "-o", target},
        "ERROR: Module `nope' not found!\n" + failed},
       {{comment, "-o", target}, comment + ": no module to read\n"},
       {{hollow, "-o", target}, hollow + ": no module with anything in it to convert\n"},
@@ -493,7 +498,7 @@ TEST(Verilog2gate, CellNetlistsGoToNetlist2gateWithTheirLibraries) {
   const RunResult direct = runProgram(NETLIST2GATE_EXE, {"--liberty", library, design});
   ASSERT_EQ(direct.status, 0) << direct.err;
   expectRun(runVerilog2gate({"--liberty", library, design}), direct.out, 0);
-  const RunResult top = runVerilog2gate({"--liberty", library, "--top", "nope", design});
+  const RunResult top = runVerilog2gate({"--liberty", library, "--top-module", "nope", design});
   EXPECT_EQ(top.err, "netlist2gate: no module 'nope' in '" + design + "'\n");
   EXPECT_EQ(top.status, 1);
   const RunResult two = runVerilog2gate({"--liberty", library, design, design});
@@ -517,7 +522,7 @@ TEST(Verilog2gate, RtlDesignsAreEquivalentToTheirSources) {
   const Row rows[] = {
       {{dataPath("verilog/rtl_alu.v")},
        "! verilog2gate from rtl_alu.v, top alu: 9 inputs, 42 gates, 8 outputs"},
-      {{dataPath("verilog/rtl_alu.v"), "--top", "add4"},
+      {{dataPath("verilog/rtl_alu.v"), "--top-module", "add4"},
        "! verilog2gate from rtl_alu.v, top add4: 8 inputs, 18 gates, 5 outputs"},
       {{dataPath("verilog/primitives.v")},
        "! verilog2gate from primitives.v, top primitives: 4 inputs, 9 gates, 4 outputs"},

@@ -290,18 +290,32 @@ bool OutputFile::open() {
 }
 
 bool OutputFile::write(std::string_view text) {
-  if (!opened_ && !open()) return false;
+  if (failed_ || (!opened_ && !open())) return false;
   if (isStandardStream(path_)) {
     if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size()) return true;
+    failed_ = true;
     return complain(tool_, "cannot write standard output: " + std::string(std::strerror(errno)));
   }
   if (fd_ < 0) return false;
   if (writeAll(fd_, text)) return true;
+  // Said once: a later write (a stream's flush at its close) only fails.
+  failed_ = true;
   return complain(tool_, cannot("write", path_, errno));
 }
 
+std::FILE* OutputFile::stream() {
+  cookie_io_functions_t calls = {};
+  calls.write = [](void* self, const char* data, std::size_t size) -> ssize_t {
+    if (static_cast<OutputFile*>(self)->write(std::string_view(data, size))) {
+      return static_cast<ssize_t>(size);
+    }
+    return -1;
+  };
+  return fopencookie(this, "w", calls);
+}
+
 bool OutputFile::commit() {
-  if (!opened_ && !open()) return false;
+  if (failed_ || (!opened_ && !open())) return false;
   if (isStandardStream(path_)) {
     if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return true;
     return complain(tool_, "cannot write standard output: " + std::string(std::strerror(errno)));

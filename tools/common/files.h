@@ -79,6 +79,11 @@ class OutputFile {
   [[nodiscard]] bool write(std::string_view text);
   [[nodiscard]] bool commit();
 
+  /// A stdio stream whose bytes go to write(), for a writer that takes a
+  /// stream; null when none could be made. The caller closes it (which
+  /// writes what it buffers) before commit().
+  [[nodiscard]] std::FILE* stream();
+
  private:
   [[nodiscard]] bool open();
   void dropTemporary();
@@ -90,6 +95,7 @@ class OutputFile {
   std::string temporary_;  ///< "" unless writing a regular file through a temporary
   int fd_ = -1;
   bool opened_ = false;
+  bool failed_ = false;  ///< a write failed and was said
 };
 
 /// Runs `cleanup` (which must be async-signal-safe) when SIGINT, SIGTERM or

@@ -17,6 +17,7 @@
 #include "circuit/gate.h"
 #include "reader/gate_file_bytes.h"
 #include "reader/gate_file_reader.h"
+#include "tools/common/exit_status.h"
 #include "tools/common/loaded_circuit.h"
 #include "tools/common/text.h"
 
@@ -709,8 +710,8 @@ std::string jsonReport(const std::vector<FileReport>& reports, const Summary& su
 
 int exitStatus(const Summary& summary, bool strict) {
   if (summary.readingErrors > 0 || summary.noOutputNode > 0) return 1;
-  if (strict && summary.totalWarnings() > 0) return 2;
-  return 0;
+  if (strict && summary.totalWarnings() > 0) return tools::kWarningsFailed;
+  return tools::kSuccess;
 }
 
 }  // namespace gatecheck
