@@ -11,9 +11,12 @@
 # table of figures that the tricks' comments and docs/architecture.md cite.
 # hyp is read from the shared circuits (--shared DIR, by default
 # ../shared/circuits beside the checkout) and left out where it is absent.
+# --gates N makes the random DAGs N gates instead of 10^7, for a run that
+# must end sooner (on a loaded machine the renumbered 10^7 DAG takes most of
+# a minute per run).
 #
-#   bench/ablate.sh [--pairs N] [--record] [--shared DIR] [BUILD_ROOT]
-#                   (default: build-ablate, 5 pairs)
+#   bench/ablate.sh [--pairs N] [--gates N] [--record] [--shared DIR] [BUILD_ROOT]
+#                   (default: build-ablate, 5 pairs, 10^7 gates)
 set -euo pipefail
 
 # One PATHSPAN_WITHOUT_<TRICK> option per trick; each folder's CMakeLists.txt
@@ -33,11 +36,13 @@ switches=(
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 pairs=5
+gates=10000000
 record=0
 shared=$root/../shared/circuits
 while [ $# -gt 0 ]; do
   case $1 in
     --pairs) pairs=$2 && shift ;;
+    --gates) gates=$2 && shift ;;
     --record) record=1 ;;
     --shared) shared=$2 && shift ;;
     *) break ;;
@@ -60,10 +65,15 @@ normal=$out/normal/app/pathspan
 
 data=$out/circuits
 mkdir -p "$data"
-[ -s "$data/dag-1e7.gate" ] || "$out/normal/bench/circuit_gen" dag 10000000 "$data/dag-1e7.gate"
-[ -s "$data/dag-1e7-renumbered.gate" ] ||
-  "$out/normal/bench/circuit_gen" dag 10000000 "$data/dag-1e7-renumbered.gate" --renumber
-files=("$data/dag-1e7.gate" "$data/dag-1e7-renumbered.gate")
+dag=$data/dag-$gates.gate
+renumbered=$data/dag-$gates-renumbered.gate
+# Written whole before use: a run stopped half-way leaves no file behind.
+[ -s "$dag" ] || { "$out/normal/bench/circuit_gen" dag "$gates" "$dag.part" && mv "$dag.part" "$dag"; }
+[ -s "$renumbered" ] || {
+  "$out/normal/bench/circuit_gen" dag "$gates" "$renumbered.part" --renumber &&
+    mv "$renumbered.part" "$renumbered"
+}
+files=("$dag" "$renumbered")
 hyp=$shared/epfl/hyp.gate
 [ -f "$hyp" ] && files=("$hyp" "${files[@]}")
 
@@ -105,9 +115,9 @@ table=$root/docs/speed_tricks.md
   echo "the normal build in $pairs pairs of whole runs, one of each in turn: the times"
   echo "are the medians in seconds, the gain the median of the pairs' ratios"
   echo "(without / with) minus one. The circuits: hyp from the EPFL set (where the"
-  echo "shared circuits were there), the random DAG of 10^7 gates, and that DAG with"
-  echo "its node numbers permuted. The machine is shared: a gain within a few per"
-  echo "cent of zero is noise."
+  echo "shared circuits were there), a random DAG of $gates gates (\`dag-$gates\`),"
+  echo "and that DAG with its node numbers permuted. The machine is shared: a gain"
+  echo "within a few per cent of zero is noise."
   echo
   echo "| switch | circuit | without (s) | with (s) | gain |"
   echo "| --- | --- | ---: | ---: | ---: |"
