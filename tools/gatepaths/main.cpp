@@ -21,6 +21,7 @@
 #include "tools/gatepaths/report_json.h"
 #include "tools/gatepaths/report_text.h"
 #include "tools/gatepaths/report_writer.h"
+#include "tools/timing/timing_command.h"
 
 namespace {
 
@@ -198,5 +199,8 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // With --liberty the input is a cell netlist timed with its libraries.
+  if (timing::wantsLibertyTiming(argc, argv))
+    return tools::runGuarded(kTool.name, [&] { return timing::runLibertyTiming(argc, argv); });
   return tools::runGuarded(kTool.name, [&] { return run(argc, argv); });
 }
