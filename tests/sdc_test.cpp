@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -371,11 +370,9 @@ TEST(SdcReader, Queries) {
 }
 
 // Public files written by OpenROAD's write_sdc, from repositories brought
-// beside the checkout (PATHSPAN_MIRROR_DIR, where set, names another place).
+// beside the checkout.
 std::string mirrored(const std::string& repository, const std::string& path) {
-  const char* override = std::getenv("PATHSPAN_MIRROR_DIR");
-  const std::string gitDir =
-      std::string(override != nullptr ? override : MIRROR_DIR) + "/" + repository + "/repo";
+  const std::string gitDir = mirrorPath() + "/" + repository + "/repo";
   if (access(gitDir.c_str(), F_OK) != 0) return "";
   const RunResult shown =
       runProgram("/usr/bin/git", {"--git-dir=" + gitDir, "show", "HEAD:" + path});
@@ -435,12 +432,12 @@ sdc::DesignRecord designOf(const std::string& verilog, const std::string& top) {
 
 // A caravel project's signoff constraints, read for its gate-level netlist:
 // every port it names is found, and what is not applied is said.
-TEST(SdcReader, AFlowsWrittenConstraintsRead) {
+TEST(SdcReader, MirroredFlowConstraintsRead) {
   const std::string repository = "pcquang4828+caravel_user_project_1";
   const std::string sdcText = mirrored(repository, "sdc/user_proj_timer.sdc");
   const std::string verilog = mirrored(repository, "verilog/gl/user_proj_timer.nl.v");
   if (sdcText.empty() || verilog.empty()) {
-    GTEST_SKIP() << "pcquang4828/caravel_user_project_1 absent from " << MIRROR_DIR;
+    GTEST_SKIP() << "pcquang4828/caravel_user_project_1 absent from " << mirrorPath();
   }
   const sdc::DesignRecord design = designOf(verilog, "user_proj_timer");
   EXPECT_EQ(summary(sdcText, design), readFile(dataPath("sdc/user_proj_timer.summary")));
@@ -448,17 +445,15 @@ TEST(SdcReader, AFlowsWrittenConstraintsRead) {
 
 // Every write_sdc result in OpenSTA's own tests, read for its design: no
 // Tcl error, and every object it names found.
-TEST(SdcReader, EveryWrittenFormReads) {
+TEST(SdcReader, MirroredWriteSdcFormsAllRead) {
   const std::string repository = "The-OpenROAD-Project+OpenSTA";
   const std::vector<std::string> designs = {mirrored(repository, "sdc/test/sdc_test1.v"),
                                             mirrored(repository, "sdc/test/sdc_test2.v")};
   const std::string listing = mirrored(repository, "sdc/test/CMakeLists.txt");
   if (designs[0].empty() || designs[1].empty()) {
-    GTEST_SKIP() << "The-OpenROAD-Project/OpenSTA absent from " << MIRROR_DIR;
+    GTEST_SKIP() << "The-OpenROAD-Project/OpenSTA absent from " << mirrorPath();
   }
-  const char* override = std::getenv("PATHSPAN_MIRROR_DIR");
-  const std::string gitDir =
-      std::string(override != nullptr ? override : MIRROR_DIR) + "/" + repository + "/repo";
+  const std::string gitDir = mirrorPath() + "/" + repository + "/repo";
   const RunResult files = runProgram(
       "/usr/bin/git", {"--git-dir=" + gitDir, "ls-tree", "--name-only", "HEAD", "sdc/test/"});
   int read = 0;
