@@ -105,4 +105,8 @@ struct TimingLibrary {
 [[nodiscard]] bool readLibertyTimingFile(const std::string& path, TimingLibrary& library,
                                          std::string& messages);
 
+/// The files in order, each loaded (and inflated) on a thread of its own.
+[[nodiscard]] bool readLibertyTimingFiles(const std::vector<std::string>& paths,
+                                          TimingLibrary& library, std::string& messages);
+
 }  // namespace timing
