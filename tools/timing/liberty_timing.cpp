@@ -475,8 +475,10 @@ class Parser {
     }
     for (std::size_t c = firstCell_; c < library_.cells.size(); ++c) {
       for (TimingPin& pin : library_.cells[c].pins) {
-        pin.riseCapacitance = static_cast<float>(pin.riseCapacitance * capacitance);
-        pin.fallCapacitance = static_cast<float>(pin.fallCapacitance * capacitance);
+        for (float* value : {&pin.riseCapacitance, &pin.fallCapacitance, &pin.riseCapacitanceMin,
+                             &pin.fallCapacitanceMin}) {
+          if (*value >= 0) *value = static_cast<float>(*value * capacitance);
+        }
       }
     }
   }
@@ -623,6 +625,20 @@ class Parser {
       const auto scale = unit.size() == 2 && unit[1] == 'f' ? unitScale(unit) : std::nullopt;
       if (!count || !scale) return fail(at, "capacitive_load_unit is not read");
       file().capacitanceUnit = *count * *scale;
+      return true;
+    }
+    if (context == Context::Pin &&
+        (name == "rise_capacitance_range" || name == "fall_capacitance_range")) {
+      // (min, max): the earliest analysis loads with the lower end.
+      const auto low = arguments_.size() == 2 ? number(arguments_[0].text) : std::nullopt;
+      const auto high = arguments_.size() == 2 ? number(arguments_[1].text) : std::nullopt;
+      if (!low || !high) return fail(at, std::string(name) + " needs two numbers");
+      for (const std::uint16_t index : openPins_) {
+        TimingPin& pin = cell_.pins[index];
+        (name[0] == 'r' ? pin.riseCapacitanceMin : pin.fallCapacitanceMin) = *low;
+        (name[0] == 'r' ? pin.riseCapacitance : pin.fallCapacitance) = *high;
+        (name[0] == 'r' ? riseGiven_ : fallGiven_).push_back(index);
+      }
       return true;
     }
     const bool index1 = name == "index_1";
