@@ -15,6 +15,7 @@
 #include "tools/common/text.h"
 #include "tools/gatepaths/path_engine.h"
 #include "tools/gatepaths/path_query.h"
+#include "tools/gatepaths/query_names.h"
 #include "tools/gatepaths/report.h"
 #include "tools/gatepaths/report_csv.h"
 #include "tools/gatepaths/report_html.h"
@@ -113,8 +114,8 @@ std::string conflict(const CommandLineValues& values, const CLI::Option* histogr
   return "";
 }
 
-std::unique_ptr<gatepaths::ReportWriter> writerFor(gatepaths::Format format, gatepaths::Output& out,
-                                                   int jsonVersion) {
+std::unique_ptr<gatepaths::ReportWriter> writerFor(gatepaths::Format format,
+                                                   gatepaths::ReportStream& out, int jsonVersion) {
   switch (format) {
     case gatepaths::Format::Json:
       return gatepaths::jsonWriter(out, jsonVersion);
@@ -181,7 +182,7 @@ int run(int argc, char** argv) {
   bool flushed = false;
   int error = 0;
   {
-    gatepaths::Output out(stream);
+    gatepaths::ReportStream out(stream);
     gatepaths::writeReport(report, *writerFor(options.format, out, options.jsonVersion));
     flushed = out.flush();
     error = out.error();
