@@ -35,12 +35,12 @@ int main(int argc, char** argv) {
     AVLTree index;                  // owns every record and fan-out cell
     GateLink* inputList = nullptr;  // ours until the analysis takes it
     if (!loadGateFile(file, inputList, index)) {
-      std::fputs("Error on reading file !!\n", stdout);
+      std::fputs(kReadFailedLine, stdout);
       releaseList(inputList);
     } else if (Gate* outputNode = index.find(kOutputNodeId)) {
       if (analyzeDelays(inputList, outputNode)) status = 0;
     } else {
-      std::fputs("No output node!!\n", stdout);
+      std::fputs(kNoOutputNodeLine, stdout);
       releaseList(inputList);
     }
     std::fclose(file);

@@ -28,6 +28,14 @@ struct ReadPosition {
 [[nodiscard]] bool loadGateFile(std::FILE* file, GateLink*& inputList, AVLTree& index,
                                 std::FILE* messages = stdout, ReadPosition* where = nullptr);
 
+/// The line pathspan closes with after the reader's message, when a file
+/// does not read; every program that reads gate files as pathspan does
+/// closes with the same bytes.
+inline constexpr char kReadFailedLine[] = "Error on reading file !!\n";
+
+/// The line pathspan prints for a file that reads but makes no output node.
+inline constexpr char kNoOutputNodeLine[] = "No output node!!\n";
+
 /// Opens the gate file `name` for reading (bytes as they are: the reader does
 /// the text conversion). Null when it cannot be opened or is a directory.
 [[nodiscard]] std::FILE* openGateFile(const char* name);

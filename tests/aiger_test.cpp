@@ -234,9 +234,11 @@ TEST(Aiger, BothFormsGiveOneGateFile) {
   const std::string symbols = toggle.substr(toggle.find("i0 "));
   EXPECT_EQ(gateFileOf(convert(aig(1, {6}, {5}, {{5, 2}}, symbols), true)),
             gateFileOf(convert(toggle, false)));
+}
 
-  // Shared EPFL circuits, decoded into their aag form.
-  if (sharedCircuitPath("").empty()) return;
+// The shared EPFL circuits, decoded into their aag form.
+TEST(AigerShared, EpflCircuitsGiveOneGateFileInBothForms) {
+  if (sharedCircuitPath("").empty()) GTEST_SKIP() << "needs ../shared/circuits beside the checkout";
   for (const char* name : {"adder", "ctrl", "router", "voter"}) {
     SCOPED_TRACE(name);
     const std::string file = readFile(sharedCircuitPath(std::string("epfl-src/") + name + ".aig"));
@@ -333,11 +335,11 @@ void proveEach(const std::string& folder, const std::string& extension) {
   }
 }
 
-TEST(Aiger, EpflCircuitsAreEquivalentToTheirSources) {
+TEST(AigerShared, EpflCircuitsAreEquivalentToTheirSources) {
   proveEach("epfl-src", ".aig");
 }
 
-TEST(Aiger, Iscas85BenchThroughNetlist2gateIsEquivalent) {
+TEST(AigerShared, Iscas85BenchThroughNetlist2gateIsEquivalent) {
   proveEach("iscas85-bench", ".bench");
 }
 

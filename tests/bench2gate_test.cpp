@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "test_support.h"
+#include "tool_support.h"
 
 namespace {
 
@@ -449,7 +449,7 @@ std::vector<std::string> pathSignals(const std::string& report,
   return signals;
 }
 
-TEST(Bench2gate, Iscas85DelaysMatchTheConvertedCircuits) {
+TEST(Bench2gateShared, Iscas85DelaysMatchTheConvertedCircuits) {
   if (sharedCircuitPath("").empty())
     GTEST_SKIP() << "needs the benchmark circuits in ../shared/circuits beside the checkout";
   const char* circuits[] = {"c17",   "c432",  "c499",  "c880",  "c1355", "c1908",

@@ -445,7 +445,7 @@ TEST(BlifProof, FlattenedHierarchyIsTheSourcesCircuit) {
   std::remove(hierarchy.c_str());
 }
 
-TEST(BlifProof, EpflBlifFilesAreTheirSourcesCircuits) {
+TEST(BlifProofShared, EpflBlifFilesAreTheirSourcesCircuits) {
   const std::string abc = abcPath();
   if (abc.empty()) GTEST_SKIP() << "needs berkeley-abc (Debian package berkeley-abc) on PATH";
   if (sharedCircuitPath("").empty()) {
@@ -461,19 +461,19 @@ TEST(BlifProof, EpflBlifFilesAreTheirSourcesCircuits) {
   }
 }
 
+// `source` converted with its cells kept, checked to be the source's circuit.
+std::string keep(const std::string& source) {
+  SCOPED_TRACE(source);
+  const RunResult run = runProgram(NETLIST2GATE_EXE, {"--keep-cells", source});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(equivalenceFailure(source, run.out), "");
+  return run.out;
+}
+
 // Kept cells rebuilt from their `! functions:` entries are the source's
-// circuit: the fixtures, and LUT-6 netlists that ABC maps from EPFL
-// circuits, which keep one node per LUT and ABC's count of LUT levels.
+// circuit.
 TEST(BlifProof, KeptCellsAreTheirSourcesCircuits) {
-  const std::string abc = abcPath();
-  if (abc.empty()) GTEST_SKIP() << "needs berkeley-abc (Debian package berkeley-abc) on PATH";
-  const auto keep = [](const std::string& source) {
-    SCOPED_TRACE(source);
-    const RunResult run = runProgram(NETLIST2GATE_EXE, {"--keep-cells", source});
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(equivalenceFailure(source, run.out), "");
-    return run.out;
-  };
+  if (abcPath().empty()) GTEST_SKIP() << "needs berkeley-abc (Debian package berkeley-abc) on PATH";
   for (const char* name : {"covers.blif", "latches.blif"}) {
     keep(dataPath(std::string("blif/") + name));
   }
@@ -488,7 +488,14 @@ TEST(BlifProof, KeptCellsAreTheirSourcesCircuits) {
   ASSERT_NE(operation, std::string::npos);
   wrong[operation] = '|';
   EXPECT_NE(equivalenceFailure(dataPath("blif/luts.bench"), wrong), "");
-  if (sharedCircuitPath("").empty()) return;
+}
+
+// LUT-6 netlists that ABC maps from EPFL circuits keep one node per LUT and
+// ABC's count of LUT levels.
+TEST(BlifProofShared, KeptCellsOfLutNetlistsAreTheirSourcesCircuits) {
+  const std::string abc = abcPath();
+  if (abc.empty()) GTEST_SKIP() << "needs berkeley-abc (Debian package berkeley-abc) on PATH";
+  if (sharedCircuitPath("").empty()) GTEST_SKIP() << "needs ../shared/circuits beside the checkout";
   for (const char* name : {"i2c", "int2float", "router"}) {
     const std::string lut = temporaryFile("", ".bench");
     const RunResult map = runProgram(
@@ -531,7 +538,7 @@ TEST(BlifProof, KeptCellsAreTheirSourcesCircuits) {
 // IWLS05's ISCAS-89 BLIF files as SIS wrote them (timing directives, some
 // with signals that nothing drives): each converts, and is its source's
 // circuit with the undriven signals as free inputs.
-TEST(BlifProof, Iwls05FilesAreTheirSourcesCircuits) {
+TEST(BlifProofMirror, Iwls05FilesAreTheirSourcesCircuits) {
   const std::string abc = abcPath();
   if (abc.empty()) GTEST_SKIP() << "needs berkeley-abc (Debian package berkeley-abc) on PATH";
   const std::vector<std::string> files =
@@ -547,7 +554,7 @@ TEST(BlifProof, Iwls05FilesAreTheirSourcesCircuits) {
 
 // ITC-99's optimised BLIF files: each uses one signal that nothing drives
 // nor declares, an input node here; each converts and is proven.
-TEST(BlifProof, Itc99FilesAreTheirSourcesCircuits) {
+TEST(BlifProofMirror, Itc99FilesAreTheirSourcesCircuits) {
   const std::string abc = abcPath();
   if (abc.empty()) GTEST_SKIP() << "needs berkeley-abc (Debian package berkeley-abc) on PATH";
   std::vector<std::string> files;

@@ -104,7 +104,7 @@ const Case kNetlists[] = {
      "f:5: signal 'y' defined twice (first on line 4)\nfailed\n"},
     {"module a(x); input x; endmodule\nmodule b(x); input x; endmodule\n"
      "module c(x); input x; endmodule\n",
-     "t: several top modules ('a', 'b', 'c'); choose one with --top\nfailed\n"},
+     "t: several top modules ('a', 'b', 'c'); choose one with --top-module\nfailed\n"},
     // A hierarchy is flattened: names inside an instance are prefixed
     // INSTANCE/, ports connect by name or position, an unconnected output
     // port drives a net of its own.
@@ -186,7 +186,7 @@ TEST(CellNetlist, TheTopIsChosenByName) {
 }
 
 // The public Nangate45 example converts and times.
-TEST(CellNetlist, PublicNetlistsConvert) {
+TEST(CellNetlistShared, PublicNetlistsConvert) {
   const std::string nangate = sharedCircuitPath("cells/nangate45_example1.v");
   if (nangate.empty()) GTEST_SKIP() << "../shared/circuits is not beside the checkout";
   const RunResult example = runProgram(
@@ -318,7 +318,7 @@ void proveCells(const std::string& library, const std::string& verilog) {
 
 // EPFL circuits synthesized to each library by Yosys and ABC, the Nangate45
 // example, and the sky130 gcd of the OpenSTA examples where it was fetched.
-TEST(CellNetlist, NetlistsAreEquivalentToTheirCells) {
+TEST(CellNetlistShared, NetlistsAreEquivalentToTheirCells) {
   if (!missingTools().empty()) GTEST_SKIP() << missingTools();
   const std::string nangate = sharedCircuitPath("cells/nangate45_typ.lib.gz");
   const std::string sky130 = sharedCircuitPath("cells/sky130hd_tt.lib.gz");

@@ -11,28 +11,38 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "index/avl_tree.h"
+#include "reader/gate_file_reader.h"
 #include "reference_waves.h"
 #include "test_support.h"
-#include "tools/common/loaded_circuit.h"
 
 namespace {
 
 // One circuit read from gate text, with the test's own ways of timing and
 // printing it.
-class Circuit : public tools::LoadedCircuit {
+class Circuit {
  public:
   bool loaded = false;
 
   explicit Circuit(const std::string& text) {
     std::FILE* file = streamOf(text);
-    loaded = read(file, stdout);
+    loaded = loadGateFile(file, inputList_, index_);
     std::fclose(file);
   }
+  ~Circuit() { releaseList(inputList_); }
+  Circuit(const Circuit&) = delete;
+  Circuit& operator=(const Circuit&) = delete;
 
-  bool propagate() { return LoadedCircuit::propagate(stdout); }
+  Gate* node(std::int32_t id) const { return index_.find(static_cast<std::uint32_t>(id)); }
+  Gate* outputNode() const { return node(kOutputNodeId); }
+  // The analysis takes the input list; the caller then owns it.
+  GateLink* takeInputList() { return std::exchange(inputList_, nullptr); }
+  const AVLTree& index() const { return index_; }
+
+  bool propagate() { return propagateDelays(takeInputList(), stdout); }
   bool propagateHandingOverAt(std::uint64_t wave) {
     return propagateDelaysHandingOverAt(takeInputList(), wave);
   }
@@ -51,6 +61,10 @@ class Circuit : public tools::LoadedCircuit {
     std::fclose(out);
     return text;
   }
+
+ private:
+  AVLTree index_;                  // owns every record and fan-out cell
+  GateLink* inputList_ = nullptr;  // ours until a pass takes it
 };
 
 std::int32_t predId(const Gate* pred) {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "test_support.h"
+#include "tool_support.h"
 
 namespace {
 
@@ -168,7 +168,7 @@ TEST(Gate2dot, ErrorsReadAsPathspanPrintsThem) {
   const std::string oddBytes = temporaryFile("IN 1\ncaf\xe9\xe2\x80\xae 2\n");
   const std::string noOutput = temporaryFile("IN 1\n2 INV 1\n");
   const std::string usage = "Usage: gate2dot Gate_file [Dot_file]\n";
-  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+  const std::vector<Rejection> cases = {
       {{}, usage},
       {{"a", "b", "c"}, usage},
       {{"-x"}, "gate2dot: unknown option '-x'\n" + usage},
@@ -195,13 +195,7 @@ TEST(Gate2dot, ErrorsReadAsPathspanPrintsThem) {
       {{"--max-nodes", "many", examplePath("worked.gate")},
        "gate2dot: --max-nodes: N must be a number from 20 to 1000000: 'many'\n" + usage},
   };
-  for (const auto& [args, err] : cases) {
-    SCOPED_TRACE(args.empty() ? "(none)" : args.front());
-    const RunResult run = runGate2dot(args);
-    EXPECT_EQ(run.err, err);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.status, 1);
-  }
+  expectRejections(runGate2dot, cases);
   std::remove(badType.c_str());
   std::remove(oddBytes.c_str());
   std::remove(noOutput.c_str());

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "test_support.h"
+#include "tool_support.h"
 
 namespace {
 
@@ -91,7 +91,7 @@ TEST(GatepathsQuery, OptionsChooseThePaths) {
 TEST(GatepathsQuery, BadQueries) {
   const std::string usage = "Usage: gatepaths [options] Gate_file\n";
   const std::string registerFile = examplePath("register.gate");
-  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+  const std::vector<Rejection> cases = {
       {{"--from", "zz*", registerFile}, "gatepaths: --from 'zz*' names no node\n" + usage},
       // the first pattern that names nothing is the one told
       {{"--through", "n", "--through", "q\xff", "--to", "none", registerFile},
@@ -105,13 +105,7 @@ TEST(GatepathsQuery, BadQueries) {
       {{"--group", "--format", "csv", registerFile},
        "gatepaths: --group is not written in CSV: use text or json\n" + usage},
   };
-  for (const auto& [args, err] : cases) {
-    SCOPED_TRACE(args.front());
-    const RunResult run = runGatepaths(args);
-    EXPECT_EQ(run.err, err);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.status, 1);
-  }
+  expectRejections(runGatepaths, cases);
 }
 
 std::vector<std::int32_t> idsOf(const json& path) {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "test_support.h"
+#include "tool_support.h"
 #include "tools/common/gate_file_notes.h"
 
 namespace {
@@ -269,6 +269,9 @@ void expectCompactExpandsToFull(const std::vector<std::string>& args) {
 
 TEST(Gatepaths, CompactJsonExpandsToTheFullForm) {
   expectCompactExpandsToFull({"--top", "40", examplePath("adder8.gate")});
+}
+
+TEST(GatepathsShared, CompactJsonOfC6288ExpandsToTheFullForm) {
   const std::string c6288 = sharedCircuitPath("iscas85/c6288.gate");
   if (c6288.empty()) GTEST_SKIP() << "needs ../shared/circuits beside the checkout";
   expectCompactExpandsToFull({"--top", "300", c6288});
@@ -323,7 +326,7 @@ TEST(GateFileNotes, ReadsTheCommentBlocks) {
   EXPECT_TRUE(tools::parseGateFileNotes("IN 1\n").names.empty());
 }
 
-TEST(Gatepaths, NamesComeFromAConvertedIscasCircuit) {
+TEST(GatepathsShared, NamesComeFromAConvertedIscasCircuit) {
   const std::string bench = sharedCircuitPath("iscas85-bench/c499.bench");
   if (bench.empty()) GTEST_SKIP() << "needs ../shared/circuits beside the checkout";
   const std::string gate = temporaryFile("");
@@ -421,7 +424,7 @@ TEST(Gatepaths, BadCommandLinesAndFiles) {
   const std::string noOutput = temporaryFile("IN 1\n2 INV 1\n");
   const std::string worked = examplePath("worked.gate");
   const std::string usage = "Usage: gatepaths [options] Gate_file\n";
-  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+  const std::vector<Rejection> cases = {
       {{}, usage},
       {{worked, worked}, usage},
       {{"-x", worked}, "gatepaths: unknown option '-x'\n" + usage},
@@ -456,13 +459,7 @@ TEST(Gatepaths, BadCommandLinesAndFiles) {
        oddBytes + ":2: Unknown keyword `caf\\xe9\\xe2\\x80\\xae` !!\nError on reading file !!\n"},
       {{noOutput}, "No output node!!\n"},
   };
-  for (const auto& [args, err] : cases) {
-    SCOPED_TRACE(args.empty() ? "(none)" : args.front());
-    const RunResult run = runGatepaths(args);
-    EXPECT_EQ(run.err, err);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.status, 1);
-  }
+  expectRejections(runGatepaths, cases);
   std::remove(badType.c_str());
   std::remove(oddBytes.c_str());
   std::remove(noOutput.c_str());

@@ -223,7 +223,7 @@ TEST(LibertyFunction, FaultsAreNamed) {
 }
 
 // Every cell of the public libraries is read, and every function parses.
-TEST(LibertyReader, PublicLibrariesReadWhole) {
+TEST(LibertyReaderShared, PublicLibrariesReadWhole) {
   struct Library {
     const char* file;
     std::size_t cells;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "test_support.h"
+#include "tool_support.h"
 
 namespace {
 
@@ -216,9 +216,10 @@ TEST(Netlist2gate, RefusesNothingAndReadsOddBytes) {
 
 TEST(Netlist2gate, CommandLine) {
   expectHelpAndVersion(runNetlist2gate, "netlist2gate", "Usage: netlist2gate IN [OUT.gate]\n");
-  EXPECT_NE(runNetlist2gate({"--help"})
-                .out.find("  --format NAME  read IN as NAME: bench, blif, aag, aig, verilog\n"),
-            std::string::npos);
+  EXPECT_NE(
+      runNetlist2gate({"--help"})
+          .out.find("  --format NAME        read IN as NAME: bench, blif, aag, aig, verilog\n"),
+      std::string::npos);
 }
 
 }  // namespace

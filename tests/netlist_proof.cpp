@@ -338,15 +338,9 @@ std::vector<std::string> mirroredFiles(const std::string& repository, const std:
                                        const std::string& suffix) {
   std::string name = repository;
   name[name.find('/')] = '+';
-  std::string gitDir;
-  for (const std::string& root : {dataPath("../../../.mirror/"), std::string("/work/.mirror/")}) {
-    if (access((root + name + "/repo/HEAD").c_str(), R_OK) == 0) {
-      gitDir = root + name + "/repo";
-      break;
-    }
-  }
+  const std::string gitDir = mirrorPath() + "/" + name + "/repo";
   std::vector<std::string> files;
-  if (gitDir.empty()) return files;
+  if (access((gitDir + "/HEAD").c_str(), R_OK) != 0) return files;
   const RunResult list = runProgram(
       "/usr/bin/git", {"--git-dir=" + gitDir, "ls-tree", "--name-only", "HEAD", folder + "/"});
   std::istringstream paths(list.out);

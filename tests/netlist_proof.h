@@ -23,9 +23,8 @@ std::string withUndrivenInputs(const std::string& source, const std::string& gat
 /// BLIF of `gateFile`. Returns "" when equivalent, else what ABC said.
 std::string equivalenceFailure(const std::string& source, const std::string& gateFile);
 
-/// The files under `folder` of a public repository brought into the
-/// local mirror of public repositories (`../.mirror/OWNER+NAME/repo` beside the checkout, or
-/// /work/.mirror), copied to temporary files that keep their names: paths,
+/// The files under `folder` of a public repository brought into the mirror
+/// (mirrorPath()), copied to temporary files that keep their names: paths,
 /// or none when the mirror is absent. The caller removes them.
 std::vector<std::string> mirroredFiles(const std::string& repository, const std::string& folder,
                                        const std::string& suffix);

@@ -18,6 +18,7 @@
 #include "tools/common/loaded_circuit.h"
 #include "tools/gatepaths/path_engine.h"
 #include "tools/gatepaths/path_query.h"
+#include "tools/gatepaths/query_names.h"
 
 namespace {
 
@@ -231,7 +232,7 @@ void checkQuery(const ArrivalGraph& graph, const std::vector<Listed>& every, con
     }
     // Each end's own paths, the same search cut down to it: one after the
     // other from one search, as they share what each learns.
-    PathSearch whole(chosen, measure);
+    PathSearch whole = gatepaths::querySearch(chosen, measure);
     (void)whole.find(k);
     for (std::uint32_t end : ends) {
       SCOPED_TRACE(end);

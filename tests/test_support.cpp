@@ -1,4 +1,4 @@
-// Helpers shared by the tests.
+// Helpers shared by the tests of the core and of the companions.
 #include "test_support.h"
 
 #include <fcntl.h>
@@ -103,6 +103,10 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
       posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, options.stdoutPath.c_str(),
                                        O_WRONLY | O_CREAT | O_TRUNC, 0600);
       break;
+    case RunOptions::Stdout::Appended:
+      posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, options.stdoutPath.c_str(),
+                                       O_WRONLY | O_CREAT | O_APPEND, 0600);
+      break;
   }
   posix_spawn_file_actions_adddup2(&actions, fileno(errFile), STDERR_FILENO);
 
@@ -133,10 +137,6 @@ RunResult runPathspan(const std::vector<std::string>& args, const RunOptions& op
   return runProgram(PATHSPAN_EXE, args, options);
 }
 
-RunResult runGatepaths(const std::vector<std::string>& args) {
-  return runProgram(GATEPATHS_EXE, args);
-}
-
 void expectEndsBySignal(pid_t child, int signal) {
   kill(child, signal);
   int status = 0;
@@ -151,18 +151,6 @@ void expectRun(const RunResult& run, const std::string& out, int status) {
   EXPECT_EQ(run.out, out);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.status, status);
-}
-
-void expectHelpAndVersion(const std::function<RunResult(const std::vector<std::string>&)>& run,
-                          const std::string& name, const std::string& usage) {
-  const RunResult help = run({"--help"});
-  EXPECT_EQ(help.out.rfind(usage, 0), 0u) << help.out;
-  EXPECT_EQ(help.err, "");
-  EXPECT_EQ(help.status, 0);
-  const RunResult version = run({"--version"});
-  EXPECT_EQ(version.out.rfind(name + " (pathspan) ", 0), 0u) << version.out;
-  EXPECT_EQ(version.err, "");
-  EXPECT_EQ(version.status, 0);
 }
 
 std::string report(int longest, const std::vector<std::string>& longestPath, int shortest,
@@ -190,6 +178,10 @@ std::string sharedCircuitPath(const std::string& relative) {
   struct stat status;
   if (stat(SHARED_CIRCUITS_DIR, &status) != 0) return "";
   return std::string(SHARED_CIRCUITS_DIR) + "/" + relative;
+}
+
+std::string mirrorPath() {
+  return MIRROR_DIR;
 }
 
 std::string readFile(const std::string& path) {

@@ -1,5 +1,6 @@
-// Helpers shared by the tests: in-memory gate files, captured standard
-// output and runs of the built pathspan executable.
+// Helpers shared by the tests of the core and of the companions: in-memory
+// gate files, captured standard output, runs of the built pathspan
+// executable and the paths of fixtures and of the data outside the checkout.
 #pragma once
 
 #include <sys/types.h>
@@ -42,6 +43,7 @@ struct RunOptions {
     Captured,  ///< into RunResult::out
     Closed,    ///< the program starts with descriptor 1 closed
     Path,      ///< `stdoutPath` opened for writing, e.g. /dev/full
+    Appended,  ///< `stdoutPath` opened for appending, as '>>' opens it
   };
   Stdout out = Stdout::Captured;
   std::string stdoutPath;
@@ -57,21 +59,12 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
 /// Runs the built pathspan.
 RunResult runPathspan(const std::vector<std::string>& args, const RunOptions& options = {});
 
-/// Runs the built gatepaths.
-RunResult runGatepaths(const std::vector<std::string>& args);
-
 /// Sends `signal` to the child process `child` and checks that it ended by
 /// that signal.
 void expectEndsBySignal(pid_t child, int signal);
 
 /// Checks a whole run: stdout byte for byte, nothing on stderr, the status.
 void expectRun(const RunResult& run, const std::string& out, int status);
-
-/// A companion's --help starts with `usage` and its --version with
-/// "NAME (pathspan) ", both with status 0 and nothing on stderr; `run` starts
-/// the program with the given arguments.
-void expectHelpAndVersion(const std::function<RunResult(const std::vector<std::string>&)>& run,
-                          const std::string& name, const std::string& usage);
 
 /// pathspan's report for the given delays and path lines (without their
 /// three leading spaces), input node first; see report_text.h.
@@ -97,8 +90,13 @@ std::string dataPath(const std::string& name);
 /// Path of a circuit in the project's examples folder.
 std::string examplePath(const std::string& name);
 
-/// Path of a circuit under the shared benchmark folder, or "" when that folder is absent.
+/// Path of a circuit under the shared benchmark folder (PATHSPAN_SHARED_CIRCUITS),
+/// or "" when that folder is absent.
 std::string sharedCircuitPath(const std::string& relative);
+
+/// The mirror of public repositories (PATHSPAN_MIRROR), where OWNER+NAME/repo
+/// is a repository's git directory; it may be absent.
+std::string mirrorPath();
 
 /// Whole contents of a file ("" when it cannot be read).
 std::string readFile(const std::string& path);

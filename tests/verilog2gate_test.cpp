@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "netlist_proof.h"
-#include "test_support.h"
+#include "tool_support.h"
 #include "tools/netlist/gate_file_writer.h"
 #include "tools/verilog2gate/flow.h"
 #include "tools/verilog2gate/yosys_json.h"
@@ -32,8 +32,8 @@
 namespace {
 
 const std::string kUsage =
-    "Usage: verilog2gate DESIGN.v... [--top NAME] [--flop MODULE[:DATA:OUTPUT]]... [--liberty "
-    "LIB]... [-o OUT.gate]\n";
+    "Usage: verilog2gate DESIGN.v... [--top-module MODULE] [--flop MODULE[:DATA:OUTPUT]]... "
+    "[--liberty LIB]... [-o OUT.gate]\n";
 
 // verilog2gate with `env` (NAME=VALUE words) set first.
 RunResult runVerilog2gate(const std::vector<std::string>& args,
@@ -303,10 +303,15 @@ TEST(Verilog2gate, CommandLineAndRefusedInputs) {
       {{}, {}, kUsage},
       {{"-q", design}, {}, "verilog2gate: unknown option '-q'\n" + kUsage},
       {{design, "-o"}, {}, "verilog2gate: -o: 1 required TEXT missing\n" + kUsage},
+      {{"--top-module", "m; exec -- touch " + target, design},
+       {},
+       "verilog2gate: --top-module 'm; exec -- touch " + target +
+           "' is not a Verilog identifier (letters, digits, '_' and '$')\n"},
       {{"--top", "m; exec -- touch " + target, design},
        {},
-       "verilog2gate: --top 'm; exec -- touch " + target +
-           "' is not a Verilog identifier (letters, digits, '_' and '$')\n"},
+       "verilog2gate: warning: --top MODULE is deprecated: give --top-module MODULE (--top is "
+       "a count of paths in gatepaths and gate2dot)\nverilog2gate: --top 'm; exec -- touch " +
+           target + "' is not a Verilog identifier (letters, digits, '_' and '$')\n"},
       {{"--flop", "dff:D", design},
        {},
        "verilog2gate: --flop 'dff:D' is not MODULE or MODULE:DATA:OUTPUT of Verilog "
@@ -441,7 +446,7 @@ TEST(Verilog2gate, YosysMessagesNameTheUsersFileAndNothingIsWritten) {
   const Row rows[] = {
       {{bad, "-o", target}, bad + ":2: ERROR: syntax error, unexpected ';'\n" + failed},
       {{odd, "-o", target}, odd + ":2: ERROR: syntax error, unexpected end of file\n" + failed},
-      {{dataPath("verilog/keeps.v"), "--top", "nope", "-o", target},
+      {{dataPath("verilog/keeps.v"), "--top-module", "nope", "-o", target},
        "ERROR: Module `nope' not found!\n" + failed},
       {{comment, "-o", target}, comment + ": no module to read\n"},
       {{hollow, "-o", target}, hollow + ": no module with anything in it to convert\n"},
@@ -530,7 +535,7 @@ TEST(Verilog2gate, CellNetlistsGoToNetlist2gateWithTheirLibraries) {
   const RunResult direct = runProgram(NETLIST2GATE_EXE, {"--liberty", library, design});
   ASSERT_EQ(direct.status, 0) << direct.err;
   expectRun(runVerilog2gate({"--liberty", library, design}), direct.out, 0);
-  const RunResult top = runVerilog2gate({"--liberty", library, "--top", "nope", design});
+  const RunResult top = runVerilog2gate({"--liberty", library, "--top-module", "nope", design});
   EXPECT_EQ(top.err, "netlist2gate: no module 'nope' in '" + design + "'\n");
   EXPECT_EQ(top.status, 1);
   const RunResult two = runVerilog2gate({"--liberty", library, design, design});
@@ -554,7 +559,7 @@ TEST(Verilog2gate, RtlDesignsAreEquivalentToTheirSources) {
   const Row rows[] = {
       {{dataPath("verilog/rtl_alu.v")},
        "! verilog2gate from rtl_alu.v, top alu: 9 inputs, 42 gates, 8 outputs"},
-      {{dataPath("verilog/rtl_alu.v"), "--top", "add4"},
+      {{dataPath("verilog/rtl_alu.v"), "--top-module", "add4"},
        "! verilog2gate from rtl_alu.v, top add4: 8 inputs, 18 gates, 5 outputs"},
       {{dataPath("verilog/primitives.v")},
        "! verilog2gate from primitives.v, top primitives: 4 inputs, 9 gates, 4 outputs"},
@@ -648,7 +653,7 @@ TEST(Verilog2gate, AFlipFlopStubIsQuiet) {
 // gates and delays.
 std::string mirroredFile(const std::string& repository, const std::string& path,
                          const std::string& suffix) {
-  const std::string gitDir = std::string(MIRROR_DIR) + "/" + repository + "/repo";
+  const std::string gitDir = mirrorPath() + "/" + repository + "/repo";
   if (access(gitDir.c_str(), F_OK) != 0) return "";
   const RunResult shown =
       runProgram("/usr/bin/git", {"--git-dir=" + gitDir, "show", "HEAD:" + path});
@@ -661,7 +666,7 @@ std::string firstMatch(const std::string& text, const std::string& pattern) {
   return std::regex_search(text, match, std::regex(pattern)) ? match[1].str() : "";
 }
 
-TEST(Verilog2gate, Iscas89VerilogGivesWhatItsBenchGives) {
+TEST(Verilog2gateMirror, Iscas89VerilogGivesWhatItsBenchGives) {
   SKIP_WITHOUT_YOSYS();
   for (const char* circuit : {"s27", "s298", "s5378"}) {
     SCOPED_TRACE(circuit);
@@ -673,7 +678,7 @@ TEST(Verilog2gate, Iscas89VerilogGivesWhatItsBenchGives) {
       std::remove(verilog.c_str());
       std::remove(bench.c_str());
       GTEST_SKIP() << "ISCAS-89 sources absent: fetch AUCOHL/Fault and Frathoso/atpg into "
-                   << MIRROR_DIR;
+                   << mirrorPath();
     }
     const RunResult fromVerilog = runVerilog2gate({"--flop", "dff", verilog});
     const RunResult fromBench = runProgram(BENCH2GATE_EXE, {bench});

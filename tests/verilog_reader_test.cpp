@@ -246,7 +246,7 @@ std::string delays(const std::string& gateFile) {
   return lines;
 }
 
-TEST(VerilogReader, Iscas85TimesAsItsBench) {
+TEST(VerilogReaderShared, Iscas85TimesAsItsBench) {
   const std::string verilog = sharedCircuitPath("iscas85-verilog");
   const std::string bench = sharedCircuitPath("iscas85-bench");
   if (verilog.empty() || bench.empty()) {

@@ -14,7 +14,8 @@ constexpr tools::ToolInfo kTool = {
     "bench2gate", "IN.bench [OUT.gate]",
     "Convert a .bench netlist into a gate file for pathspan.\n"
     "\n"
-    "The gate file goes to OUT.gate, or to standard output when it is not given.\n"
+    "The gate file goes to OUT.gate (or -o OUT.gate), or to standard output when\n"
+    "it is not given.\n"
     "Either operand may be '-' for standard input or output.\n"
     "\n"
     "Gates: NOT, BUFF (or BUF), AND, OR, NAND, NOR, XOR, XNOR, in any case.\n"
@@ -27,7 +28,7 @@ int run(int argc, char** argv) {
   std::string output;
   netlist::ReadOptions read;
   commandLine.app().add_option("IN.bench", input)->required();
-  commandLine.app().add_option("OUT.gate", output);
+  commandLine.addOutput(output, "OUT.gate", "the gate file", "OUT.gate");
   commandLine.app().add_flag("--keep-cells", read.keepCells,
                              "one node per LUT, its logic in '! functions:'");
   if (const auto status = commandLine.parse(argc, argv)) return *status;

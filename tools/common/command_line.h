@@ -1,11 +1,14 @@
 // The command line every companion program shares: options through CLI11,
-// the same --help and --version, '-' for standard input or output, and the
-// same wording for a bad command line (files.h words unreadable inputs and
-// unwritable outputs alike).
+// the same --help and --version, '-' for standard input or output, the same
+// wording for a bad command line (files.h words unreadable inputs and
+// unwritable outputs alike), and the options that mean one thing in every
+// program: -o FILE, --top-module, --strict, --from/--through/--to, and the
+// exit statuses.
 #pragma once
 
 #include <CLI/CLI.hpp>
 
+#include "tools/common/exit_status.h"
 #include "tools/common/files.h"
 
 #include <cstdio>
@@ -13,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tools {
 
@@ -30,6 +34,19 @@ class CommandLine {
 
   CLI::App& app() { return app_; }
 
+  /// Where the output goes: `-o FILE`, and for a tool that took it as an
+  /// operand before, the operand `operand` after the ones added so far.
+  /// parse() leaves the one given in `output` ("" for standard output) and
+  /// refuses both at once.
+  /// The help text shows `-o FILE` with `file` for FILE.
+  void addOutput(std::string& output, const char* file, const char* what,
+                 const char* operand = nullptr);
+
+  /// `--top-module MODULE` into `module`, with `--top MODULE`, as these
+  /// tools spelled it before, still taken after a warning on standard error
+  /// (everywhere else, --top is a count).
+  void addTopModule(std::string& module, const std::string& description);
+
   /// Parses the command line. Returns nothing when the tool should go on, or
   /// the exit status after printing the help text or the version (status 0)
   /// or a complaint with the usage line on standard error (status 1).
@@ -45,9 +62,27 @@ class CommandLine {
   int reject(std::string_view message) const;
 
  private:
+  [[nodiscard]] std::optional<int> settle();
+
   ToolInfo info_;
   CLI::App app_;
+  std::string* output_ = nullptr;  // where the chosen output goes
+  std::string outputOption_;
+  std::string outputOperand_;
+  std::string* topModule_ = nullptr;
+  std::string deprecatedTop_;
 };
+
+/// --from, --through and --to: the names or globs that choose paths, each
+/// repeatable; `verb` goes in front of the help text ("draw " or "").
+void addPathChoice(CLI::App& app, std::vector<std::string>& from, std::vector<std::string>& through,
+                   std::vector<std::string>& to, const std::string& verb);
+
+/// "--from 'NAME' names no node", the pattern shown by the rule of text.h.
+[[nodiscard]] std::string namesNoNode(std::string_view option, std::string_view pattern);
+
+/// `--strict`: what the tool otherwise only warns about fails the run.
+void addStrict(CLI::App& app, bool& strict, const std::string& description);
 
 /// The check of a count option, so that every tool words a bad count alike:
 /// "WHAT must be a number from LEAST to MOST: 'TEXT'". With `optional`, an

@@ -144,7 +144,7 @@ bool complain(const char* tool, const std::string& message) {
 }
 
 // A regular file, or a name not yet taken, is replaced through a temporary;
-// anything else (a device, a pipe) is written in place.
+// anything else (a device, a pipe) is written in place. `path` is no link.
 bool replacesByRename(const std::string& path) {
   struct stat status;
   if (lstat(path.c_str(), &status) != 0) return errno == ENOENT;
@@ -155,25 +155,77 @@ bool sameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// The folder part of `path` with its slash ("dir/" of "dir/name"), "" for a
+// bare name.
+std::string folderPart(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+// The kernel's bound on links followed in one lookup, kept here too.
+constexpr int kMostLinks = 40;
+
+// Where `path` leads through symbolic links, one link at a time: the first
+// name of the chain that is not a link, or the target of a dangling link,
+// which the output then creates. A relative target is read from the link's
+// folder. False with errno set when the chain cannot be followed.
+bool followLinks(const std::string& path, std::string& target) {
+  target = path;
+  for (int links = 0;; ++links) {
+    struct stat status;
+    if (lstat(target.c_str(), &status) != 0) return errno == ENOENT;
+    if (!S_ISLNK(status.st_mode)) return true;
+    if (links == kMostLinks) {
+      errno = ELOOP;
+      return false;
+    }
+    char buffer[PATH_MAX];
+    const ssize_t length = readlink(target.c_str(), buffer, sizeof buffer);
+    if (length < 0) return false;
+    if (static_cast<std::size_t>(length) == sizeof buffer) {
+      errno = ENAMETOOLONG;
+      return false;
+    }
+    const std::string next(buffer, static_cast<std::size_t>(length));
+    target = !next.empty() && next.front() == '/' ? next : folderPart(target) + next;
+  }
+}
+
+// The temporary beside `target`: its name with ".XXXXXX" after it, or for a
+// name too long to take six more characters, as much of it as fits.
+std::string temporaryFor(const std::string& target) {
+  constexpr std::size_t kSuffix = 7;  // ".XXXXXX"
+  const std::string folder = folderPart(target);
+  std::string name = target.substr(folder.size());
+  if (name.size() + kSuffix > NAME_MAX) name.resize(NAME_MAX - kSuffix);
+  return folder + name + ".XXXXXX";
+}
+
 }  // namespace
 
 bool checkOutput(const char* tool, const std::string& path, std::span<const std::string> inputs) {
-  if (isStandardStream(path)) return true;
+  const bool standard = isStandardStream(path);
   struct stat output;
   // A name not yet taken is no input, and a device or pipe is not replaced.
-  if (stat(path.c_str(), &output) != 0 || !S_ISREG(output.st_mode)) return true;
+  // Standard output counts as cat counts it: a regular file (opened by '>'
+  // or '>>') that is an input.
+  const int found = standard ? fstat(STDOUT_FILENO, &output) : stat(path.c_str(), &output);
+  if (found != 0 || !S_ISREG(output.st_mode)) return true;
+  const std::string shown = standard ? std::string("standard output") : inQuotes(path);
   for (const std::string& input : inputs) {
     struct stat status;
-    const int found =
+    const int read =
         isStandardStream(input) ? fstat(STDIN_FILENO, &status) : stat(input.c_str(), &status);
-    if (found == 0 && S_ISREG(status.st_mode) && sameFile(status, output)) {
+    if (read == 0 && S_ISREG(status.st_mode) && sameFile(status, output)) {
       return complain(
-          tool, "cannot write " + inQuotes(path) + ": it is the input " +
+          tool, "cannot write " + shown + ": it is the input " +
                     (isStandardStream(input) ? std::string("standard input") : inQuotes(input)) +
                     "; give another output");
     }
   }
-  if (access(path.c_str(), W_OK) != 0) return complain(tool, cannot("write", path, errno));
+  if (!standard && access(path.c_str(), W_OK) != 0) {
+    return complain(tool, cannot("write", path, errno));
+  }
   return true;
 }
 
@@ -198,16 +250,19 @@ void OutputFile::dropTemporary() {
 
 bool OutputFile::open() {
   opened_ = true;
-  if (isStandardStream(path_)) return true;
   if (!checkOutput(tool_, path_, inputs_)) return false;
-  if (!replacesByRename(path_)) {
+  if (isStandardStream(path_)) return true;
+  // A link is not replaced but the file it leads to, in that file's folder,
+  // so that the rename is as whole as for a plain file.
+  if (!followLinks(path_, target_)) return complain(tool_, cannot("open", path_, errno));
+  if (!replacesByRename(target_)) {
     fd_ = ::open(path_.c_str(), O_WRONLY | O_TRUNC);
     if (fd_ < 0) return complain(tool_, cannot("open", path_, errno));
     return true;
   }
   struct stat old;
-  const bool replaces = stat(path_.c_str(), &old) == 0;
-  std::string temporary = path_ + ".XXXXXX";
+  const bool replaces = stat(target_.c_str(), &old) == 0;
+  std::string temporary = temporaryFor(target_);
   if (temporary.size() >= sizeof pendingTemporary) {
     return complain(tool_, cannot("open", path_, ENAMETOOLONG));
   }
@@ -235,18 +290,32 @@ bool OutputFile::open() {
 }
 
 bool OutputFile::write(std::string_view text) {
-  if (!opened_ && !open()) return false;
+  if (failed_ || (!opened_ && !open())) return false;
   if (isStandardStream(path_)) {
     if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size()) return true;
+    failed_ = true;
     return complain(tool_, "cannot write standard output: " + std::string(std::strerror(errno)));
   }
   if (fd_ < 0) return false;
   if (writeAll(fd_, text)) return true;
+  // Said once: a later write (a stream's flush at its close) only fails.
+  failed_ = true;
   return complain(tool_, cannot("write", path_, errno));
 }
 
+std::FILE* OutputFile::stream() {
+  cookie_io_functions_t calls = {};
+  calls.write = [](void* self, const char* data, std::size_t size) -> ssize_t {
+    if (static_cast<OutputFile*>(self)->write(std::string_view(data, size))) {
+      return static_cast<ssize_t>(size);
+    }
+    return -1;
+  };
+  return fopencookie(this, "w", calls);
+}
+
 bool OutputFile::commit() {
-  if (!opened_ && !open()) return false;
+  if (failed_ || (!opened_ && !open())) return false;
   if (isStandardStream(path_)) {
     if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return true;
     return complain(tool_, "cannot write standard output: " + std::string(std::strerror(errno)));
@@ -258,7 +327,7 @@ bool OutputFile::commit() {
   if (status != 0) return complain(tool_, cannot("write", path_, error));
   if (temporary_.empty()) return true;
   const SignalsHeld held;
-  if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
+  if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
     return complain(tool_, cannot("write", path_, errno));
   }
   temporary_.clear();

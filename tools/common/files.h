@@ -48,13 +48,16 @@ void closeInput(std::FILE* file);
 /// `inputs` ("-": standard input): false after a message when it is one of
 /// them (the same file by device and inode, so links and other spellings
 /// count), or an existing file the user may not write (as `cp` refuses it).
+/// For "-" or "", standard output is checked against the inputs alike, as
+/// `cat` checks it.
 [[nodiscard]] bool checkOutput(const char* tool, const std::string& path,
                                std::span<const std::string> inputs);
 
 /// Writes `text` to `path`, or to standard output for "-" or "". A regular
 /// file is written to a temporary beside it and renamed into place, so a
-/// failure leaves the old contents; nothing is written over one of
-/// `inputs` (checkOutput); false after a message.
+/// failure leaves the old contents; a symbolic link is followed to the file
+/// it names, which is replaced the same way (or created, for a dangling link); nothing is written
+/// over one of `inputs` (checkOutput); false after a message.
 [[nodiscard]] bool writeOutput(const char* tool, const std::string& path, std::string_view text,
                                std::span<const std::string> inputs = {});
 
@@ -76,6 +79,11 @@ class OutputFile {
   [[nodiscard]] bool write(std::string_view text);
   [[nodiscard]] bool commit();
 
+  /// A stdio stream whose bytes go to write(), for a writer that takes a
+  /// stream; null when none could be made. The caller closes it (which
+  /// writes what it buffers) before commit().
+  [[nodiscard]] std::FILE* stream();
+
  private:
   [[nodiscard]] bool open();
   void dropTemporary();
@@ -83,9 +91,11 @@ class OutputFile {
   const char* tool_;
   std::string path_;
   std::vector<std::string> inputs_;
+  std::string target_;     ///< the file `path_` leads to through links
   std::string temporary_;  ///< "" unless writing a regular file through a temporary
   int fd_ = -1;
   bool opened_ = false;
+  bool failed_ = false;  ///< a write failed and was said
 };
 
 /// Runs `cleanup` (which must be async-signal-safe) when SIGINT, SIGTERM or

@@ -57,11 +57,11 @@ bool LoadedCircuit::readAndTime(std::FILE* file, std::string_view path, std::FIL
 bool LoadedCircuit::readAndTime(std::FILE* file, std::string_view path, std::FILE* messages,
                                 const std::function<void()>& beside) {
   if (!read(file, path, messages)) {
-    std::fputs("Error on reading file !!\n", messages);
+    std::fputs(kReadFailedLine, messages);
     return false;
   }
   if (outputNode() == nullptr) {
-    std::fputs("No output node!!\n", messages);
+    std::fputs(kNoOutputNodeLine, messages);
     return false;
   }
   if (!beside) return propagate(messages);

@@ -21,6 +21,8 @@
 #include "tools/common/text.h"
 #include "tools/gatepaths/path_engine.h"
 #include "tools/gatepaths/path_query.h"
+#include "tools/gatepaths/query_names.h"
+#include "tools/gatepaths/report_writer.h"
 
 namespace gate2dot {
 

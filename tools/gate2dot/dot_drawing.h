@@ -7,7 +7,7 @@
 
 #include "tools/common/gate_file_notes.h"
 #include "tools/common/loaded_circuit.h"
-#include "tools/gatepaths/path_query.h"
+#include "tools/gatepaths/query_names.h"
 
 namespace gate2dot {
 

@@ -4,7 +4,6 @@
 // analysis, so the paths drawn are the paths pathspan reports.
 #include <cstdio>
 #include <string>
-#include <tuple>
 
 #include "tools/common/command_line.h"
 #include "tools/common/gate_file_notes.h"
@@ -29,7 +28,7 @@ constexpr tools::ToolInfo kTool = {
     "that says how many nodes it stands for, then the fan-ins are left out,\n"
     "then the last paths. --from, --through and --to (names or numbers, with\n"
     "* and ? globs, as gatepaths takes them) draw only the paths they choose.\n"
-    "The graph goes to Dot_file, or to standard output.\n"
+    "The graph goes to Dot_file (or -o Dot_file), or to standard output.\n"
     "Either operand may be '-' for standard input or output.\n"};
 
 int run(int argc, char** argv) {
@@ -37,7 +36,7 @@ int run(int argc, char** argv) {
   std::string input;
   std::string output;
   commandLine.app().add_option("Gate_file", input)->required();
-  commandLine.app().add_option("Dot_file", output);
+  commandLine.addOutput(output, "Dot_file", "the graph", "Dot_file");
   gate2dot::DrawOptions options;
   commandLine.app()
       .add_option("--top", options.top, "draw the K longest paths (orange after the first)")
@@ -50,18 +49,7 @@ int run(int argc, char** argv) {
       ->option_text("N")
       ->check(tools::countOf("N", 1000000, false, gate2dot::kLeastMaxNodes));
   gatepaths::QueryPatterns query;
-  for (auto [name, patterns, help] :
-       {std::tuple{"--from", &query.from, "draw only paths that start at NAME (repeatable)"},
-        std::tuple{"--through", &query.through,
-                   "draw only paths through NAME, after any earlier --through"},
-        std::tuple{"--to", &query.to, "draw only paths that end at NAME (repeatable)"}}) {
-    commandLine.app()
-        .add_option(name, *patterns, help)
-        ->option_text("NAME")
-        ->expected(1)
-        ->allow_extra_args(false)  // a value in brackets is a name, not a list
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  }
+  tools::addPathChoice(commandLine.app(), query.from, query.through, query.to, "draw ");
   if (const auto status = commandLine.parse(argc, argv)) return *status;
 
   const std::string inputs[] = {input};
@@ -76,8 +64,7 @@ int run(int argc, char** argv) {
     drawing = gate2dot::drawCircuit(circuit, tools::displayName(input), options);
   } else if (gatepaths::QueryError error; !gate2dot::drawChosenPaths(
                  circuit, tools::displayName(input), options, query, drawing, error)) {
-    return commandLine.reject(error.option + " '" + tools::printable(error.pattern) +
-                              "' names no node");
+    return commandLine.reject(tools::namesNoNode(error.option, error.pattern));
   }
   return tools::writeOutput(kTool.name, output, drawing, inputs) ? 0 : 1;
 }

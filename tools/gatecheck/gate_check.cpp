@@ -16,6 +16,8 @@
 
 #include "circuit/gate.h"
 #include "reader/gate_file_bytes.h"
+#include "reader/gate_file_reader.h"
+#include "tools/common/exit_status.h"
 #include "tools/common/loaded_circuit.h"
 #include "tools/common/text.h"
 
@@ -632,8 +634,6 @@ std::size_t Summary::totalWarnings() const {
 
 namespace {
 
-constexpr char kNoOutputNode[] = "No output node!!";
-
 // `text` line by line through the one rule, its line feeds kept.
 std::string printableLines(std::string_view text) {
   std::string out;
@@ -656,7 +656,7 @@ std::string textReport(const FileReport& report) {
   if (!report.read) {
     text = tools::locatedMessages(name, report.where.line, printableLines(report.readMessages));
   } else if (!report.outputNode) {
-    text = name + ": " + kNoOutputNode + "\n";
+    text = name + ": " + kNoOutputNodeLine;
   }
   for (const Warning& warning : report.warnings) {
     text += name + ":" + std::to_string(warning.line) + ": warning: " + warning.hint + " [" +
@@ -727,8 +727,8 @@ std::string jsonReport(const std::vector<FileReport>& reports, const Summary& su
 
 int exitStatus(const Summary& summary, bool strict) {
   if (summary.readingErrors > 0 || summary.noOutputNode > 0) return 1;
-  if (strict && summary.totalWarnings() > 0) return 2;
-  return 0;
+  if (strict && summary.totalWarnings() > 0) return tools::kWarningsFailed;
+  return tools::kSuccess;
 }
 
 }  // namespace gatecheck

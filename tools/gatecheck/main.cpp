@@ -25,27 +25,23 @@ constexpr tools::ToolInfo kTool = {
     "Exit status: 1 after a reading error, a file without an output node or\n"
     "when standard output cannot be written, 2 after warnings with --strict,\n"
     "else 0.\n"
-    "A Gate_file of '-' is standard input.\n"
+    "A Gate_file of '-' is standard input; the report goes to standard output,\n"
+    "or to -o FILE.\n"
     "\n"
     "Warning kinds: long-line, wrapped-number, repeated-input, repeated-edge,\n"
     "dead-logic, input-output, after-end, nul-byte, ctrl-z, cr-line-end,\n"
     "names-block.\n"};
-
-// Writes `text` to standard output; false after saying why on standard error.
-bool print(std::string_view text) {
-  if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size()) return true;
-  tools::fail(kTool.name, std::string("cannot write standard output: ") + std::strerror(errno));
-  return false;
-}
 
 int run(int argc, char** argv) {
   tools::CommandLine commandLine(kTool);
   std::vector<std::string> inputs;
   std::vector<std::string> off;
   std::string format = "text";
+  std::string output;
   bool strict = false;
   CLI::App& app = commandLine.app();
   app.add_option("Gate_file", inputs)->required();
+  commandLine.addOutput(output, "FILE", "the report");
   std::vector<std::string> names;
   for (std::size_t i = 0; i < gatecheck::kWarningKinds; ++i) {
     names.emplace_back(gatecheck::warningName(static_cast<gatecheck::WarningKind>(i)));
@@ -57,7 +53,7 @@ int run(int argc, char** argv) {
   app.add_option("--format", format, "text (the default) or json: one document")
       ->option_text("FORMAT")
       ->check(CLI::IsMember({"text", "json"}));
-  app.add_flag("--strict", strict, "exit with status 2 when there are warnings");
+  tools::addStrict(app, strict, "exit with status 2 when there are warnings");
   if (const auto status = commandLine.parse(argc, argv)) return *status;
 
   std::array<bool, gatecheck::kWarningKinds> enabled;
@@ -66,6 +62,8 @@ int run(int argc, char** argv) {
     enabled[static_cast<std::size_t>(*gatecheck::warningOfName(name))] = false;
   }
 
+  if (!tools::checkOutput(kTool.name, output, inputs)) return 1;
+  tools::OutputFile out(kTool.name, output, inputs);
   std::vector<gatecheck::FileReport> reports;
   gatecheck::Summary summary;
   for (const std::string& input : inputs) {
@@ -79,7 +77,7 @@ int run(int argc, char** argv) {
     }
     summary.add(report);
     if (format == "text") {
-      if (!print(gatecheck::textReport(report))) return 1;
+      if (!out.write(gatecheck::textReport(report))) return 1;
     } else {
       report.circuit.reset();
       reports.push_back(std::move(report));
@@ -87,11 +85,7 @@ int run(int argc, char** argv) {
   }
   const std::string closing =
       format == "text" ? gatecheck::summaryLine(summary) : gatecheck::jsonReport(reports, summary);
-  if (!print(closing)) return 1;
-  if (std::fflush(stdout) != 0) {
-    return tools::fail(kTool.name,
-                       std::string("cannot write standard output: ") + std::strerror(errno));
-  }
+  if (!out.write(closing) || !out.commit()) return 1;
   return gatecheck::exitStatus(summary, strict);
 }
 

@@ -15,12 +15,14 @@
 #include "tools/common/text.h"
 #include "tools/gatepaths/path_engine.h"
 #include "tools/gatepaths/path_query.h"
+#include "tools/gatepaths/query_names.h"
 #include "tools/gatepaths/report.h"
 #include "tools/gatepaths/report_csv.h"
 #include "tools/gatepaths/report_html.h"
 #include "tools/gatepaths/report_json.h"
 #include "tools/gatepaths/report_text.h"
 #include "tools/gatepaths/report_writer.h"
+#include "tools/timing/timing_command.h"
 
 namespace {
 
@@ -30,13 +32,12 @@ constexpr tools::ToolInfo kTool = {
     "\n"
     "Reads and times the circuit as pathspan does; path 1 of each kind is the\n"
     "path pathspan prints. Nodes are shown by their names where the file has a\n"
-    "'! names:' block. Gate_file may be '-' for standard input. The exit status\n"
-    "is 0 after a report, 1 on an error, and 3 after a report in which a slack\n"
-    "is negative.\n"};
+    "'! names:' block. Gate_file may be '-' for standard input; the report goes\n"
+    "to standard output, or to -o FILE. The exit status is 0 after a report, 1\n"
+    "on an error, and 3 after a report in which a slack is negative.\n"};
 
 constexpr unsigned long kMostPaths = 100000000;
 constexpr unsigned long kMostBins = 1000;
-constexpr int kViolated = 3;
 
 // A time: a whole number that fits the arrivals' 32 bits.
 CLI::Validator timeValue() {
@@ -54,6 +55,7 @@ CLI::Validator timeValue() {
 
 struct CommandLineValues {
   std::string input;
+  std::string output;
   std::string bins;
   std::string format = "text";
   gatepaths::Options options;
@@ -86,22 +88,7 @@ void addOptions(CLI::App& app, CommandLineValues& values, CLI::Option*& histogra
                  "the N worst paths into each endpoint, endpoints worst first")
       ->option_text("N")
       ->check(tools::countOf("N", kMostPaths, false));
-  app.add_option("--from", values.query.from, "only paths that start at NAME (repeatable)")
-      ->option_text("NAME")
-      ->expected(1)
-      ->allow_extra_args(false)  // a value in brackets is a name, not a list
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  app.add_option("--through", values.query.through,
-                 "only paths through NAME, after any earlier --through")
-      ->option_text("NAME")
-      ->expected(1)
-      ->allow_extra_args(false)  // a value in brackets is a name, not a list
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  app.add_option("--to", values.query.to, "only paths that end at NAME (repeatable)")
-      ->option_text("NAME")
-      ->expected(1)
-      ->allow_extra_args(false)  // a value in brackets is a name, not a list
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  tools::addPathChoice(app, values.query.from, values.query.through, values.query.to, "");
   app.add_flag("--group", options.groups,
                "paths apart by start and end: inputs or flip-flops, outputs or flip-flops");
   app.add_flag("--skip-wires", options.skipWires, "leave out paths that pass no gate");
@@ -127,8 +114,8 @@ std::string conflict(const CommandLineValues& values, const CLI::Option* histogr
   return "";
 }
 
-std::unique_ptr<gatepaths::ReportWriter> writerFor(gatepaths::Format format, gatepaths::Output& out,
-                                                   int jsonVersion) {
+std::unique_ptr<gatepaths::ReportWriter> writerFor(gatepaths::Format format,
+                                                   gatepaths::ReportStream& out, int jsonVersion) {
   switch (format) {
     case gatepaths::Format::Json:
       return gatepaths::jsonWriter(out, jsonVersion);
@@ -147,6 +134,7 @@ int run(int argc, char** argv) {
   CommandLineValues values;
   CLI::Option* histogram = nullptr;
   addOptions(commandLine.app(), values, histogram);
+  commandLine.addOutput(values.output, "FILE", "the report");
   if (const auto status = commandLine.parse(argc, argv)) return *status;
   if (const std::string message = conflict(values, histogram); !message.empty())
     return commandLine.reject(message);
@@ -159,6 +147,8 @@ int run(int argc, char** argv) {
                    : values.format == "html" ? gatepaths::Format::Html
                                              : gatepaths::Format::Text;
 
+  const std::string inputs[] = {values.input};
+  if (!tools::checkOutput(kTool.name, values.output, inputs)) return 1;
   tools::NotedGateFile file;
   if (!file.open(kTool.name, values.input)) return 1;
   tools::LoadedCircuit circuit;
@@ -179,25 +169,39 @@ int run(int argc, char** argv) {
   if (!patterns.from.empty() || !patterns.through.empty() || !patterns.to.empty()) {
     gatepaths::QueryError error;
     options.query = gatepaths::resolveQuery(graph, file.notes(), patterns, &error);
-    if (!options.query)
-      return commandLine.reject(error.option + " '" + tools::printable(error.pattern) +
-                                "' names no node");
+    if (!options.query) return commandLine.reject(tools::namesNoNode(error.option, error.pattern));
   }
   const std::string name =
       tools::isStandardStream(values.input) ? "standard input" : tools::baseName(values.input);
   const gatepaths::Report report = gatepaths::buildReport(graph, file.notes(), options, name);
-  gatepaths::Output out(stdout);
-  gatepaths::writeReport(report, *writerFor(options.format, out, options.jsonVersion));
-  if (!out.flush()) {
-    return tools::fail(
-        kTool.name, std::string("cannot write standard output") +
-                        (out.error() != 0 ? std::string(": ") + std::strerror(out.error()) : ""));
+  // -o FILE goes through a temporary, which says itself why a write failed.
+  tools::OutputFile outputFile(kTool.name, values.output, inputs);
+  const bool toFile = !tools::isStandardStream(values.output);
+  std::FILE* stream = toFile ? outputFile.stream() : stdout;
+  if (stream == nullptr) return tools::fail(kTool.name, "cannot write: out of memory");
+  bool flushed = false;
+  int error = 0;
+  {
+    gatepaths::ReportStream out(stream);
+    gatepaths::writeReport(report, *writerFor(options.format, out, options.jsonVersion));
+    flushed = out.flush();
+    error = out.error();
   }
-  return report.violated() ? kViolated : 0;
+  if (toFile) {
+    if (std::fclose(stream) != 0 || !flushed || !outputFile.commit()) return tools::kError;
+  } else if (!flushed) {
+    return tools::fail(kTool.name,
+                       std::string("cannot write standard output") +
+                           (error != 0 ? std::string(": ") + std::strerror(error) : ""));
+  }
+  return report.violated() ? tools::kSlackViolated : tools::kSuccess;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // With --liberty the input is a cell netlist timed with its libraries.
+  if (timing::wantsLibertyTiming(argc, argv))
+    return tools::runGuarded(kTool.name, [&] { return timing::runLibertyTiming(argc, argv); });
   return tools::runGuarded(kTool.name, [&] { return run(argc, argv); });
 }

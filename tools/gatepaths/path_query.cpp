@@ -2,13 +2,14 @@
 // taken once per count of through sets a path can have passed on reaching
 // it. A path meets the sets greedily (a node meets the next set it belongs
 // to), which finds a way through them in order whenever there is one, so
-// each allowed path is one path of this graph and no other is.
+// each allowed path is one path of this graph and no other is. QueryView
+// presents the graph to the path search.
 #include "tools/gatepaths/path_query.h"
 
 #include <algorithm>
-#include <string>
 
 #include "analysis/delay_analysis.h"
+#include "tools/gatepaths/sidetrack_search.h"
 
 namespace gatepaths {
 
@@ -65,17 +66,17 @@ std::vector<std::uint32_t> topologicalOrder(const ArrivalGraph& graph) {
 
 }  // namespace
 
-// The best of `sources` for one side; ties keep `preferred`, then the smaller number.
-void QueryGraph::choose(const std::uint32_t* begin, const std::uint32_t* end, int side,
+// The best of `sources` for one measure; ties keep `preferred`, then the smaller number.
+void QueryGraph::choose(const std::uint32_t* begin, const std::uint32_t* end, int slot,
                         std::uint32_t preferred, const std::vector<std::uint8_t>& recorded,
                         std::int32_t& best, std::uint32_t& pred) const {
   pred = kNone;
   best = 0;
   for (const std::uint32_t* at = begin; at != end; ++at) {
     const std::uint32_t source = original_[*at];
-    const std::int32_t passed = passedArrival(graph_->gate(source), value_[side][*at]);
+    const std::int32_t passed = passedArrival(graph_->gate(source), value_[slot][*at]);
     bool take = pred == kNone;
-    if (!take && passed != best) take = side == 0 ? passed > best : passed < best;
+    if (!take && passed != best) take = slot == 0 ? passed > best : passed < best;
     if (!take && passed == best && source == original_[pred]) {
       // One node met at two stages: the one on the analysis's chain first.
       take = recorded[*at] > recorded[pred] || (recorded[*at] == recorded[pred] && *at < pred);
@@ -93,17 +94,17 @@ std::uint32_t QueryGraph::make(std::uint32_t node, Recorded& recorded) {
   const auto self = static_cast<std::uint32_t>(original_.size());
   original_.push_back(node);
   inStart_.push_back(static_cast<std::uint32_t>(inFrom_.size()));
-  for (int side = 0; side < 2; ++side) {
+  for (int slot = 0; slot < 2; ++slot) {
     std::int32_t best = 0;
     std::uint32_t pred = kNone;
     const std::uint32_t preferred =
-        graph_->pred(node, side == 0 ? Measure::Longest : Measure::Shortest);
-    choose(inFrom_.data() + inStart_[self], inFrom_.data() + inStart_[self + 1], side, preferred,
-           recorded[side], best, pred);
-    value_[side].push_back(best);
-    pred_[side].push_back(pred);
-    recorded[side].push_back(
-        pred == kNone ? 1 : original_[pred] == preferred && recorded[side][pred] != 0);
+        graph_->pred(node, slot == 0 ? Measure::Longest : Measure::Shortest);
+    choose(inFrom_.data() + inStart_[self], inFrom_.data() + inStart_[self + 1], slot, preferred,
+           recorded[slot], best, pred);
+    value_[slot].push_back(best);
+    pred_[slot].push_back(pred);
+    recorded[slot].push_back(
+        pred == kNone ? 1 : original_[pred] == preferred && recorded[slot][pred] != 0);
   }
   return self;
 }
@@ -124,7 +125,7 @@ QueryGraph::QueryGraph(const ArrivalGraph& graph, const PathQuery& query) : grap
     return made[std::size_t{node} * (stages + 1) + stage];
   };
   inStart_.push_back(0);
-  // Whether a node's chain of preds is the analysis's own chain, per side.
+  // Whether a node's chain of preds is the analysis's own chain, per measure.
   Recorded recorded;
   std::vector<std::vector<std::uint32_t>> sources(stages + 1);
   for (std::uint32_t node : topologicalOrder(graph)) {
@@ -182,15 +183,15 @@ void QueryGraph::addSink(const PathQuery& query, const std::vector<std::uint32_t
   inFrom_.insert(inFrom_.end(), ends.begin(), ends.end());
   inStart_.push_back(static_cast<std::uint32_t>(inFrom_.size()));
   const auto sink = static_cast<std::uint32_t>(original_.size());
-  for (int side = 0; side < 2; ++side) {
+  for (int slot = 0; slot < 2; ++slot) {
     std::int32_t best = 0;
     std::uint32_t pred = kNone;
     const std::uint32_t preferred =
         output == kNone ? kNone
-                        : graph.pred(output, side == 0 ? Measure::Longest : Measure::Shortest);
-    choose(inBegin(sink), inEnd(sink), side, preferred, recorded[side], best, pred);
-    value_[side].push_back(best);
-    pred_[side].push_back(pred);
+                        : graph.pred(output, slot == 0 ? Measure::Longest : Measure::Shortest);
+    choose(inBegin(sink), inEnd(sink), slot, preferred, recorded[slot], best, pred);
+    value_[slot].push_back(best);
+    pred_[slot].push_back(pred);
   }
 }
 
@@ -206,79 +207,86 @@ std::uint32_t QueryGraph::endOf(std::uint32_t endpoint) const {
   return found != endsByOriginal_.end() && found->first == endpoint ? found->second : kNone;
 }
 
+namespace {
+
+// The search's view of a query's graph: its own nodes, each standing for a
+// node of the circuit met at some stage of the query, and a sink after them.
+class QueryView {
+ public:
+  QueryView(const QueryGraph& query, Measure measure, std::uint32_t endpoint)
+      : query_(&query), measure_(measure) {
+    const std::uint32_t sink = query.size();
+    if (endpoint == kNone) {
+      ends_ = query.inBegin(sink);
+      endsEnd_ = query.inEnd(sink);
+      sinkValue_ = query.value(sink, measure_);
+      sinkPred_ = query.pred(sink, measure_);
+      return;
+    }
+    single_ = query.endOf(endpoint);
+    ends_ = &single_;
+    endsEnd_ = single_ == kNone ? &single_ : &single_ + 1;
+    sinkPred_ = single_;
+    if (single_ != kNone) sinkValue_ = passedArrival(gate(single_), query.value(single_, measure_));
+  }
+  QueryView(const QueryView& other) { *this = other; }
+  QueryView& operator=(const QueryView& other) {
+    query_ = other.query_;
+    measure_ = other.measure_;
+    single_ = other.single_;
+    sinkValue_ = other.sinkValue_;
+    sinkPred_ = other.sinkPred_;
+    const bool own = other.ends_ == &other.single_;
+    ends_ = own ? &single_ : other.ends_;
+    endsEnd_ = own ? &single_ + (other.endsEnd_ - other.ends_) : other.endsEnd_;
+    return *this;
+  }
+
+  [[nodiscard]] const ArrivalGraph& graph() const { return query_->graph(); }
+  [[nodiscard]] std::uint32_t size() const { return query_->size() + 1; }
+  [[nodiscard]] std::uint32_t sink() const { return query_->size(); }
+  [[nodiscard]] const Gate& gate(std::uint32_t node) const {
+    return query_->graph().gate(query_->original(node));
+  }
+  [[nodiscard]] std::int32_t value(std::uint32_t node) const {
+    return node == sink() ? sinkValue_ : query_->value(node, measure_);
+  }
+  [[nodiscard]] std::uint32_t pred(std::uint32_t node) const {
+    return node == sink() ? sinkPred_ : query_->pred(node, measure_);
+  }
+  [[nodiscard]] const std::uint32_t* inBegin(std::uint32_t node) const {
+    return node == sink() ? ends_ : query_->inBegin(node);
+  }
+  [[nodiscard]] const std::uint32_t* inEnd(std::uint32_t node) const {
+    return node == sink() ? endsEnd_ : query_->inEnd(node);
+  }
+  [[nodiscard]] bool usable(std::uint32_t) const { return true; }
+  [[nodiscard]] std::uint32_t original(std::uint32_t node) const { return query_->original(node); }
+  [[nodiscard]] QueryView into(std::uint32_t endpoint) const {
+    return {*query_, measure_, endpoint};
+  }
+
+ private:
+  const QueryGraph* query_;
+  Measure measure_;
+  std::uint32_t single_ = kNone;  // the one end of an endpoint's search
+  const std::uint32_t* ends_ = nullptr;
+  const std::uint32_t* endsEnd_ = nullptr;
+  std::int32_t sinkValue_ = 0;
+  std::uint32_t sinkPred_ = kNone;
+};
+
+static_assert(SearchView<QueryView>);
+
+}  // namespace
+
+PathSearch querySearch(const QueryGraph& query, Measure measure, std::uint32_t endpoint) {
+  return PathSearch::over(QueryView(query, measure, endpoint), measure);
+}
+
 std::vector<Path> worstPaths(const QueryGraph& query, Measure measure, std::size_t count) {
-  PathSearch search(query, measure);
-  std::vector<Path> paths;
-  for (const FoundPath& found : search.find(count)) paths.push_back(search.expand(found));
-  return paths;
-}
-
-bool globMatch(std::string_view pattern, std::string_view text) {
-  // One pass with a single way back: to the last `*`, one byte further on.
-  std::size_t p = 0;
-  std::size_t t = 0;
-  std::size_t star = std::string_view::npos;
-  std::size_t resume = 0;
-  while (t < text.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == text[t])) {
-      ++p;
-      ++t;
-    } else if (p < pattern.size() && pattern[p] == '*') {
-      star = p++;
-      resume = t;
-    } else if (star != std::string_view::npos) {
-      p = star + 1;
-      t = ++resume;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
-}
-
-std::vector<std::uint32_t> matchNodes(const ArrivalGraph& graph, const tools::GateFileNotes& notes,
-                                      std::string_view pattern) {
-  std::vector<std::uint32_t> nodes;
-  for (const auto& [id, name] : notes.names) {
-    if (!globMatch(pattern, name)) continue;
-    const std::uint32_t node = graph.numberOfId(id);
-    if (node == kNone) continue;
-    nodes.push_back(node);
-  }
-  if (nodes.empty()) {
-    for (std::uint32_t node = 0; node < graph.size(); ++node) {
-      if (globMatch(pattern, std::to_string(graph.gate(node).id))) nodes.push_back(node);
-    }
-  }
-  std::sort(nodes.begin(), nodes.end());
-  nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
-  return nodes;
-}
-
-std::optional<PathQuery> resolveQuery(const ArrivalGraph& graph, const tools::GateFileNotes& notes,
-                                      const QueryPatterns& patterns, QueryError* error) {
-  PathQuery query;
-  auto add = [&](const char* option, const std::string& pattern, std::vector<std::uint32_t>& set) {
-    const std::vector<std::uint32_t> nodes = matchNodes(graph, notes, pattern);
-    if (nodes.empty() && error != nullptr) *error = {option, pattern};
-    set.insert(set.end(), nodes.begin(), nodes.end());
-    return !nodes.empty();
-  };
-  for (const std::string& pattern : patterns.from) {
-    if (!add("--from", pattern, query.from)) return std::nullopt;
-  }
-  for (const std::string& pattern : patterns.through) {
-    if (!add("--through", pattern, query.through.emplace_back())) return std::nullopt;
-  }
-  for (const std::string& pattern : patterns.to) {
-    if (!add("--to", pattern, query.to)) return std::nullopt;
-  }
-  for (std::vector<std::uint32_t>* set : {&query.from, &query.to}) {
-    std::sort(set->begin(), set->end());
-    set->erase(std::unique(set->begin(), set->end()), set->end());
-  }
-  return query;
+  PathSearch search = querySearch(query, measure);
+  return worstPaths(search, count);
 }
 
 }  // namespace gatepaths

@@ -1,25 +1,23 @@
 // Paths chosen by where they start, what they pass and where they end: a
 // query names node sets, and its QueryGraph keeps only the paths that meet
 // them, so that a PathSearch on it lists the K longest or shortest of those
-// paths exactly. Patterns (names or node numbers with * and ? globs) are
-// resolved against the file's `! names:` block into those node sets.
+// paths exactly. query_names.h turns the patterns of a command line into
+// those node sets.
 //
 // For a tool that draws or reports chosen paths:
 //
 //   std::optional<PathQuery> query = resolveQuery(graph, notes, patterns, &error);
 //   QueryGraph chosen(graph, *query);
-//   PathSearch search(chosen, Measure::Longest);
+//   PathSearch search = querySearch(chosen, Measure::Longest);
 //   for (const FoundPath& path : search.find(k)) use(search.expand(path));
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <optional>
-#include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
-#include "tools/common/gate_file_notes.h"
+#include "tools/gatepaths/arrival_graph.h"
 #include "tools/gatepaths/path_engine.h"
 
 namespace gatepaths {
@@ -36,36 +34,6 @@ struct PathQuery {
   /// Leaves out paths that pass no gate (an input node wired to an end).
   bool skipWires = false;
 };
-
-/// The patterns of --from, --through and --to as given on a command line.
-struct QueryPatterns {
-  std::vector<std::string> from;     ///< any of them
-  std::vector<std::string> through;  ///< one set each, in order
-  std::vector<std::string> to;       ///< any of them
-};
-
-/// A pattern that named no node, and the option it came with.
-struct QueryError {
-  std::string option;  ///< "--from", "--through" or "--to"
-  std::string pattern;
-};
-
-/// Whether `text` matches `pattern`, where `*` stands for any run of bytes
-/// and `?` for any one byte.
-[[nodiscard]] bool globMatch(std::string_view pattern, std::string_view text);
-
-/// The nodes `pattern` names, ascending: those whose name in `notes` it
-/// matches or, when it matches no name, those whose number it matches.
-[[nodiscard]] std::vector<std::uint32_t> matchNodes(const ArrivalGraph& graph,
-                                                    const tools::GateFileNotes& notes,
-                                                    std::string_view pattern);
-
-/// The query the patterns name; nothing, with `error` set, when one of them
-/// names no node.
-[[nodiscard]] std::optional<PathQuery> resolveQuery(const ArrivalGraph& graph,
-                                                    const tools::GateFileNotes& notes,
-                                                    const QueryPatterns& patterns,
-                                                    QueryError* error);
 
 /// The circuit's paths that a query allows, as a graph of its own: each of
 /// its nodes is a circuit node met with a count of the through sets passed
@@ -85,11 +53,13 @@ class QueryGraph {
   // For the search: nodes 0 .. size() - 1, then the sink, fed by the ends.
   [[nodiscard]] std::uint32_t size() const { return static_cast<std::uint32_t>(original_.size()); }
   [[nodiscard]] std::uint32_t original(std::uint32_t node) const { return original_[node]; }
-  /// The best arrival at the node's inputs (side 0 longest, 1 shortest).
-  [[nodiscard]] std::int32_t value(std::uint32_t node, int side) const {
-    return value_[side][node];
+  /// The best arrival at the node's inputs for `measure`.
+  [[nodiscard]] std::int32_t value(std::uint32_t node, Measure measure) const {
+    return value_[slotOf(measure)][node];
   }
-  [[nodiscard]] std::uint32_t pred(std::uint32_t node, int side) const { return pred_[side][node]; }
+  [[nodiscard]] std::uint32_t pred(std::uint32_t node, Measure measure) const {
+    return pred_[slotOf(measure)][node];
+  }
   [[nodiscard]] const std::uint32_t* inBegin(std::uint32_t node) const {
     return inFrom_.data() + inStart_[node];
   }
@@ -100,9 +70,11 @@ class QueryGraph {
   [[nodiscard]] std::uint32_t endOf(std::uint32_t endpoint) const;
 
  private:
-  // Per side, whether a node's chain of preds is the analysis's own chain.
+  // The tables of each measure: 0 longest, 1 shortest.
+  static int slotOf(Measure measure) { return measure == Measure::Longest ? 0 : 1; }
+  // Per measure, whether a node's chain of preds is the analysis's own chain.
   using Recorded = std::vector<std::uint8_t>[2];
-  void choose(const std::uint32_t* begin, const std::uint32_t* end, int side,
+  void choose(const std::uint32_t* begin, const std::uint32_t* end, int slot,
               std::uint32_t preferred, const std::vector<std::uint8_t>& recorded,
               std::int32_t& best, std::uint32_t& pred) const;
   std::uint32_t make(std::uint32_t node, Recorded& recorded);
@@ -118,6 +90,11 @@ class QueryGraph {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> endsByOriginal_;  // circuit node, ours
   std::uint64_t skippedWires_ = 0;
 };
+
+/// The search of the paths a query allows; with `endpoint`, those of them
+/// that end there. `query` must outlive the search.
+[[nodiscard]] PathSearch querySearch(const QueryGraph& query, Measure measure,
+                                     std::uint32_t endpoint = ArrivalGraph::kNone);
 
 /// The found paths of one measure under a query, each listed whole.
 [[nodiscard]] std::vector<Path> worstPaths(const QueryGraph& query, Measure measure,

@@ -1,8 +1,8 @@
-// Gathering the gatepaths report, and handing it to a writer path by path.
+// Gathering the gatepaths report: the counts, the searches of both measures
+// (on two threads), the groups and the endpoint rows.
 #include "tools/gatepaths/report.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <exception>
 #include <functional>
 #include <iterator>
@@ -14,25 +14,10 @@
 
 #include "analysis/delay_analysis.h"
 #include "tools/gatepaths/report_histogram.h"
-#include "tools/gatepaths/report_writer.h"
 
 namespace gatepaths {
 
-const char* rowTypeName(const Report& report, const Gate& gate) {
-  return report.cutInput(gate) ? "Cut input" : typeName(gate);
-}
-
-const std::string* cellName(const tools::GateFileNotes& notes, std::int32_t id) {
-  const tools::NodeCell* cell = notes.cellOf(id);
-  return cell == nullptr ? nullptr : &cell->cell;
-}
-
-std::string nameOrNumber(const Gate& gate, const tools::GateFileNotes& notes) {
-  const std::string* name = notes.nameOf(gate.id);
-  return name != nullptr ? *name : std::to_string(gate.id);
-}
-
-std::size_t Side::shown(bool violators) const {
+std::size_t PathSet::shown(bool violators) const {
   if (!violators) return found.size();
   std::size_t count = 0;
   while (count < found.size() && slackOf(found[count].delay).value_or(0) < 0) ++count;
@@ -41,39 +26,20 @@ std::size_t Side::shown(bool violators) const {
 
 namespace {
 
-bool sideViolated(const Side& side) {
-  return !side.none && side.slackOf(side.delay).value_or(0) < 0;
+bool setViolated(const PathSet& set) {
+  return !set.none && set.slackOf(set.delay).value_or(0) < 0;
 }
 
 }  // namespace
 
 bool Report::violated() const {
-  if (groups.empty()) return sideViolated(longest) || sideViolated(shortest);
+  if (groups.empty()) return setViolated(longest) || setViolated(shortest);
   return std::any_of(groups.begin(), groups.end(), [](const Group& group) {
-    return sideViolated(group.longest) || sideViolated(group.shortest);
+    return setViolated(group.longest) || setViolated(group.shortest);
   });
 }
 
-bool Output::flush() {
-  if (!buffer_.empty()) {
-    if (ok_ && std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) {
-      ok_ = false;
-      error_ = errno;
-    }
-    buffer_.clear();
-  }
-  if (ok_ && std::fflush(file_) != 0) {
-    ok_ = false;
-    error_ = errno;
-  }
-  return ok_;
-}
-
 namespace {
-
-NodeRef refOf(const Gate& gate, const Report& report) {
-  return {gate.id, report.notes->nameOf(gate.id), report.cutInput(gate)};
-}
 
 // The worse of an endpoint's slacks, for ordering by slack.
 std::int64_t worstSlack(const Endpoint& row) {
@@ -90,7 +56,7 @@ void addEndpoints(Report& report, ArrivalGraph& graph) {
   for (const std::uint32_t* at = graph.inBegin(output); at != graph.inEnd(output); ++at) {
     const Gate& gate = graph.gate(*at);
     Endpoint row;
-    row.node = refOf(gate, report);
+    row.node = report.refOf(gate);
     auto left = cutLeft.find(gate.id);
     if (left != cutLeft.end() && left->second > 0) {
       row.cut = true;
@@ -105,7 +71,7 @@ void addEndpoints(Report& report, ArrivalGraph& graph) {
       for (auto [measure, from] : {std::pair{Measure::Longest, &row.longestFrom},
                                    std::pair{Measure::Shortest, &row.shortestFrom}}) {
         const std::uint32_t start = graph.pathStart(*at, measure);
-        if (start != ArrivalGraph::kNone) *from = refOf(graph.gate(start), report);
+        if (start != ArrivalGraph::kNone) *from = report.refOf(graph.gate(start));
       }
     }
     report.endpoints.push_back(row);
@@ -129,28 +95,16 @@ void addEndpoints(Report& report, ArrivalGraph& graph) {
   }
 }
 
-void writeSide(const Report& report, const Side& side, ReportWriter& writer) {
-  const std::size_t shown = side.shown(report.options.violators);
-  writer.beginPaths(report, side, shown);
-  for (std::size_t i = 0; i < shown && !writer.stopped(); ++i) {
-    const FoundPath& found = side.found[i];
-    const std::vector<Piece> pieces = side.searchOf(i).pieces(found);
-    writer.path(report, PathView{side, i, found, side.slackOf(found.delay), pieces});
-  }
-  writer.endPaths(report, side);
-}
-
-// The endpoints a side's paths may end at, worst first: by the delay of
-// their best path, the end of the side's path 1 first among equals, then by
+// The endpoints the paths of a measure may end at, worst first: by the
+// delay of their best path, the end of path 1 first among equals, then by
 // number.
 std::vector<std::uint32_t> endpointsByWorst(const ArrivalGraph& graph, const QueryGraph* query,
                                             Measure measure) {
-  const int side = measure == Measure::Longest ? 0 : 1;
   std::vector<std::uint32_t> ends;
   std::uint32_t first = ArrivalGraph::kNone;
   if (query != nullptr) {
     ends = query->endpoints();
-    const std::uint32_t pred = query->pred(query->size(), side);
+    const std::uint32_t pred = query->pred(query->size(), measure);
     if (pred != ArrivalGraph::kNone) first = query->original(pred);
   } else {
     const std::uint32_t output = graph.outputNode();
@@ -164,7 +118,7 @@ std::vector<std::uint32_t> endpointsByWorst(const ArrivalGraph& graph, const Que
   for (std::uint32_t end : ends) {
     const Gate& gate = graph.gate(end);
     const std::int32_t value =
-        query != nullptr ? query->value(query->endOf(end), side)
+        query != nullptr ? query->value(query->endOf(end), measure)
                          : (measure == Measure::Longest ? gate.maxArrival : gate.minArrival);
     worst.emplace_back(passedArrival(gate, value), end);
   }
@@ -178,39 +132,39 @@ std::vector<std::uint32_t> endpointsByWorst(const ArrivalGraph& graph, const Que
   return ends;
 }
 
-// Finds a side's paths: the worst overall or, with --per-endpoint, the
-// worst into each endpoint in turn, --top paths in all.
-void findPaths(Side& side, const ArrivalGraph& graph, const QueryGraph* query,
+// Finds the paths of one measure: the worst overall or, with
+// --per-endpoint, the worst into each endpoint in turn, --top paths in all.
+void findPaths(PathSet& set, const ArrivalGraph& graph, const QueryGraph* query,
                const Options& options) {
-  side.search = query != nullptr ? std::make_unique<PathSearch>(*query, side.measure)
-                                 : std::make_unique<PathSearch>(graph, side.measure);
+  set.search = query != nullptr ? std::make_unique<PathSearch>(querySearch(*query, set.measure))
+                                : std::make_unique<PathSearch>(graph, set.measure);
   if (options.perEndpoint == 0) {
-    side.found = side.search->find(options.top);
+    set.found = set.search->find(options.top);
   } else {
-    for (std::uint32_t end : endpointsByWorst(graph, query, side.measure)) {
-      const std::size_t room = std::min(options.perEndpoint, options.top - side.found.size());
+    for (std::uint32_t end : endpointsByWorst(graph, query, set.measure)) {
+      const std::size_t room = std::min(options.perEndpoint, options.top - set.found.size());
       if (room == 0) break;
       std::unique_ptr<PathSearch>& search =
-          side.endpointSearches.emplace_back(side.search->into(end));
+          set.endpointSearches.emplace_back(set.search->into(end));
       for (const FoundPath& path : search->find(room)) {
         // Paths come by endpoint, not by slack: the ones kept are picked here.
-        if (options.violators && side.slackOf(path.delay).value_or(0) >= 0) continue;
-        side.found.push_back(path);
-        side.foundBy.push_back(static_cast<std::uint32_t>(side.endpointSearches.size() - 1));
+        if (options.violators && set.slackOf(path.delay).value_or(0) >= 0) continue;
+        set.found.push_back(path);
+        set.foundBy.push_back(static_cast<std::uint32_t>(set.endpointSearches.size() - 1));
       }
     }
   }
   if (query == nullptr) return;
-  side.none = side.found.empty();
-  side.delay = side.none ? 0 : side.found.front().delay;
+  set.none = set.found.empty();
+  set.delay = set.none ? 0 : set.found.front().delay;
 }
 
-// Both sides, the longest on a thread of their own: on deep circuits they
-// are the larger part of the work. The searches share the graph, which they
-// only read.
-void findBothSides(Side& longest, Side& shortest, const ArrivalGraph& graph,
-                   const QueryGraph* query, const Options& options,
-                   const std::function<void()>& alongside) {
+// Both measures, the longest on a thread of their own: on deep circuits
+// they are the larger part of the work. The searches share the graph, which
+// they only read.
+void findBoth(PathSet& longest, PathSet& shortest, const ArrivalGraph& graph,
+              const QueryGraph* query, const Options& options,
+              const std::function<void()>& alongside) {
   std::exception_ptr failed;
   std::thread thread([&] {
     try {
@@ -313,13 +267,13 @@ Report buildReport(ArrivalGraph& graph, const tools::GateFileNotes& notes, const
   const std::uint32_t output = graph.outputNode();
   const Gate& outputNode = graph.gate(output);
   counts.outputs = static_cast<std::uint64_t>(graph.inEnd(output) - graph.inBegin(output));
-  for (auto [side, measure, delay, required] :
+  for (auto [set, measure, delay, required] :
        {std::tuple{&report.longest, Measure::Longest, outputNode.maxArrival, options.required},
         std::tuple{&report.shortest, Measure::Shortest, outputNode.minArrival,
                    options.minRequired}}) {
-    side->measure = measure;
-    side->delay = delay;
-    side->required = required;
+    set->measure = measure;
+    set->delay = delay;
+    set->required = required;
   }
   PathQuery asked = options.query.value_or(PathQuery{});
   asked.skipWires = options.skipWires;
@@ -327,12 +281,12 @@ Report buildReport(ArrivalGraph& graph, const tools::GateFileNotes& notes, const
     addGroups(report, graph, asked);
     for (Group& group : report.groups) {
       report.skippedWires += group.query->skippedWires();
-      for (auto [side, from] : {std::pair{&group.longest, &report.longest},
-                                std::pair{&group.shortest, &report.shortest}}) {
-        side->measure = from->measure;
-        side->required = from->required;
+      for (auto [set, from] : {std::pair{&group.longest, &report.longest},
+                               std::pair{&group.shortest, &report.shortest}}) {
+        set->measure = from->measure;
+        set->required = from->required;
       }
-      findBothSides(group.longest, group.shortest, graph, group.query.get(), options, [] {});
+      findBoth(group.longest, group.shortest, graph, group.query.get(), options, [] {});
     }
     if (options.endpoints || options.histogram) addEndpoints(report, graph);
     return report;
@@ -343,28 +297,10 @@ Report buildReport(ArrivalGraph& graph, const tools::GateFileNotes& notes, const
   }
   // The endpoint rows are made while the searches run (pathStart's memo is
   // this thread's).
-  findBothSides(report.longest, report.shortest, graph, report.query.get(), options, [&] {
+  findBoth(report.longest, report.shortest, graph, report.query.get(), options, [&] {
     if (options.endpoints || options.histogram) addEndpoints(report, graph);
   });
   return report;
-}
-
-void writeReport(const Report& report, ReportWriter& writer) {
-  writer.begin(report);
-  if (!report.options.groups) {
-    writeSide(report, report.longest, writer);
-    writeSide(report, report.shortest, writer);
-  }
-  for (std::size_t i = 0; i < report.groups.size(); ++i) {
-    const Group& group = report.groups[i];
-    writer.beginGroup(report, group, i);
-    writeSide(report, group.longest, writer);
-    writeSide(report, group.shortest, writer);
-    writer.endGroup(report, group, i + 1 == report.groups.size());
-  }
-  if (report.options.endpoints) writer.endpoints(report);
-  if (report.options.histogram) writer.histogram(report);
-  writer.end(report);
 }
 
 }  // namespace gatepaths

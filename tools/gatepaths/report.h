@@ -73,7 +73,7 @@ struct Bin {
 };
 
 /// The paths of one measure.
-struct Side {
+struct PathSet {
   Measure measure = Measure::Longest;
   std::int32_t delay = 0;  ///< the output node's arrival
   std::optional<std::int32_t> required;
@@ -92,7 +92,7 @@ struct Side {
   /// name the stretches they share with it.
   [[nodiscard]] bool listedWhole(std::size_t index) const { return index == 0; }
 
-  /// The slack of a delay on this side: required − delay for the longest,
+  /// The slack of a delay of this measure: required − delay for the longest,
   /// delay − required for the shortest; none without a required time.
   [[nodiscard]] std::optional<std::int64_t> slackOf(std::int32_t pathDelay) const {
     if (!required) return std::nullopt;
@@ -110,18 +110,18 @@ struct Group {
   const char* from = "";  ///< "input" or "flip-flop"
   const char* to = "";    ///< "output" or "flip-flop"
   std::unique_ptr<QueryGraph> query;
-  Side longest;
-  Side shortest;
+  PathSet longest;
+  PathSet shortest;
 };
 
 struct Report {
   std::string file;
   Counts counts;
-  Side longest;
-  Side shortest;
-  std::unique_ptr<QueryGraph> query;  ///< the paths the sides are chosen from, when any
+  PathSet longest;
+  PathSet shortest;
+  std::unique_ptr<QueryGraph> query;  ///< the paths both sets are chosen from, when any
   std::uint64_t skippedWires = 0;     ///< paths that pass no gate, with --skip-wires
-  std::vector<Group> groups;          ///< with --group, in place of the two sides
+  std::vector<Group> groups;          ///< with --group, in place of the two sets
   std::vector<Endpoint> endpoints;    ///< when asked
   std::vector<Bin> histogram;         ///< when asked
   const tools::GateFileNotes* notes = nullptr;
@@ -134,14 +134,14 @@ struct Report {
   [[nodiscard]] bool cutInput(const Gate& gate) const {
     return isInputNode(gate) && cutInputs.count(gate.id) != 0;
   }
+  /// The node as the report names it.
+  [[nodiscard]] NodeRef refOf(const Gate& gate) const {
+    return {gate.id, notes->nameOf(gate.id), cutInput(gate)};
+  }
 };
 
 /// Gathers the report of a timed circuit.
 [[nodiscard]] Report buildReport(ArrivalGraph& graph, const tools::GateFileNotes& notes,
                                  const Options& options, std::string file);
-
-/// The type word of a path row: "Cut input" for a cut flip-flop output,
-/// else typeName.
-[[nodiscard]] const char* rowTypeName(const Report& report, const Gate& gate);
 
 }  // namespace gatepaths

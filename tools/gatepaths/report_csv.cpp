@@ -18,7 +18,7 @@ const char* kindWord(Measure measure) {
 
 class CsvWriter : public ReportWriter {
  public:
-  explicit CsvWriter(Output& out) : out_(out) {}
+  explicit CsvWriter(ReportStream& out) : out_(out) {}
 
   void begin(const Report&) override { out_.write(kHeader); }
 
@@ -26,7 +26,7 @@ class CsvWriter : public ReportWriter {
     const ArrivalGraph& graph = path.search().graph();
     // What every row of the path begins with.
     std::string head = "path,";
-    head += kindWord(path.side.measure);
+    head += kindWord(path.set.measure);
     head += ',' + std::to_string(path.index + 1) + ',' + std::to_string(path.found.delay) + ',';
     if (path.slack) head += std::to_string(*path.slack);
     path.forEachNode([&](const NodeRow& row) {
@@ -98,13 +98,13 @@ class CsvWriter : public ReportWriter {
   void field(const std::string* text) { field(text == nullptr ? std::string_view() : *text); }
   void field(const char* text) { field(std::string_view(text)); }
 
-  Output& out_;
+  ReportStream& out_;
   std::string row_;  // kept for its capacity
 };
 
 }  // namespace
 
-std::unique_ptr<ReportWriter> csvWriter(Output& out) {
+std::unique_ptr<ReportWriter> csvWriter(ReportStream& out) {
   return std::make_unique<CsvWriter>(out);
 }
 

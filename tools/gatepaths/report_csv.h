@@ -10,6 +10,6 @@
 namespace gatepaths {
 
 /// A writer of the CSV table to `out`.
-[[nodiscard]] std::unique_ptr<ReportWriter> csvWriter(Output& out);
+[[nodiscard]] std::unique_ptr<ReportWriter> csvWriter(ReportStream& out);
 
 }  // namespace gatepaths

@@ -14,6 +14,7 @@
 #include "tools/common/text.h"
 #include "tools/gatepaths/report_json.h"
 #include "tools/gatepaths/report_page.h"
+#include "tools/gatepaths/report_writer.h"
 
 namespace gatepaths {
 
@@ -85,7 +86,7 @@ void appendHtmlText(std::string& out, std::string_view text) {
 // The stream the JSON writer writes to: each piece goes on, escaped, to the
 // page's output.
 struct EscapingSink {
-  Output* page;
+  ReportStream* page;
   std::string pending;
 
   static ssize_t write(void* cookie, const char* data, std::size_t size) {
@@ -99,11 +100,11 @@ struct EscapingSink {
 
 class HtmlWriter : public ReportWriter {
  public:
-  explicit HtmlWriter(Output& out) : out_(out) {
+  explicit HtmlWriter(ReportStream& out) : out_(out) {
     sink_.page = &out_;
     stream_ = fopencookie(&sink_, "w", {nullptr, &EscapingSink::write, nullptr, nullptr});
     if (stream_ != nullptr) std::setvbuf(stream_, nullptr, _IONBF, 0);
-    if (stream_ != nullptr) jsonOut_ = std::make_unique<Output>(stream_);
+    if (stream_ != nullptr) jsonOut_ = std::make_unique<ReportStream>(stream_);
     if (jsonOut_) json_ = jsonWriter(*jsonOut_, 2);
   }
   ~HtmlWriter() override {
@@ -139,16 +140,16 @@ class HtmlWriter : public ReportWriter {
     }
     json_->begin(report);
   }
-  void beginPaths(const Report& report, const Side& side, std::size_t shown) override {
-    if (json_) json_->beginPaths(report, side, shown);
+  void beginPaths(const Report& report, const PathSet& set, std::size_t shown) override {
+    if (json_) json_->beginPaths(report, set, shown);
   }
   void path(const Report& report, const PathView& path) override {
     if (!json_) return;
     json_->path(report, path);
     noteDrawn(path);
   }
-  void endPaths(const Report& report, const Side& side) override {
-    if (json_) json_->endPaths(report, side);
+  void endPaths(const Report& report, const PathSet& set) override {
+    if (json_) json_->endPaths(report, set);
   }
   void beginGroup(const Report& report, const Group& group, std::size_t index) override {
     if (json_) json_->beginGroup(report, group, index);
@@ -182,25 +183,18 @@ class HtmlWriter : public ReportWriter {
   // taken from its pieces without walking the path between them.
   void noteDrawn(const PathView& path) {
     if (graph_ == nullptr) graph_ = &path.search().graph();
-    const std::vector<std::uint32_t>& first = path.search().firstPath();
-    const auto nodeAt = [&](const Piece& piece, std::uint32_t n) {
-      return piece.stretch ? first[piece.first + n] : piece.node;
-    };
-    const auto length = [](const Piece& piece) {
-      return piece.stretch ? piece.last - piece.first + 1 : 1u;
-    };
     const auto note = [&](std::uint32_t node) {
       if (drawnSet_.insert(node).second) drawn_.push_back(node);
     };
     std::uint32_t taken = 0;
     for (std::size_t p = 0; p < path.pieces.size() && taken < kDrawnReach; ++p) {
-      for (std::uint32_t n = 0; n < length(path.pieces[p]) && taken < kDrawnReach; ++n, ++taken)
-        note(nodeAt(path.pieces[p], n));
+      for (std::uint32_t n = 0; n < path.pieces[p].length() && taken < kDrawnReach; ++n, ++taken)
+        note(path.nodeOf(path.pieces[p], n));
     }
     taken = 0;
     for (std::size_t p = path.pieces.size(); p-- > 0 && taken < kDrawnReach;) {
-      for (std::uint32_t n = length(path.pieces[p]); n-- > 0 && taken < kDrawnReach; ++taken)
-        note(nodeAt(path.pieces[p], n));
+      for (std::uint32_t n = path.pieces[p].length(); n-- > 0 && taken < kDrawnReach; ++taken)
+        note(path.nodeOf(path.pieces[p], n));
     }
   }
 
@@ -251,10 +245,10 @@ class HtmlWriter : public ReportWriter {
     out_.written();
   }
 
-  Output& out_;
+  ReportStream& out_;
   EscapingSink sink_;
-  std::FILE* stream_ = nullptr;      // closed by the destructor
-  std::unique_ptr<Output> jsonOut_;  // writes to stream_
+  std::FILE* stream_ = nullptr;            // closed by the destructor
+  std::unique_ptr<ReportStream> jsonOut_;  // writes to stream_
   std::unique_ptr<ReportWriter> json_;
   const ArrivalGraph* graph_ = nullptr;
   std::unordered_set<std::uint32_t> drawnSet_;
@@ -265,7 +259,7 @@ class HtmlWriter : public ReportWriter {
 
 }  // namespace
 
-std::unique_ptr<ReportWriter> htmlWriter(Output& out) {
+std::unique_ptr<ReportWriter> htmlWriter(ReportStream& out) {
   return std::make_unique<HtmlWriter>(out);
 }
 

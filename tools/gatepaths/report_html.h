@@ -16,7 +16,7 @@ namespace gatepaths {
 inline constexpr std::uint32_t kDrawnReach = 12;
 
 /// A writer of the page to `out`.
-[[nodiscard]] std::unique_ptr<ReportWriter> htmlWriter(Output& out);
+[[nodiscard]] std::unique_ptr<ReportWriter> htmlWriter(ReportStream& out);
 
 /// Appends JSON text so that it may stand inside a <script> element: '<',
 /// '>', '&', U+2028 and U+2029 become \u escapes, which JSON reads as the

@@ -11,7 +11,6 @@
 #include <string>
 
 #include "tools/common/text.h"
-#include "tools/gatepaths/report_text.h"
 
 namespace gatepaths {
 
@@ -31,7 +30,7 @@ namespace {
 
 class JsonWriter : public ReportWriter {
  public:
-  JsonWriter(Output& out, int version) : out_(out), version_(version) {}
+  JsonWriter(ReportStream& out, int version) : out_(out), version_(version) {}
 
   void begin(const Report& report) override {
     const Counts& counts = report.counts;
@@ -59,16 +58,16 @@ class JsonWriter : public ReportWriter {
 
   void endGroup(const Report&, const Group&, bool last) override { out_.write(last ? "}]" : "}"); }
 
-  void beginPaths(const Report&, const Side& side, std::size_t) override {
-    text_ = side.measure == Measure::Longest ? ",\"longest\":{" : ",\"shortest\":{";
-    if (side.none) {
+  void beginPaths(const Report&, const PathSet& set, std::size_t) override {
+    text_ = set.measure == Measure::Longest ? ",\"longest\":{" : ",\"shortest\":{";
+    if (set.none) {
       text_ += "\"delay\":null";
     } else {
-      member("delay", side.delay, false);
+      member("delay", set.delay, false);
     }
     if (version_ >= 2) {
-      optionalMember("required", side.required);
-      optionalMember("slack", side.none ? std::nullopt : side.slackOf(side.delay));
+      optionalMember("required", set.required);
+      optionalMember("slack", set.none ? std::nullopt : set.slackOf(set.delay));
     }
     text_ += ",\"paths\":[";
     out_.write(text_);
@@ -102,9 +101,8 @@ class JsonWriter : public ReportWriter {
       out_.write(text_);
     };
     for (std::size_t p = 0; p < path.pieces.size(); ++p) {
-      const Piece& piece = path.pieces[p];
-      if (version_ < 2 || !piece.stretch || path.listedWhole() ||
-          piece.last - piece.first + 1 <= kShownStretch) {
+      const PathPiece& piece = path.pieces[p];
+      if (version_ < 2 || !path.folded(piece)) {
         path.forEachNode(p, p + 1, writeNode);
         continue;
       }
@@ -120,7 +118,7 @@ class JsonWriter : public ReportWriter {
     out_.write("]}");
   }
 
-  void endPaths(const Report&, const Side&) override { out_.write("]}"); }
+  void endPaths(const Report&, const PathSet&) override { out_.write("]}"); }
 
   void endpoints(const Report& report) override {
     out_.write(",\"endpoints\":[");
@@ -205,24 +203,22 @@ class JsonWriter : public ReportWriter {
   }
   // A path node's members up to its timing.
   void nodeMembers(const Report& report, const Gate& gate) {
-    const std::string* name = report.notes->nameOf(gate.id);
-    node({gate.id, name});
+    const NodeRef ref = report.refOf(gate);
+    node(ref);
     text_ += ",\"type\":\"";
     text_ += typeName(gate);
     // Only an input node can be a cut flip-flop output: others leave "cut" out.
-    text_ += !isInputNode(gate)      ? "\""
-             : report.cutInput(gate) ? "\",\"cut\":true"
-                                     : "\",\"cut\":false";
+    text_ += !isInputNode(gate) ? "\"" : ref.cut ? "\",\"cut\":true" : "\",\"cut\":false";
   }
 
-  Output& out_;
+  ReportStream& out_;
   int version_;
   std::string text_;  // the piece being written, kept for its capacity
 };
 
 }  // namespace
 
-std::unique_ptr<ReportWriter> jsonWriter(Output& out, int version) {
+std::unique_ptr<ReportWriter> jsonWriter(ReportStream& out, int version) {
   return std::make_unique<JsonWriter>(out, version);
 }
 

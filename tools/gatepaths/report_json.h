@@ -12,7 +12,7 @@
 namespace gatepaths {
 
 /// A writer of the JSON document of layout `version` (1 or 2) to `out`.
-[[nodiscard]] std::unique_ptr<ReportWriter> jsonWriter(Output& out, int version);
+[[nodiscard]] std::unique_ptr<ReportWriter> jsonWriter(ReportStream& out, int version);
 
 /// `text` as a JSON string: tools::printable, then quoted and escaped.
 void appendJsonString(std::string& out, std::string_view text);

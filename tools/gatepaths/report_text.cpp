@@ -54,7 +54,7 @@ class Table {
         static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
     shown(std::string_view(digits, length), length);
   }
-  void write(Output& out, std::string_view indent) {
+  void write(ReportStream& out, std::string_view indent) {
     const std::size_t columns = right_.size();
     for (std::size_t row = 0; row < cells_.size(); row += columns) {
       std::string& line = out.text();
@@ -142,7 +142,7 @@ std::uint32_t endOf(const PathView& path) {
 
 class TextWriter : public ReportWriter {
  public:
-  explicit TextWriter(Output& out) : out_(out) {}
+  explicit TextWriter(ReportStream& out) : out_(out) {}
 
   void begin(const Report& report) override {
     const Counts& counts = report.counts;
@@ -158,16 +158,16 @@ class TextWriter : public ReportWriter {
     if (group.query->skippedWires() > 0) out_.write(wiresLeftOut(group.query->skippedWires()));
   }
 
-  void beginPaths(const Report& report, const Side& side, std::size_t shown) override {
-    std::string head = side.measure == Measure::Longest ? "\nLongest" : "\nShortest";
-    head += side.none ? ": no path" : " delay = " + std::to_string(side.delay);
-    if (side.required && !side.none) {
-      head += ", required " + std::to_string(*side.required) + ", slack " +
-              std::to_string(*side.slackOf(side.delay));
+  void beginPaths(const Report& report, const PathSet& set, std::size_t shown) override {
+    std::string head = set.measure == Measure::Longest ? "\nLongest" : "\nShortest";
+    head += set.none ? ": no path" : " delay = " + std::to_string(set.delay);
+    if (set.required && !set.none) {
+      head += ", required " + std::to_string(*set.required) + ", slack " +
+              std::to_string(*set.slackOf(set.delay));
     }
-    if ((report.options.top > 1 || report.options.violators) && !side.none)
+    if ((report.options.top > 1 || report.options.violators) && !set.none)
       head += "; " + counted(shown, "path");
-    if (report.options.perEndpoint > 0 && !side.none)
+    if (report.options.perEndpoint > 0 && !set.none)
       head += ", up to " + std::to_string(report.options.perEndpoint) + " into each endpoint";
     out_.write(head + "\n");
   }
@@ -212,10 +212,10 @@ class TextWriter : public ReportWriter {
     const std::vector<std::uint32_t>& first = path.search().firstPath();
     std::int32_t arrival = 0;  // where the piece before ended
     for (std::size_t p = 0; p < path.pieces.size(); ++p) {
-      const Piece& piece = path.pieces[p];
+      const PathPiece& piece = path.pieces[p];
       const std::int32_t before = arrival;
       arrival = piece.arrival;
-      if (!piece.stretch || path.listedWhole() || piece.last - piece.first + 1 <= kShownStretch) {
+      if (!path.folded(piece)) {
         path.forEachNode(p, p + 1, addNode);
         continue;
       }
@@ -284,14 +284,14 @@ class TextWriter : public ReportWriter {
   [[nodiscard]] bool stopped() const override { return out_.failed(); }
 
  private:
-  Output& out_;
+  ReportStream& out_;
   Table table_;
   ShownNames names_;
 };
 
 }  // namespace
 
-std::unique_ptr<ReportWriter> textWriter(Output& out) {
+std::unique_ptr<ReportWriter> textWriter(ReportStream& out) {
   return std::make_unique<TextWriter>(out);
 }
 

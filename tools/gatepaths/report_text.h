@@ -3,16 +3,13 @@
 // stretch of more than kShownStretch nodes shared with path 1 is one line.
 #pragma once
 
-#include <cstdint>
 #include <memory>
 
 #include "tools/gatepaths/report_writer.h"
 
 namespace gatepaths {
 
-inline constexpr std::uint32_t kShownStretch = 3;
-
 /// A writer of the text report to `out`.
-[[nodiscard]] std::unique_ptr<ReportWriter> textWriter(Output& out);
+[[nodiscard]] std::unique_ptr<ReportWriter> textWriter(ReportStream& out);
 
 }  // namespace gatepaths

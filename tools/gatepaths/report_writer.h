@@ -1,7 +1,9 @@
 // How a report reaches its reader: a writer gets the report's parts in
 // order, each path on its own as it is taken from its search, and writes
 // them through a small buffer to a stream, so that memory holds one path at
-// a time however long the output.
+// a time however long the output. The writers (text, JSON, CSV, the page)
+// stand side by side on the helpers here: what a node is called, and how a
+// path's pieces are shown.
 #pragma once
 
 #include <charconv>
@@ -17,12 +19,12 @@
 namespace gatepaths {
 
 /// Buffered writes to a stream; remembers whether any failed.
-class Output {
+class ReportStream {
  public:
-  explicit Output(std::FILE* file) : file_(file) { buffer_.reserve(kBlock + kBlock / 4); }
-  ~Output() { (void)flush(); }
-  Output(const Output&) = delete;
-  Output& operator=(const Output&) = delete;
+  explicit ReportStream(std::FILE* file) : file_(file) { buffer_.reserve(kBlock + kBlock / 4); }
+  ~ReportStream() { (void)flush(); }
+  ReportStream(const ReportStream&) = delete;
+  ReportStream& operator=(const ReportStream&) = delete;
 
   void write(std::string_view text) {
     buffer_.append(text);
@@ -58,6 +60,10 @@ class Output {
   int error_ = 0;
 };
 
+/// Paths after path 1 show a stretch they share with it of more nodes than
+/// this as one line (JSON from layout 2), naming the stretch.
+inline constexpr std::uint32_t kShownStretch = 3;
+
 /// A node as a path row shows it.
 struct NodeRow {
   std::uint32_t node = 0;      ///< dense number in the graph
@@ -67,17 +73,31 @@ struct NodeRow {
 
 /// One path as a writer gets it.
 struct PathView {
-  const Side& side;
+  const PathSet& set;
   std::size_t index;  ///< 0 for path 1
   const FoundPath& found;
   std::optional<std::int64_t> slack;
-  const std::vector<Piece>& pieces;  ///< input first; stretches name nodes of path 1
+  const std::vector<PathPiece>& pieces;  ///< input first; stretches name nodes of path 1
 
-  [[nodiscard]] const PathSearch& search() const { return side.searchOf(index); }
-  [[nodiscard]] bool listedWhole() const { return side.listedWhole(index); }
+  [[nodiscard]] const PathSearch& search() const { return set.searchOf(index); }
+  [[nodiscard]] bool listedWhole() const { return set.listedWhole(index); }
+  /// Whether `piece` is shown as one line that names its stretch of path 1
+  /// rather than node by node.
+  [[nodiscard]] bool folded(const PathPiece& piece) const {
+    return piece.stretch && !listedWhole() && piece.length() > kShownStretch;
+  }
+  /// Node `n` (from 0, input first) of the nodes `piece` stands for.
+  [[nodiscard]] std::uint32_t nodeOf(const PathPiece& piece, std::uint32_t n) const {
+    return piece.stretch ? search().firstPath()[piece.first + n] : piece.node;
+  }
   /// Calls `visit(NodeRow)` for the nodes of pieces[from..to), input first.
   template <typename Visit>
-  void forEachNode(std::size_t from, std::size_t to, Visit visit) const;
+  void forEachNode(std::size_t from, std::size_t to, Visit visit) const {
+    const ArrivalGraph& graph = search().graph();
+    search().forEachNode(pieces, from, to, [&](std::uint32_t node, std::int32_t arrival) {
+      visit(NodeRow{node, arrival, nodeDelay(graph.gate(node))});
+    });
+  }
   template <typename Visit>
   void forEachNode(Visit visit) const {
     forEachNode(0, pieces.size(), visit);
@@ -90,11 +110,11 @@ class ReportWriter {
  public:
   virtual ~ReportWriter() = default;
   virtual void begin(const Report&) {}
-  /// The paths of one side: `shown` of them follow, then endPaths.
-  virtual void beginPaths(const Report&, const Side&, std::size_t /*shown*/) {}
+  /// The paths of one measure: `shown` of them follow, then endPaths.
+  virtual void beginPaths(const Report&, const PathSet&, std::size_t /*shown*/) {}
   virtual void path(const Report&, const PathView&) {}
-  virtual void endPaths(const Report&, const Side&) {}
-  /// With --group: each group's two sides come between these.
+  virtual void endPaths(const Report&, const PathSet&) {}
+  /// With --group: each group's two path sets come between these.
   virtual void beginGroup(const Report&, const Group&, std::size_t /*index*/) {}
   virtual void endGroup(const Report&, const Group&, bool /*last*/) {}
   virtual void endpoints(const Report&) {}
@@ -108,36 +128,17 @@ class ReportWriter {
 /// endpoint rows and the histogram where they were asked for.
 void writeReport(const Report& report, ReportWriter& writer);
 
+/// The node type word a path shows: "Input", "Output" or a gate word.
+[[nodiscard]] const char* typeName(const Gate& gate);
+
+/// The type word of a path row: "Cut input" for a cut flip-flop output,
+/// else typeName.
+[[nodiscard]] const char* rowTypeName(const Report& report, const Gate& gate);
+
 /// The node's cell from the cells block, or null.
 [[nodiscard]] const std::string* cellName(const tools::GateFileNotes& notes, std::int32_t id);
 
 /// The node's name from the names block, or its number.
 [[nodiscard]] std::string nameOrNumber(const Gate& gate, const tools::GateFileNotes& notes);
-
-template <typename Visit>
-void PathView::forEachNode(std::size_t from, std::size_t to, Visit visit) const {
-  const ArrivalGraph& graph = search().graph();
-  const std::vector<std::uint32_t>& first = search().firstPath();
-  const std::vector<std::int32_t>& firstArrivals = search().firstArrivals();
-  std::int32_t arrival = from == 0 ? 0 : pieces[from - 1].arrival;
-  for (std::size_t p = from; p < to; ++p) {
-    const Piece& piece = pieces[p];
-    if (!piece.stretch) {
-      visit(NodeRow{piece.node, piece.arrival, nodeDelay(graph.gate(piece.node))});
-    } else {
-      // Along a stretch the arrivals are path 1's, shifted by where this
-      // path enters it (modulo 2^32, as the arrivals add up).
-      const auto before =
-          piece.first == 0 ? 0u : static_cast<std::uint32_t>(firstArrivals[piece.first - 1]);
-      const auto base = piece.first == 0 ? 0u : static_cast<std::uint32_t>(arrival);
-      for (std::uint32_t n = piece.first; n <= piece.last; ++n) {
-        const auto gained = static_cast<std::uint32_t>(firstArrivals[n]) - before;
-        visit(NodeRow{first[n], static_cast<std::int32_t>(base + gained),
-                      nodeDelay(graph.gate(first[n]))});
-      }
-    }
-    arrival = piece.arrival;
-  }
-}
 
 }  // namespace gatepaths

@@ -640,7 +640,7 @@ ModuleGraph* chooseTop(std::vector<ModuleGraph>& modules, std::string_view top,
       if (count++ == 0) chosen = &module;
     }
     if (count > 1) {
-      diagnostics.error("several top modules (" + candidates + "); choose one with --top");
+      diagnostics.error("several top modules (" + candidates + "); choose one with --top-module");
       return nullptr;
     }
     if (chosen == nullptr) {

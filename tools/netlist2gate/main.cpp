@@ -18,8 +18,9 @@ constexpr tools::ToolInfo kTool = {
     "Convert a netlist into a gate file for pathspan.\n"
     "\n"
     "The format comes from the extension of IN (.bench, .blif, .aag, .aig, .v)\n"
-    "or from --format. The gate file goes to OUT.gate, or to standard output\n"
-    "when it is not given. Either operand may be '-' for standard input or output.\n"
+    "or from --format. The gate file goes to OUT.gate (or -o OUT.gate), or to\n"
+    "standard output when it is not given. Either may be '-' for standard input\n"
+    "or output.\n"
     "\n"
     "Flip-flops and latches are cut: each output becomes an input node, each\n"
     "input an output entry; comment blocks list them and the source's names.\n"
@@ -39,14 +40,14 @@ struct Options {
 void addOptions(tools::CommandLine& commandLine, Options& options) {
   CLI::App& app = commandLine.app();
   app.add_option("IN", options.input)->required();
-  app.add_option("OUT.gate", options.output);
+  commandLine.addOutput(options.output, "OUT.gate", "the gate file", "OUT.gate");
   std::vector<std::string> formatNames;
   for (const netlist::Format& format : netlist::formats()) formatNames.emplace_back(format.name);
   // Checked by CLI11, so that a wrong word is worded as in every other tool.
   app.add_option("--format", options.formatName, "read IN as NAME: " + netlist::formatWords())
       ->option_text("NAME")
       ->check(CLI::IsMember(formatNames));
-  app.add_flag("--strict", options.strict, "refuse a signal that is used but never driven (BLIF)");
+  tools::addStrict(app, options.strict, "refuse a signal that is used but never driven (BLIF)");
   app.add_flag("--keep-cells", options.keepCells,
                "one node per BLIF cover or LUT, its logic in '! functions:'");
   app.add_option("--liberty", options.libraries,
@@ -54,10 +55,9 @@ void addOptions(tools::CommandLine& commandLine, Options& options) {
                  "may be given again)")
       ->allow_extra_args(false)
       ->option_text("LIB");
-  app.add_option("--top", options.top,
-                 "with --liberty: the top module (default: the one no other module "
-                 "instantiates)")
-      ->option_text("MODULE");
+  commandLine.addTopModule(options.top,
+                           "with --liberty: the top module (default: the one no other module "
+                           "instantiates)");
 }
 
 // The netlist of `text`, in its format or, with --liberty, as cell Verilog.

@@ -316,7 +316,7 @@ int runLiberty(const char* tool, const std::vector<std::string>& designs,
   const std::string program = netlist2gateProgram();
   std::vector<std::string> argv = {program};
   for (const std::string& library : libraries) argv.insert(argv.end(), {"--liberty", library});
-  if (!top.empty()) argv.insert(argv.end(), {"--top", top});
+  if (!top.empty()) argv.insert(argv.end(), {"--top-module", top});
   argv.insert(argv.end(), {"--", designs[0], output.empty() ? "-" : output});
   int error = 0;
   const int status = runInherited(argv, error);

@@ -17,11 +17,12 @@ namespace {
 
 constexpr tools::ToolInfo kTool = {
     "verilog2gate",
-    "DESIGN.v... [--top NAME] [--flop MODULE[:DATA:OUTPUT]]... [--liberty LIB]... [-o OUT.gate]",
+    "DESIGN.v... [--top-module MODULE] [--flop MODULE[:DATA:OUTPUT]]... [--liberty LIB]... "
+    "[-o OUT.gate]",
     "Convert a Verilog design of any style Yosys reads into a gate file for pathspan.\n"
     "\n"
     "Yosys reads the designs and flattens the hierarchy under the top module\n"
-    "(--top NAME, or the one Yosys finds); the gates of the source come out as\n"
+    "(--top-module MODULE, or the one Yosys finds); the gates of the source come out as\n"
     "they are written (a nand is one NAND gate), with the source's net names.\n"
     "Flip-flops are cut: each output becomes an input node, each input an\n"
     "output entry. Instances of a module named by --flop are flip-flops; its\n"
@@ -75,11 +76,11 @@ int run(int argc, char** argv) {
   tools::CommandLine commandLine(kTool);
   std::vector<std::string> paths;
   std::string top;
-  std::string output = "-";
+  std::string output;
   std::vector<std::string> flopTexts;
   std::vector<std::string> libraries;
   commandLine.app().add_option("DESIGN.v", paths)->required();
-  commandLine.app().add_option("--top", top, "the top module")->option_text("NAME");
+  commandLine.addTopModule(top, "the top module");
   commandLine.app()
       .add_option("--flop", flopTexts, "MODULE's instances are flip-flops (DATA in, OUTPUT out)")
       ->option_text("MODULE[:DATA:OUTPUT]")
@@ -88,11 +89,12 @@ int run(int argc, char** argv) {
       .add_option("--liberty", libraries, "a cell library for netlist2gate --liberty")
       ->option_text("LIB")
       ->allow_extra_args(false);
-  commandLine.app().add_option("-o", output, "where the gate file goes")->option_text("OUT.gate");
+  commandLine.addOutput(output, "OUT.gate", "the gate file");
   if (const auto status = commandLine.parse(argc, argv)) return *status;
 
   if (!top.empty() && !verilog2gate::isIdentifier(top)) {
-    return complain("--top '" + tools::printable(top) + "'" +
+    const char* option = commandLine.app().count("--top") > 0 ? "--top" : "--top-module";
+    return complain(option + std::string(" '") + tools::printable(top) + "'" +
                     " is not a Verilog identifier (letters, digits, '_' and '$')");
   }
   verilog2gate::FlowOptions flow;
