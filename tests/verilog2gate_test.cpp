@@ -272,8 +272,9 @@ TEST(Verilog2gateRun, YosysLogsAreReadForTheUser) {
   EXPECT_EQ(verilog2gate::linesWith(log, "Warning:"),
             "design1.v:3: Warning: wire 'x' is assigned in a block\n");
   EXPECT_EQ(verilog2gate::lastPass(log), "OPT_EXPR pass");
-  EXPECT_EQ(verilog2gate::lastPass("1. Executing Verilog-2005 frontend: design1.v\n"),
-            "Verilog-2005 frontend");
+  EXPECT_EQ(verilog2gate::lastPass("3. Executing TECHMAP pass (map to technology primitives).\n"
+                                   "3.1. Executing Verilog-2005 frontend: <techmap.v>\n"),
+            "TECHMAP pass");
   EXPECT_EQ(verilog2gate::lastPass("nothing yet"), "");
   EXPECT_TRUE(verilog2gate::ranOutOfMemory(128 + SIGKILL, ""));
   EXPECT_TRUE(verilog2gate::ranOutOfMemory(

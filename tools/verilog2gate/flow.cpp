@@ -246,15 +246,21 @@ std::string yosysScript(const std::vector<Design>& designs, const std::vector<bo
 }
 
 std::string lastPass(std::string_view log) {
+  // Frontends are left out: techmap reads its own library with one.
   static constexpr std::string_view kExecuting = "Executing ";
-  const std::size_t at = log.rfind(kExecuting);
-  if (at == std::string_view::npos) return "";
-  const std::size_t begin = at + kExecuting.size();
-  const std::size_t end = log.find_first_of("(:\n", begin);
-  if (end == std::string_view::npos) return "";
-  std::string_view pass = log.substr(begin, end - begin);
-  while (!pass.empty() && pass.back() == ' ') pass.remove_suffix(1);
-  return std::string(pass);
+  std::size_t before = log.size();
+  while (before > 0) {
+    const std::size_t at = log.rfind(kExecuting, before - 1);
+    if (at == std::string_view::npos) return "";
+    before = at;
+    const std::size_t begin = at + kExecuting.size();
+    const std::size_t end = log.find_first_of("(:\n", begin);
+    if (end == std::string_view::npos) continue;
+    std::string_view pass = log.substr(begin, end - begin);
+    while (!pass.empty() && (pass.back() == ' ' || pass.back() == '.')) pass.remove_suffix(1);
+    if (pass.size() > 5 && pass.substr(pass.size() - 5) == " pass") return std::string(pass);
+  }
+  return "";
 }
 
 std::string linesWith(const std::string& log, const char* kind) {
