@@ -383,6 +383,24 @@ TEST(Verilog2gate, GatePrimitivesAndNetsAsWritten) {
   EXPECT_EQ(wrong.status, 1);
 }
 
+// Bytes above 0x7f in an escaped name come through Yosys's JSON as they
+// were written, as netlist2gate reads them from the same source.
+TEST(Verilog2gate, OddBytesInNamesAreKept) {
+  SKIP_WITHOUT_YOSYS();
+  const std::string source = temporaryFile(
+      "module m(a, y);\n input a;\n output y;\n wire \\caf\xe9 , \\\xff\x80z ;\n"
+      " assign \\caf\xe9 = ~a;\n assign \\\xff\x80z = ~\\caf\xe9 ;\n"
+      " assign y = ~\\\xff\x80z ;\nendmodule\n",
+      ".v");
+  const RunResult run = runVerilog2gate({source});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("! names: a=1 caf\xe9=2 \xff\x80z=3 y=4\n"), std::string::npos) << run.out;
+  const RunResult direct = runProgram(NETLIST2GATE_EXE, {source});
+  ASSERT_EQ(direct.status, 0) << direct.err;
+  EXPECT_EQ(run.out.substr(run.out.find('\n')), direct.out.substr(direct.out.find('\n')));
+  std::remove(source.c_str());
+}
+
 // Any name a shell can make is a file name and nothing else; '-' is
 // standard input.
 TEST(Verilog2gate, NamesAreData) {
@@ -566,6 +584,8 @@ TEST(Verilog2gate, RtlDesignsAreEquivalentToTheirSources) {
        "! verilog2gate from primitives.v, top primitives: 4 inputs, 9 gates, 4 outputs"},
       {{dataPath("verilog/keeps.v")},
        "! verilog2gate from keeps.v, top keeps: 4 inputs, 5 gates, 3 outputs"},
+      {{dataPath("verilog/rtl_compare.v")},
+       "! verilog2gate from rtl_compare.v, top compare: 8 inputs, 1007 gates, 21 outputs"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.summary);
@@ -616,8 +636,8 @@ TEST(Verilog2gate, RtlConstructsConvert) {
       {"verilog/rtl_memory.v",
        "! verilog2gate from rtl_memory.v, top memories: 8 inputs, 135 gates, 8 outputs; 16 "
        "flip-flops cut"},
-      {"verilog/rtl_compare.v",
-       "! verilog2gate from rtl_compare.v, top compare: 64 inputs, 80 gates, 6 outputs"},
+      {"verilog/rtl_integers.v",
+       "! verilog2gate from rtl_integers.v, top integers: 64 inputs, 80 gates, 6 outputs"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.file);

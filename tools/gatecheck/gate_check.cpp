@@ -727,7 +727,7 @@ std::string jsonReport(const std::vector<FileReport>& reports, const Summary& su
 
 int exitStatus(const Summary& summary, bool strict) {
   if (summary.readingErrors > 0 || summary.noOutputNode > 0) return 1;
-  if (strict && summary.totalWarnings() > 0) return tools::kWarningsFailed;
+  if (strict && summary.totalWarnings() > 0) return tools::kCheckFailed;
   return tools::kSuccess;
 }
 
