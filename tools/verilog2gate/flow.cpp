@@ -14,6 +14,7 @@
 
 #include "tools/common/files.h"
 #include "tools/common/text.h"
+#include "tools/netlist/formats.h"
 
 namespace verilog2gate {
 
@@ -37,7 +38,7 @@ bool readDesign(const char* tool, const std::string& path, std::string& text) {
   }
   if (!tools::readInput(tool, path, text)) return false;
   // A byte-order mark is skipped, as every netlist front end skips it; Yosys would not.
-  if (text.rfind("\xef\xbb\xbf", 0) == 0) text.erase(0, 3);
+  text.erase(0, netlist::byteOrderMarkLength(text));
   if (text.find_first_not_of(" \t\r\n\f\v") == std::string::npos) {
     std::fprintf(stderr, "%s: empty file, no module to read\n",
                  tools::printable(tools::displayName(path)).c_str());
