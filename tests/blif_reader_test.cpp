@@ -205,8 +205,9 @@ TEST(BlifReader, BoundsTheFlattenedHierarchy) {
                 letters[i + 1] + " x=x z=t\n.subckt " + letters[i + 1] + " x=t z=z\n.end\n";
   }
   doubling += ".model E\n.inputs x\n.outputs z\n.names x z\n1 1\n.end\n";
+  // Its names, prefixed by every level, reach the bound on bytes first.
   EXPECT_EQ(convert(doubling).messages,
-            "f:188: the flattened hierarchy is too large (over 4194304 statements)\n");
+            "f:189: the flattened hierarchy is too large (over 67251904 bytes of words)\n");
 }
 
 // What SIS and ABC write beside the logic, and what ABC reads past: timing

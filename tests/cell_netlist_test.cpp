@@ -140,6 +140,120 @@ TEST(CellNetlist, TableOfNetlists) {
   }
 }
 
+// A module that instantiates the top, itself or through another, with and
+// without --top, and a pin or port named twice.
+TEST(CellNetlist, LoopsOfInstancesAndRepeatedPins) {
+  const char* self =
+      "module top(a, y); input a; output y; BUF b (.A(a), .Z(y)); top u (); endmodule\n";
+  const char* selfConnected =
+      "module top(a, y); input a; output y; wire t; BUF b (.A(a), .Z(t));\n"
+      " top u (.a(t), .y(y)); endmodule\n";
+  const char* mutual =
+      "module top(a, y); input a; output y; sub s (.a(a), .y(y)); endmodule\n"
+      "module sub(a, y); input a; output y; wire t; BUF b (.A(a), .Z(t));\n"
+      " top u (.a(t), .y(y)); endmodule\n";
+  const char* belowTop =
+      "module top(a, y); input a; output y; p u (.a(a), .y(y)); endmodule\n"
+      "module p(a, y); input a; output y; q v (.a(a), .y(y)); endmodule\n"
+      "module q(a, y); input a; output y; p w (.a(a), .y(y)); endmodule\n";
+  const struct {
+    const char* verilog;
+    const char* top;
+    const char* result;
+  } cases[] = {
+      {self, "top", "f:1: module 'top' is instantiated inside itself (instance 'u')\nfailed\n"},
+      {self, "", "t: no top module: every module is instantiated by another\nfailed\n"},
+      {selfConnected, "top",
+       "f:2: module 'top' is instantiated inside itself (instance 'u')\nfailed\n"},
+      {mutual, "top", "f:3: module 'top' is instantiated inside itself (instance 's/u')\nfailed\n"},
+      {mutual, "sub", "f:1: module 'sub' is instantiated inside itself (instance 'u/s')\nfailed\n"},
+      {mutual, "", "t: no top module: every module is instantiated by another\nfailed\n"},
+      {belowTop, "",
+       "f:3: modules nested more than 64 deep (does 'p' instantiate itself?)\nfailed\n"},
+      {belowTop, "top",
+       "f:3: modules nested more than 64 deep (does 'p' instantiate itself?)\nfailed\n"},
+      {"module m(a, b, y); input a, b; output y;\n NAND2 g (.A(a), .A(b), .Y(y)); endmodule\n", "",
+       "f:2: pin 'A' of 'g' connected twice\nfailed\n"},
+      {"module m(a, b, y); input a, b; output y;\n NAND2 g (.A(), .B(b), .A(a), .Y(y)); "
+       "endmodule\n",
+       "", "f:2: pin 'A' of 'g' connected twice\nfailed\n"},
+      {"module s(a, y); input a; output y; BUF b (.A(a), .Z(y)); endmodule\n"
+       "module m(a, b, y); input a, b; output y; s u (.a(a), .a(b), .y(y)); endmodule\n",
+       "", "f:2: port 'a' of 'u' connected twice\nfailed\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(convert(c.verilog, c.top), c.result) << c.verilog << " --top " << c.top;
+  }
+}
+
+// Statetables of every shape the group allows: no variable, one, two,
+// tables that do not fit their inputs, clocks that never let the data
+// through. Each converts or is refused with a message.
+TEST(CellNetlist, EveryShapeOfStatetable) {
+  const struct {
+    const char* group;     // the statetable group
+    const char* function;  // the output's state_function
+    const char* result;
+  } cases[] = {
+      {"statetable (\"CK E\") { table : \"L L : - : L, L H : - : H, H - : - : N\"; }", "CK & E",
+       "! t from f: 2 inputs, 1 gate, 1 output; 1 flip-flop cut\n! names: ck=1 e=2 q=4\n"
+       "! cut inputs: 3\n! cut outputs: 2\n! cells: g:G=3 g:G=4\nIN 1 2 3\n4 AND 1 2\nOUT 4 2\n"},
+      {"statetable () { table : \"L : - : L\"; }", "CK & E",
+       "f:1: the statetable of cell 'G' is not read: its inputs are not one to six data inputs "
+       "and at most two clocks\nfailed\n"},
+      {"statetable (\"\", \"\") { }", "CK",
+       "f:1: the statetable of cell 'G' is not read: its inputs are not one to six data inputs "
+       "and at most two clocks\nfailed\n"},
+      {"statetable (\"CK E\", \"IQ\") { table : \"L L : - : L, L H : - : H, H - : - : N\"; }",
+       "CK & IQ",
+       "! t from f: 2 inputs, 1 gate, 1 output; 1 flip-flop cut\n! names: ck=1 e=2 q=4\n"
+       "! cut inputs: 3\n! cut outputs: 2\n! cells: g:G=3 g:G=4\nIN 1 2 3\n4 AND 1 3\nOUT 4 2\n"},
+      {"statetable (\"CK E\", \"IQ IQN\") { table : \"L L : - : L, L H : - : H, H - : - : N\"; }",
+       "IQN",
+       "f:6: the function of pin 'Q' of cell 'G' names 'IQN', which is no pin of the cell\n"
+       "failed\n"},
+      {"statetable (\"CK E\", \"IQ\") { table : \"L L L : - : L\"; }", "IQ",
+       "f:1: the statetable of cell 'G' is not read: no clock level makes it follow its data "
+       "inputs\nfailed\n"},
+      {"statetable (\"CK E\", \"IQ\") { table : \": : :, ,, L\"; }", "IQ",
+       "f:1: the statetable of cell 'G' is not read: no clock level makes it follow its data "
+       "inputs\nfailed\n"},
+      {"statetable (\"CK E\", \"IQ\") { }", "IQ",
+       "f:1: the statetable of cell 'G' is not read: no clock level makes it follow its data "
+       "inputs\nfailed\n"},
+      {"statetable (\"CK\", \"IQ\") { table : \"L : - : L\"; }", "IQ",
+       "f:1: the statetable of cell 'G' is not read: its inputs are not one to six data inputs "
+       "and at most two clocks\nfailed\n"},
+      {"statetable (\"E\", \"IQ\") { table : \"L : - : L, H : - : H\"; }", "IQ",
+       "! t from f: 2 inputs, 0 gates, 1 output; 1 flip-flop cut\n! names: ck=1 e=2 q=3\n"
+       "! cut inputs: 3\n! cut outputs: 2\n! cells: g:G=3\nIN 1 2 3\nOUT 3 2\n"},
+      {"statetable (\"CK E\", \"IQ\") { table : \"L L : - : L\"; }\n"
+       " statetable (\"CK E\") { table : \"L L : - : L, L H : - : H\"; }",
+       "IQ",
+       "f:1: the statetable of cell 'G' is not read: no clock level makes it follow its data "
+       "inputs\nfailed\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string liberty =
+        std::string("library (x) {\n cell (G) {\n  ") + c.group +
+        "\n  pin (CK) { direction : input; clock : true; }\n  pin (E) { direction : input; }\n"
+        "  pin (Q) { direction : output; state_function : \"" +
+        c.function + "\"; }\n }\n}\n";
+    netlist::CellLibrary library;
+    netlist::Diagnostics libraryDiagnostics("lib", "t", nullptr);
+    ASSERT_TRUE(netlist::readLiberty(liberty, library, libraryDiagnostics)) << liberty;
+    netlist::Netlist n;
+    netlist::Diagnostics diagnostics("f", "t", nullptr);
+    const bool read = netlist::readCellVerilog(
+        "module m(ck, e, q); input ck, e; output q; G g (.CK(ck), .E(e), .Q(q)); endmodule\n",
+        library, "", n, diagnostics);
+    netlist::WriteOptions options;
+    options.flipFlopOne = "flip-flop";
+    options.flipFlopMany = "flip-flops";
+    EXPECT_EQ(writtenOrFailed(read, n, diagnostics, options), c.result) << c.group;
+  }
+}
+
 TEST(CellNetlist, AHierarchyThatGrowsAsAPowerIsRefused) {
   // Each module instantiates the one before it twice: 2^40 buffers.
   std::string verilog = "module m0 (a, y); input a; output y; BUF b (.A(a), .Z(y)); endmodule\n";

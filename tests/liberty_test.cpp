@@ -220,6 +220,35 @@ TEST(LibertyFunction, FaultsAreNamed) {
   std::string error;
   EXPECT_FALSE(netlist::parseLibertyFunction(deep + "A", error).has_value());
   EXPECT_EQ(error, "function nested too deeply");
+  // Quotes after an operand nest as deeply as '!' before it, the writer
+  // recursing down each: a million of them, or a thousand at each of 150
+  // parentheses, are refused; a thousand in all are written back.
+  EXPECT_FALSE(netlist::parseLibertyFunction("A" + std::string(1000000, '\''), error));
+  EXPECT_EQ(error, "function nested too deeply");
+  std::string stacked;
+  for (int k = 0; k < 150; ++k)
+    stacked = "(" + stacked + (k == 0 ? "A" : "") + ")" + std::string(10, '\'');
+  EXPECT_FALSE(netlist::parseLibertyFunction(stacked, error));
+  EXPECT_EQ(error, "function nested too deeply");
+  const auto quoted = netlist::parseLibertyFunction("A" + std::string(999, '\''), error);
+  ASSERT_TRUE(quoted.has_value()) << error;
+  EXPECT_EQ(netlist::writeLibertyFunction(*quoted, {"A"}), std::string(999, '!') + "A");
+  EXPECT_FALSE(netlist::parseLibertyFunction(std::string(4194305, 'A'), error));
+  EXPECT_EQ(error, "longer than 4194304 bytes");
+}
+
+// Names are looked up as they are read: a function of 200,000 names keeps
+// each once, in the order of first use.
+TEST(LibertyFunction, ManyNamesEachOnce) {
+  std::string text;
+  for (int k = 0; k < 200000; ++k) text += (k > 0 ? "|P" : "P") + std::to_string(k % 100000);
+  std::string error;
+  const auto function = netlist::parseLibertyFunction(text, error);
+  ASSERT_TRUE(function.has_value()) << error;
+  ASSERT_EQ(function->names.size(), 100000u);
+  EXPECT_EQ(function->names.front(), "P0");
+  EXPECT_EQ(function->names.back(), "P99999");
+  EXPECT_EQ(function->nodes.size(), 200001u);
 }
 
 // Every cell of the public libraries is read, and every function parses.

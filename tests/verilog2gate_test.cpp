@@ -346,6 +346,24 @@ TEST(Verilog2gate, GatePrimitivesAndNetsAsWritten) {
   EXPECT_EQ(wrong.status, 1);
 }
 
+// Bytes above 0x7f in an escaped name come through Yosys's JSON as they
+// were written, as netlist2gate reads them from the same source.
+TEST(Verilog2gate, OddBytesInNamesAreKept) {
+  SKIP_WITHOUT_YOSYS();
+  const std::string source = temporaryFile(
+      "module m(a, y);\n input a;\n output y;\n wire \\caf\xe9 , \\\xff\x80z ;\n"
+      " assign \\caf\xe9 = ~a;\n assign \\\xff\x80z = ~\\caf\xe9 ;\n"
+      " assign y = ~\\\xff\x80z ;\nendmodule\n",
+      ".v");
+  const RunResult run = runVerilog2gate({source});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("! names: a=1 caf\xe9=2 \xff\x80z=3 y=4\n"), std::string::npos) << run.out;
+  const RunResult direct = runProgram(NETLIST2GATE_EXE, {source});
+  ASSERT_EQ(direct.status, 0) << direct.err;
+  EXPECT_EQ(run.out.substr(run.out.find('\n')), direct.out.substr(direct.out.find('\n')));
+  std::remove(source.c_str());
+}
+
 // Any name a shell can make is a file name and nothing else; '-' is
 // standard input.
 TEST(Verilog2gate, NamesAreData) {
@@ -493,9 +511,8 @@ TEST(Verilog2gate, AFatalSignalEndsYosysAndRemovesTheFolder) {
 // A cell netlist goes to netlist2gate --liberty as it is, with the libraries
 // and --top.
 TEST(Verilog2gate, CellNetlistsGoToNetlist2gateWithTheirLibraries) {
-  const std::string library = sharedCircuitPath("cells/sky130hd_tt.lib.gz");
-  if (library.empty()) GTEST_SKIP() << "shared circuits absent: ../shared/circuits";
-  const std::string design = std::string(TEST_DATA_DIR) + "/../../examples/c17_sky130.v";
+  const std::string library = examplePath("sky130_c17.lib");
+  const std::string design = examplePath("c17_sky130.v");
   const RunResult direct = runProgram(NETLIST2GATE_EXE, {"--liberty", library, design});
   ASSERT_EQ(direct.status, 0) << direct.err;
   expectRun(runVerilog2gate({"--liberty", library, design}), direct.out, 0);
@@ -529,6 +546,8 @@ TEST(Verilog2gate, RtlDesignsAreEquivalentToTheirSources) {
        "! verilog2gate from primitives.v, top primitives: 4 inputs, 9 gates, 4 outputs"},
       {{dataPath("verilog/keeps.v")},
        "! verilog2gate from keeps.v, top keeps: 4 inputs, 5 gates, 3 outputs"},
+      {{dataPath("verilog/rtl_compare.v")},
+       "! verilog2gate from rtl_compare.v, top compare: 8 inputs, 1007 gates, 21 outputs"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.summary);

@@ -342,16 +342,25 @@ std::string mappedName(std::string_view name, const std::string& prefix,
   return prefix + std::string(name);
 }
 
+// Words a flattened file may hold, and bytes of them: about as much memory
+// as kMaxStatements takes.
+constexpr std::size_t kMaxWords = std::size_t{1} << 23;
+constexpr std::size_t kBytesPerByte = 64;
+constexpr std::size_t kBytesBase = std::size_t{64} << 20;
+
 // Feeds the top model to the parser, and each model it instantiates with
 // its ports bound to the instance's nets and its other names prefixed by the
 // instance (`MODEL_K/`, K counting the instances in the parent).
 class Flattener {
  public:
-  Flattener(Splitter& splitter, BlifParser& parser, Diagnostics& diagnostics)
+  /// `textSize` bounds the bytes of the words emitted: in proportion to it,
+  /// with room for a small file of long names.
+  Flattener(Splitter& splitter, BlifParser& parser, Diagnostics& diagnostics, std::size_t textSize)
       : splitter_(splitter),
         models_(splitter.models()),
         parser_(parser),
-        diagnostics_(diagnostics) {
+        diagnostics_(diagnostics),
+        byteBound_(kBytesPerByte * textSize + kBytesBase) {
     for (std::size_t k = 0; k < models_.size(); ++k) byName_.emplace(models_[k].name, k);
   }
 
@@ -373,6 +382,9 @@ class Flattener {
   std::vector<bool> open_ = std::vector<bool>(models_.size(), false);
   std::size_t instances_ = 0;
   std::size_t statements_ = 0;
+  std::size_t words_ = 0;
+  std::size_t bytes_ = 0;
+  std::size_t byteBound_ = 0;
 };
 
 bool Flattener::emit(std::size_t model, const std::string& prefix, const Binding& binding,
@@ -413,6 +425,20 @@ bool Flattener::emit(std::size_t model, const std::string& prefix, const Binding
         names.push_back(isNet ? mappedName(given[i], prefix, binding) : std::string(given[i]));
       }
       for (std::size_t i = 0; i < given.size(); ++i) words[i] = names[i];
+    }
+    // Long model names repeat in every name below them: words and their
+    // bytes are bounded as statements are.
+    words_ += words.size();
+    for (const std::string_view word : words) bytes_ += word.size();
+    if (words_ > kMaxWords) {
+      diagnostics_.error(statement.line, "the flattened hierarchy is too large (over " +
+                                             std::to_string(kMaxWords) + " words)");
+      return false;
+    }
+    if (bytes_ > byteBound_) {
+      diagnostics_.error(statement.line, "the flattened hierarchy is too large (over " +
+                                             std::to_string(byteBound_) + " bytes of words)");
+      return false;
     }
     if (!parser_.statement(statement.line, words, !prefix.empty())) return false;
   }
@@ -518,16 +544,36 @@ bool splitStatements(std::string_view text, Splitter& splitter, Diagnostics& dia
   return words.empty() || splitter.add(statementLine, words);
 }
 
+// Whether a line of `text` starts with the `.subckt` keyword, so that the
+// models must be kept for the flattening. A mention in a comment or inside
+// a name does not count; a continued line that starts with it does, which
+// only costs the keeping.
+bool holdsSubcircuits(std::string_view text) {
+  constexpr std::string_view kKeyword = ".subckt";
+  for (std::size_t at = text.find(kKeyword); at != std::string_view::npos;
+       at = text.find(kKeyword, at + 1)) {
+    std::size_t start = at;
+    while (start > 0 && isBlank(static_cast<unsigned char>(text[start - 1]))) --start;
+    const std::size_t end = at + kKeyword.size();
+    if ((start == 0 || text[start - 1] == '\n') &&
+        (end == text.size() || isBlank(static_cast<unsigned char>(text[end])) ||
+         text[end] == '\n' || text[end] == '#' || text[end] == '\\')) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 bool readBlif(std::string_view text, Netlist& netlist, Diagnostics& diagnostics,
               const ReadOptions& options) {
   BlifParser parser(netlist, diagnostics, options);
-  const bool hierarchy = text.find(".subckt") != std::string_view::npos;
+  const bool hierarchy = holdsSubcircuits(text);
   Splitter splitter(hierarchy ? nullptr : &parser);
   if (!splitStatements(text, splitter, diagnostics)) return false;
   std::vector<Model>& models = splitter.models();
-  Flattener flattener(splitter, parser, diagnostics);
+  Flattener flattener(splitter, parser, diagnostics, text.size());
   if (hierarchy && !flattener.run()) return false;
   for (std::int64_t line : splitter.exdcLines()) {
     diagnostics.warning(line, "the external don't-care network ('.exdc') is skipped");

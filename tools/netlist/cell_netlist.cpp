@@ -36,13 +36,14 @@ std::string trimmed(std::string_view text) {
   return out;
 }
 
-// The pin the k-th positional connection reaches: internal pins take none.
-int positionalPin(const LibertyCell& cell, std::uint32_t k) {
-  for (std::size_t p = 0; p < cell.pins.size(); ++p) {
-    if (cell.pins[p].direction == LibertyPin::Direction::Internal) continue;
-    if (k-- == 0) return static_cast<int>(p);
+// The pin after `after` that a positional connection reaches: internal pins
+// take none. Walked on from the last, so that a cell of a million pins is
+// connected in one pass.
+int nextPositionalPin(const LibertyCell& cell, int after) {
+  for (auto p = static_cast<std::size_t>(after + 1); p < cell.pins.size(); ++p) {
+    if (cell.pins[p].direction != LibertyPin::Direction::Internal) return static_cast<int>(p);
   }
-  return -1;
+  return static_cast<int>(cell.pins.size());
 }
 
 bool matches(std::string_view value, bool bit) {
@@ -127,6 +128,11 @@ bool statetableData(const LibertyState& state, const LibertyCell& cell, std::str
   return false;
 }
 
+// The bytes of names a flattened hierarchy may hold: in proportion to its
+// text, as its nodes are, with room for a small file of long names.
+constexpr std::size_t kNameBytesPerByte = 64;
+constexpr std::size_t kNameBytesBase = std::size_t{64} << 20;
+
 // Instances of library cells are expanded as the parser reads them; the
 // others are checked once the modules are known.
 class Expansion : public verilog::InstanceTaker {
@@ -153,7 +159,8 @@ class Expansion : public verilog::InstanceTaker {
     return false;
   }
   bool expand(std::uint32_t index, const LibertyCell& cell);
-  bool inlineModule(ModuleGraph& top, std::uint32_t index, const ModuleGraph& module);
+  bool inlineModule(ModuleGraph& top, std::uint32_t index, const ModuleGraph& module,
+                    std::size_t nameBound);
   bool mapPorts(const ModuleGraph& top, const Instance& instance, const ModuleGraph& module,
                 std::vector<Operand>& map, std::vector<bool>& mapped);
   [[nodiscard]] std::string_view instanceName(const ModuleGraph& graph,
@@ -181,6 +188,8 @@ class Expansion : public verilog::InstanceTaker {
   std::unordered_map<std::string, std::uint32_t> preparedByText_;  ///< "cell\npin text"
   // Per instance being expanded.
   std::vector<const Connection*> pinConnection_;
+  std::vector<bool> pinNamed_;   ///< connected, to a bit or left open
+  std::vector<bool> portNamed_;  ///< the same for a module's ports
   std::vector<std::uint32_t> stateNets_;
 };
 
@@ -188,6 +197,9 @@ bool Expansion::flatten(ModuleGraph& top, const std::vector<ModuleGraph>& module
   std::unordered_map<std::string_view, const ModuleGraph*> byName;
   for (const ModuleGraph& module : modules) byName.emplace(module.name, &module);
   graph_ = &top;
+  // Long instance names repeat in every name below them: the names are
+  // bounded too, or 40 KB of text names gigabytes.
+  const std::size_t nameBound = kNameBytesPerByte * top.text.size() + kNameBytesBase;
   // Inlined instances of modules join the list and are inlined in turn.
   for (std::uint32_t i = 0; i < top.instances.size(); ++i) {
     const Instance instance = top.instances[i];
@@ -195,6 +207,11 @@ bool Expansion::flatten(ModuleGraph& top, const std::vector<ModuleGraph>& module
     const auto found = byName.find(top.textAt(instance.cellOffset, instance.cellLength));
     if (found == byName.end()) continue;
     const std::string_view name = instanceName(top, instance);
+    // Copying the top into itself would copy what the copy appends to.
+    if (found->second == &top) {
+      return fail(instance.line, "module " + quoted(top.name) + " is instantiated inside itself" +
+                                     " (instance " + quoted(name) + ")");
+    }
     if (std::count(name.begin(), name.end(), '/') >= 64) {
       return fail(instance.line, "modules nested more than 64 deep (does " +
                                      quoted(found->second->name) + " instantiate itself?)");
@@ -206,7 +223,7 @@ bool Expansion::flatten(ModuleGraph& top, const std::vector<ModuleGraph>& module
       return fail(instance.line, "the hierarchy flattens to more than " + std::to_string(bound) +
                                      " nodes and instances");
     }
-    if (!inlineModule(top, i, *found->second)) return false;
+    if (!inlineModule(top, i, *found->second, nameBound)) return false;
     top.instances[i].taken = true;
   }
   return true;
@@ -218,6 +235,7 @@ bool Expansion::flatten(ModuleGraph& top, const std::vector<ModuleGraph>& module
 bool Expansion::mapPorts(const ModuleGraph& top, const Instance& instance,
                          const ModuleGraph& module, std::vector<Operand>& map,
                          std::vector<bool>& mapped) {
+  portNamed_.assign(module.ports.size(), false);
   for (std::uint32_t k = 0; k < instance.connectionCount; ++k) {
     const Connection& connection = top.connections[instance.connectionBegin + k];
     const verilog::Port* port = nullptr;
@@ -238,6 +256,12 @@ bool Expansion::mapPorts(const ModuleGraph& top, const Instance& instance,
                                        " (instance " + quoted(instanceName(top, instance)) + ")");
       }
     }
+    const auto slot = static_cast<std::size_t>(port - module.ports.data());
+    if (portNamed_[slot]) {
+      return fail(instance.line, "port " + quoted(port->name) + " of " +
+                                     quoted(instanceName(top, instance)) + " connected twice");
+    }
+    portNamed_[slot] = true;
     if (connection.bitCount == 0) continue;
     if (connection.bitCount != port->nets.size()) {
       return fail(instance.line, "port " + quoted(port->name) + " of " + quoted(module.name) +
@@ -257,12 +281,26 @@ bool Expansion::mapPorts(const ModuleGraph& top, const Instance& instance,
   return true;
 }
 
-bool Expansion::inlineModule(ModuleGraph& top, std::uint32_t index, const ModuleGraph& module) {
+bool Expansion::inlineModule(ModuleGraph& top, std::uint32_t index, const ModuleGraph& module,
+                             std::size_t nameBound) {
   const Instance instance = top.instances[index];
   const std::string prefix = std::string(instanceName(top, instance)) + "/";
   std::vector<Operand> map(module.nets.size(), Operand{Operand::Zero, kNone});
   std::vector<bool> mapped(module.nets.size(), false);
   if (!mapPorts(top, instance, module, map, mapped)) return false;
+  // The bytes of the names this copy adds, counted before any is made.
+  std::size_t bytes = top.nameText.size() + top.ownText.size();
+  for (std::uint32_t k = 0; k < module.nets.size(); ++k) {
+    if (!mapped[k] && module.nets[k].nameLength > 0)
+      bytes += prefix.size() + module.nets[k].nameLength;
+  }
+  for (const Instance& inner : module.instances) {
+    bytes += prefix.size() + instanceName(module, inner).size();
+  }
+  if (bytes > nameBound) {
+    return fail(instance.line, "the hierarchy flattens to more than " + std::to_string(nameBound) +
+                                   " bytes of names");
+  }
   for (std::uint32_t k = 0; k < module.nets.size(); ++k) {
     if (mapped[k]) continue;
     const std::string_view name = module.netName(k);
@@ -355,10 +393,13 @@ bool Expansion::check(ModuleGraph& graph) {
 // Each pin's connection, by name or in the library's pin order.
 bool Expansion::connect(const Instance& instance, const LibertyCell& cell) {
   pinConnection_.assign(cell.pins.size(), nullptr);
+  pinNamed_.assign(cell.pins.size(), false);
   const std::string instanceName(graph_->textAt(instance.nameOffset, instance.nameLength));
+  int positional = -1;
   for (std::uint32_t k = 0; k < instance.connectionCount; ++k) {
     const Connection& connection = graph_->connections[instance.connectionBegin + k];
-    int pin = positionalPin(cell, k);
+    positional = nextPositionalPin(cell, positional);
+    int pin = positional < static_cast<int>(cell.pins.size()) ? positional : -1;
     if (connection.pinLength > 0) {
       const std::string_view name = graph_->textAt(connection.pinOffset, connection.pinLength);
       pin = cell.pinIndex(name);
@@ -372,6 +413,11 @@ bool Expansion::connect(const Instance& instance, const LibertyCell& cell) {
                                      " has more connections than " + "cell " + quoted(cell.name) +
                                      " has pins");
     }
+    if (pinNamed_[static_cast<std::size_t>(pin)]) {
+      return fail(instance.line, "pin " + quoted(cell.pins[static_cast<std::size_t>(pin)].name) +
+                                     " of " + quoted(instanceName) + " connected twice");
+    }
+    pinNamed_[static_cast<std::size_t>(pin)] = true;
     if (connection.bitCount > 1) {
       return fail(instance.line, "pin " + quoted(cell.pins[static_cast<std::size_t>(pin)].name) +
                                      " of instance " + quoted(instanceName) + " is connected to " +
@@ -409,9 +455,10 @@ bool Expansion::prepare(const LibertyCell& cell, const std::string& text, std::i
     int key = -1;
     for (std::size_t s = 0; s < cell.states.size() && key < 0; ++s) {
       const LibertyState& state = cell.states[s];
-      const std::size_t variables =
-          state.kind == LibertyState::Kind::Statetable ? 1 : state.variables.size();
-      for (std::size_t v = 0; v < std::min<std::size_t>(variables, 2); ++v) {
+      // A statetable may name no variable at all.
+      const std::size_t variables = std::min<std::size_t>(
+          state.kind == LibertyState::Kind::Statetable ? 1 : 2, state.variables.size());
+      for (std::size_t v = 0; v < variables; ++v) {
         if (state.variables[v] == name) key = static_cast<int>(cell.pins.size() + s * 64 + v);
       }
     }
@@ -438,13 +485,13 @@ bool Expansion::prepare(const LibertyCell& cell, const std::string& text, std::i
       inverted = state % 64 == 1;
       label = cell.states[state / 64].variables[0];
     }
-    // One operand per source: IQ and IQN read the same state.
-    std::size_t k = 0;
-    while (k < prepared.operands.size() &&
-           (prepared.operands[k].pin != source.pin || prepared.operands[k].state != source.state)) {
-      ++k;
-    }
-    if (k == prepared.operands.size()) {
+    // One operand per source: IQ and IQN read the same state. Keys are in
+    // order, so a source met again is the last one.
+    std::size_t k = prepared.operands.size();
+    if (k > 0 && prepared.operands[k - 1].pin == source.pin &&
+        prepared.operands[k - 1].state == source.state) {
+      --k;
+    } else {
       prepared.operands.push_back(source);
       prepared.labels.push_back(label);
     }

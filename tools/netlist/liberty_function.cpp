@@ -3,6 +3,7 @@
 #include "tools/netlist/liberty_function.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "circuit/gate.h"
 
@@ -11,6 +12,12 @@ namespace netlist {
 namespace {
 
 constexpr int kMaxNesting = 200;
+// The writer recurses down the operands: a node's height (quotes after an
+// operand count too) is bounded so that the recursion is.
+constexpr std::uint32_t kMaxHeight = 1000;
+// Far longer than any cell's function: a longer text is refused before its
+// nodes take memory in proportion (about 40 bytes a byte at most).
+constexpr std::size_t kMaxFunctionBytes = std::size_t{4} << 20;
 
 bool isNameCharacter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
@@ -23,6 +30,9 @@ class FunctionParser {
 
   bool run(LibertyFunction& function) {
     function_ = &function;
+    if (text_.size() > kMaxFunctionBytes) {
+      return fail("longer than " + std::to_string(kMaxFunctionBytes) + " bytes");
+    }
     if (!parseOr(0)) return false;
     skipBlanks();
     if (pos_ < text_.size()) return fail("unexpected '" + std::string(1, text_[pos_]) + "'");
@@ -48,17 +58,26 @@ class FunctionParser {
     return c == '(' || c == '!' || isNameCharacter(c);
   }
 
-  std::uint32_t add(FunctionNode node) {
+  // A node over operands already in place, one above the highest of them.
+  bool add(FunctionNode node) {
+    std::uint32_t height = 0;
+    if (node.kind != FunctionNode::Name) {
+      for (std::uint32_t k = 0; k < node.count; ++k) {
+        height = std::max(height, heights_[function_->operands[node.first + k]] + 1);
+      }
+    }
+    if (height > kMaxHeight) return fail("function nested too deeply");
     function_->nodes.push_back(node);
-    return static_cast<std::uint32_t>(function_->nodes.size() - 1);
+    heights_.push_back(height);
+    return true;
   }
   // One node over `parts` (all of one operator), or the single part itself.
-  void combine(FunctionNode::Kind kind, const std::vector<std::uint32_t>& parts) {
-    if (parts.size() == 1) return;
+  bool combine(FunctionNode::Kind kind, const std::vector<std::uint32_t>& parts) {
+    if (parts.size() == 1) return true;
     // The parts' nodes are already in place; the new node refers to them.
     const auto first = static_cast<std::uint32_t>(function_->operands.size());
     function_->operands.insert(function_->operands.end(), parts.begin(), parts.end());
-    add({kind, first, static_cast<std::uint32_t>(parts.size())});
+    return add({kind, first, static_cast<std::uint32_t>(parts.size())});
   }
   std::uint32_t last() const { return static_cast<std::uint32_t>(function_->nodes.size() - 1); }
 
@@ -71,8 +90,7 @@ class FunctionParser {
       if (c != '|' && c != '+') break;
       ++pos_;
     }
-    combine(FunctionNode::Or, parts);
-    return true;
+    return combine(FunctionNode::Or, parts);
   }
 
   bool parseAnd(int depth) {
@@ -87,8 +105,7 @@ class FunctionParser {
         break;  // two operands side by side are an AND
       }
     }
-    combine(FunctionNode::And, parts);
-    return true;
+    return combine(FunctionNode::And, parts);
   }
 
   bool parseXor(int depth) {
@@ -99,8 +116,7 @@ class FunctionParser {
       if (peek() != '^') break;
       ++pos_;
     }
-    combine(FunctionNode::Xor, parts);
-    return true;
+    return combine(FunctionNode::Xor, parts);
   }
 
   bool parseUnary(int depth) {
@@ -108,51 +124,50 @@ class FunctionParser {
     const char c = peek();
     if (c == '!') {
       ++pos_;
-      if (!parseUnary(depth + 1)) return false;
-      notLast();
+      if (!parseUnary(depth + 1) || !notLast()) return false;
     } else if (c == '(') {
       ++pos_;
       if (!parseOr(depth + 1)) return false;
       if (peek() != ')') return fail("')' missing");
       ++pos_;
     } else if (isNameCharacter(c)) {
-      parseName();
+      if (!parseName()) return false;
     } else {
       return fail(c == '\0' ? "an operand missing at the end"
                             : "unexpected '" + std::string(1, c) + "'");
     }
     while (peek() == '\'') {
       ++pos_;
-      notLast();
+      if (!notLast()) return false;
     }
     return true;
   }
 
-  void notLast() {
+  bool notLast() {
     const auto first = static_cast<std::uint32_t>(function_->operands.size());
     function_->operands.push_back(last());
-    add({FunctionNode::Not, first, 1});
+    return add({FunctionNode::Not, first, 1});
   }
 
-  void parseName() {
+  bool parseName() {
     const std::size_t start = pos_;
     while (pos_ < text_.size() && isNameCharacter(text_[pos_])) ++pos_;
     const std::string_view name = text_.substr(start, pos_ - start);
     if (name == "0" || name == "1") {
-      add({name == "1" ? FunctionNode::One : FunctionNode::Zero, 0, 0});
-      return;
+      return add({name == "1" ? FunctionNode::One : FunctionNode::Zero, 0, 0});
     }
     auto& names = function_->names;
-    const auto found = std::find(names.begin(), names.end(), name);
-    const auto index = static_cast<std::uint32_t>(found - names.begin());
-    if (found == names.end()) names.emplace_back(name);
-    add({FunctionNode::Name, index, 0});
+    const auto [found, fresh] = nameIndex_.emplace(name, static_cast<std::uint32_t>(names.size()));
+    if (fresh) names.emplace_back(name);
+    return add({FunctionNode::Name, found->second, 0});
   }
 
   std::string_view text_;
   std::size_t pos_ = 0;
   std::string& error_;
   LibertyFunction* function_ = nullptr;
+  std::vector<std::uint32_t> heights_;                             ///< of each node
+  std::unordered_map<std::string_view, std::uint32_t> nameIndex_;  ///< views into text_
 };
 
 // The pattern of input k over the rows of word w.
@@ -227,11 +242,13 @@ TruthTable truthTable(const LibertyFunction& function, const std::vector<std::in
   TruthTable table;
   table.inputs = inputs;
   const std::size_t words = inputs <= 6 ? 1 : std::size_t{1} << (inputs - 6);
-  std::vector<std::uint64_t> values(function.nodes.size() * words);
-  for (std::size_t i = 0; i < function.nodes.size(); ++i) {
-    const FunctionNode& node = function.nodes[i];
-    std::uint64_t* value = &values[i * words];
-    for (std::size_t w = 0; w < words; ++w) {
+  table.words.resize(words);
+  // One word of every node at a time: a table of all the words of every
+  // node would take 8 KB a node at 16 inputs, gigabytes for a long function.
+  std::vector<std::uint64_t> values(function.nodes.size());
+  for (std::size_t w = 0; w < words; ++w) {
+    for (std::size_t i = 0; i < function.nodes.size(); ++i) {
+      const FunctionNode& node = function.nodes[i];
       std::uint64_t v = 0;
       switch (node.kind) {
         case FunctionNode::Zero:
@@ -251,23 +268,22 @@ TruthTable truthTable(const LibertyFunction& function, const std::vector<std::in
           break;
         }
         case FunctionNode::Not:
-          v = ~values[function.operands[node.first] * words + w];
+          v = ~values[function.operands[node.first]];
           break;
         default: {
           v = node.kind == FunctionNode::And ? ~std::uint64_t{0} : 0;
           for (std::uint32_t k = 0; k < node.count; ++k) {
-            const std::uint64_t operand = values[function.operands[node.first + k] * words + w];
+            const std::uint64_t operand = values[function.operands[node.first + k]];
             v = node.kind == FunctionNode::And  ? v & operand
                 : node.kind == FunctionNode::Or ? v | operand
                                                 : v ^ operand;
           }
         }
       }
-      value[w] = v;
+      values[i] = v;
     }
+    table.words[w] = values.back();
   }
-  const std::uint64_t* root = &values[(function.nodes.size() - 1) * words];
-  table.words.assign(root, root + words);
   if (inputs < 6) table.words[0] &= (std::uint64_t{1} << (std::uint64_t{1} << inputs)) - 1;
   return table;
 }

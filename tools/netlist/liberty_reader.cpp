@@ -3,11 +3,9 @@
 // everything else is skipped without being kept.
 #include "tools/netlist/liberty_reader.h"
 
-#include <zlib.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
+
+#include "tools/netlist/library_file.h"
 
 namespace netlist {
 
@@ -281,8 +279,7 @@ class Parser {
         if (index < 0) {
           LibertyPin pin;
           pin.name = pinName;
-          cell_.pins.push_back(std::move(pin));
-          index = static_cast<int>(cell_.pins.size() - 1);
+          index = cell_.addPin(std::move(pin));
         }
         openPins_.push_back(static_cast<std::size_t>(index));
       }
@@ -367,10 +364,22 @@ class Parser {
 }  // namespace
 
 int LibertyCell::pinIndex(std::string_view name) const {
+  if (pinByName.size() == pins.size()) {
+    const auto found = pinByName.find(std::string(name));
+    return found == pinByName.end() ? -1 : found->second;
+  }
+  // Pins appended other than by addPin.
   for (std::size_t i = 0; i < pins.size(); ++i) {
     if (pins[i].name == name) return static_cast<int>(i);
   }
   return -1;
+}
+
+int LibertyCell::addPin(LibertyPin pin) {
+  const auto index = static_cast<int>(pins.size());
+  if (pinByName.size() == pins.size()) pinByName.emplace(pin.name, index);
+  pins.push_back(std::move(pin));
+  return index;
 }
 
 bool LibertyCell::isPowerPin(std::string_view name) const {
@@ -388,23 +397,10 @@ bool readLiberty(std::string_view text, CellLibrary& library, Diagnostics& diagn
 }
 
 bool readLibertyFile(const std::string& path, CellLibrary& library, Diagnostics& diagnostics) {
-  // gzread reads a file that is not compressed as it is.
-  gzFile file = gzopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    diagnostics.error("cannot open " + quoted(path) + ": " + std::strerror(errno));
-    return false;
-  }
   std::string text;
-  char buffer[1 << 16];
-  int got = 0;
-  while ((got = gzread(file, buffer, sizeof buffer)) > 0)
-    text.append(buffer, static_cast<std::size_t>(got));
-  int code = 0;
-  const char* message = got < 0 ? gzerror(file, &code) : nullptr;
-  const std::string reason = message == nullptr ? "" : message;
-  gzclose(file);
-  if (got < 0) {
-    diagnostics.error("cannot read " + quoted(path) + ": " + reason);
+  std::string error;
+  if (!readLibraryFile(path, text, error)) {
+    diagnostics.error(error);
     return false;
   }
   return readLiberty(text, library, diagnostics);

@@ -49,9 +49,13 @@ struct LibertyCell {
   std::vector<LibertyState> states;
   std::string library;  ///< file it came from, for messages
   std::int64_t line = 0;
+  /// pins by name, kept by addPin: a cell may have a million pins.
+  std::unordered_map<std::string, int> pinByName;
 
   /// Index of the pin called `name` in pins, or -1.
   [[nodiscard]] int pinIndex(std::string_view name) const;
+  /// Appends `pin` to pins; its index.
+  int addPin(LibertyPin pin);
   [[nodiscard]] bool isPowerPin(std::string_view name) const;
 };
 

@@ -96,8 +96,36 @@ std::int64_t lineOf(const Json& attributes, const std::string& file) {
   return line;
 }
 
-std::string bitName(const std::string& name, std::size_t index, std::size_t width,
+// A byte of 0x80 or above in a name reaches the JSON as "\\uFFFFFFXX" (the
+// byte sign-extended), which reads back as U+FFFF and the text "FFXX": the
+// byte is put back, so that a name keeps the bytes of the source.
+std::string sourceBytes(const std::string& name) {
+  static constexpr std::string_view kMark =
+      "\xEF\xBF\xBF"
+      "FF";
+  const auto hex = [](char c) {
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+  };
+  std::string out;
+  std::size_t at = 0;
+  while (at < name.size()) {
+    if (name.compare(at, kMark.size(), kMark) == 0 && at + kMark.size() + 2 <= name.size()) {
+      const int high = hex(name[at + kMark.size()]);
+      const int low = hex(name[at + kMark.size() + 1]);
+      if (high >= 8 && low >= 0) {
+        out += static_cast<char>(high * 16 + low);
+        at += kMark.size() + 2;
+        continue;
+      }
+    }
+    out += name[at++];
+  }
+  return out;
+}
+
+std::string bitName(const std::string& rawName, std::size_t index, std::size_t width,
                     const Json& net) {
+  const std::string name = sourceBytes(rawName);
   if (width == 1) return name;
   const std::int64_t offset = net.value("offset", 0);
   const bool upto = net.value("upto", 0) != 0;
@@ -591,7 +619,8 @@ void Reader::mergeGates() {
     return d.kind == Kind::Gate && d.fanout == 1 && !d.absorbed && names_.count(bit) == 0;
   };
   for (Driver& d : drivers_) {
-    if (d.kind != Kind::Gate || d.type != GateType::Inv) continue;
+    // A dropped inverter takes nothing in: its input may feed another gate.
+    if (d.kind != Kind::Gate || d.type != GateType::Inv || d.absorbed) continue;
     const std::int64_t inner = d.inputs[0];
     if (!hidden(inner)) continue;
     Driver& in = drivers_[inner];
