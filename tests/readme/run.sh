@@ -87,16 +87,19 @@ while read -r n kind reason; do
   # they are written, standard output line by line as on a terminal.
   if [ "$kind" = console ]; then
     run=(stdbuf -oL bash -o pipefail "$block.sh")
-    errors=$block.out
+    errors=
   else
     run=(bash -o pipefail "$block.sh")
     errors=$block.err
   fi
-  if ! (cd "$scratch/clone" && HOME=$scratch/home "${run[@]}") >"$block.out" 2>"$errors"; then
+  # Both streams of a console block share one open file (2>&1), so that
+  # neither writes over the other.
+  if ! (cd "$scratch/clone" && if [ -n "$errors" ]; then HOME=$scratch/home "${run[@]}" 2>"$errors"
+        else HOME=$scratch/home "${run[@]}" 2>&1; fi) >"$block.out"; then
     echo "README block $n failed:"
     sed -n 's/^{ //p' "$block.sh"
     echo "-- its last output:"
-    tail -n 40 "$block.out" "$errors"
+    tail -n 40 "$block.out" ${errors:+"$errors"}
     exit 1
   fi
   if [ "$kind" = console ] && ! diff -u "$block.expected" "$block.out"; then
