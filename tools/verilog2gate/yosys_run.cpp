@@ -10,8 +10,10 @@
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "tools/common/files.h"
 #include "tools/common/text.h"
@@ -38,6 +40,14 @@ void endChildAndFolder() {
   if (folderPath != nullptr) rmdir(folderPath);
 }
 
+// The one cleanup covers the child and the folder alike, so it is installed
+// once, by whichever of the two comes first (a cell netlist runs netlist2gate
+// with no folder).
+void cleanUpOnFatalSignal() {
+  static const bool installed = (tools::onFatalSignal(endChildAndFolder), true);
+  (void)installed;
+}
+
 bool isIdentifierStart(char c) {
   return std::isalpha(static_cast<unsigned char>(c)) != 0 || c == '_';
 }
@@ -52,12 +62,29 @@ int statusOf(int status) {
   return 1;
 }
 
+// Waits for `child`, calling `tick` about every 100 ms while it runs.
+int waitFor(pid_t child, const std::function<void(double)>& tick) {
+  int status = 0;
+  if (!tick) {
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    const pid_t ended = waitpid(child, &status, WNOHANG);
+    if (ended == child || (ended < 0 && errno != EINTR)) return status;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    tick(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+}
+
 int spawnAndWait(const std::vector<std::string>& argv, posix_spawn_file_actions_t* actions,
-                 int& error) {
+                 int& error, const std::function<void(double)>& tick = {}) {
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
-  tools::onFatalSignal(endChildAndFolder);
+  cleanUpOnFatalSignal();
   // The child starts with no signal held back and the fatal ones at their
   // default action, whatever this program holds while it starts it.
   posix_spawnattr_t attributes;
@@ -78,9 +105,7 @@ int spawnAndWait(const std::vector<std::string>& argv, posix_spawn_file_actions_
   }
   posix_spawnattr_destroy(&attributes);
   if (error != 0) return -1;
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
+  const int status = waitFor(child, tick);
   const tools::SignalsHeld held;
   runningChild = 0;
   return statusOf(status);
@@ -119,17 +144,7 @@ std::string userMessages(std::string_view log, std::span<const Design> designs) 
     out += log[at];
     ++at;
   }
-  // Bytes that do not print are shown as \xHH, line by line.
-  std::string shown;
-  std::size_t begin = 0;
-  while (begin < out.size()) {
-    std::size_t end = out.find('\n', begin);
-    if (end == std::string::npos) end = out.size();
-    tools::appendPrintable(shown, std::string_view(out).substr(begin, end - begin));
-    if (end < out.size()) shown += '\n';
-    begin = end + 1;
-  }
-  return shown;
+  return tools::printableLines(out);
 }
 
 WorkFolder::~WorkFolder() {
@@ -152,7 +167,7 @@ bool WorkFolder::create(const char* tool) {
   const char* base = std::getenv("TMPDIR");
   std::string pattern =
       std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/verilog2gate.XXXXXX";
-  tools::onFatalSignal(endChildAndFolder);
+  cleanUpOnFatalSignal();
   const tools::SignalsHeld held;
   if (mkdtemp(pattern.data()) == nullptr) {
     return tools::fail(tool,
@@ -188,14 +203,14 @@ bool WorkFolder::link(const char* tool, const std::string& name, const std::stri
 }
 
 int runIn(const std::string& folder, const std::vector<std::string>& argv, const std::string& log,
-          int& error) {
+          int& error, const std::function<void(double)>& tick) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  const int status = spawnAndWait(argv, &actions, error);
+  const int status = spawnAndWait(argv, &actions, error, tick);
   posix_spawn_file_actions_destroy(&actions);
   return status;
 }
