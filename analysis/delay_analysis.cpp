@@ -20,10 +20,9 @@ namespace {
 
 // Revisits of waiting nodes allowed per cell made before the labelled waves
 // take over. The random DAG of 10^7 gates makes 1.3 per cell and stays here;
-// hyp makes 400 and hands over after a few cheap waves. Without the literal
-// waves first, whole runs take 66% longer on that DAG, 27% renumbered and 73%
-// on hyp (bench/ablate.sh); PATHSPAN_WITHOUT_LITERAL_WAVES hands every pass
-// over at once.
+// hyp makes 400 and hands over after a few cheap waves.
+// PATHSPAN_WITHOUT_LITERAL_WAVES hands every pass over at once (what the
+// literal waves first gain is in docs/speed_tricks.md).
 #ifndef PATHSPAN_WITHOUT_LITERAL_WAVES
 constexpr std::uint64_t kRevisitsPerCell = 4;
 #else
@@ -32,9 +31,8 @@ constexpr std::uint64_t kRevisitsPerCell = 0;
 
 // A node reached for the first time is processed in a later wave: its first
 // fan-out cell is asked for now, so that the walk down its list does not
-// wait on it then. Without it whole runs take 7% longer on the random DAG
-// of 10^7 gates and 3% on hyp (bench/ablate.sh;
-// PATHSPAN_WITHOUT_REACHED_PREFETCH builds the pass without).
+// wait on it then (PATHSPAN_WITHOUT_REACHED_PREFETCH builds the pass
+// without; its gain is in docs/speed_tricks.md).
 void prefetchFanouts(const Gate& gate) {
 #ifndef PATHSPAN_WITHOUT_REACHED_PREFETCH
   __builtin_prefetch(gate.fanoutList);

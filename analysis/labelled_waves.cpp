@@ -3,14 +3,15 @@
 //
 // The wave rule visits a waiting node again in every wave until it is ready,
 // which is quadratic on deep circuits. This pass processes exactly the cells
-// the wave rule processes, in the same order, without the revisits. A wave's
-// list is always the live part of one sequence: a processed cell is replaced
-// by the cells of the nodes it reached first, in fan-out order, and waiting
-// cells keep their place. Every cell therefore gets a label in an
-// order-maintenance list (labels compare as the sequence does; relabelling
-// costs O(log n) amortised), and each wave hands out its ready cells from a
-// heap in label order. A node that becomes ready while cell C is processed is
-// processed later in the same wave when its cell lies after C and was already
+// the wave rule processes, in the same order, without the revisits; it keeps
+// an entry of its own for each. A wave's list is always the live part of one
+// sequence: a processed entry is replaced by the entries of the nodes it
+// reached first, in fan-out order, and waiting entries keep their place.
+// Every entry therefore gets a label in an order-maintenance list (labels
+// compare as the sequence does; relabelling costs O(log n) amortised), and
+// each wave hands out its ready entries from a heap in label order. A node
+// that becomes ready while entry C is processed is processed later in the
+// same wave when its entry lies after C and was already
 // in this wave's list, otherwise in the next wave. A wave that starts with
 // nothing ready is the state where a cycle through number 0 leaves the rest
 // waiting for ever: the pass ends there, like the wave rule. docs/wave_pass.md
@@ -29,53 +30,56 @@ namespace {
 constexpr std::uint32_t kNone = UINT32_MAX;
 constexpr int kLabelBits = 62;
 constexpr std::uint64_t kLabelEnd = std::uint64_t{1} << kLabelBits;
-// Cell numbers plus one must fit the records' 32-bit `arrived` field.
-constexpr std::uint32_t kMaxCells = INT32_MAX - 1;
+// Entry numbers plus one must fit the records' 32-bit `arrived` field.
+constexpr std::uint32_t kMaxEntries = INT32_MAX - 1;
 
-// Cells are stored in segments of fixed size, so that growing never copies
-// and never holds two copies at once, and a cell's number never moves.
+// Entries are stored in segments of fixed size, so that growing never copies
+// and never holds two copies at once, and an entry's number never moves.
 constexpr int kSegmentBits = 16;
 constexpr std::uint32_t kSegmentSize = std::uint32_t{1} << kSegmentBits;
 constexpr std::uint32_t kSegmentMask = kSegmentSize - 1;
-constexpr std::uint32_t kMaxSegments = (kMaxCells >> kSegmentBits) + 1;
+constexpr std::uint32_t kMaxSegments = (kMaxEntries >> kSegmentBits) + 1;
 
 struct Segment {
   std::uint64_t label[kSegmentSize];  // order-maintenance label
   Gate* gate[kSegmentSize];
   std::uint32_t next[kSegmentSize];  // order-maintenance list, kNone at its end
   std::uint32_t prev[kSegmentSize];
-  std::int32_t arrived[kSegmentSize];  // arrival count, valid at a node's first cell
+  std::int32_t arrived[kSegmentSize];  // arrival count, valid at a node's first entry
 };
 
-// A binary min-heap of cell numbers keyed by label. Relabelling keeps the
+// A binary min-heap of entry numbers keyed by label. Relabelling keeps the
 // order of labels, so it never disturbs a heap.
-struct CellHeap {
+struct EntryHeap {
   std::uint32_t* items = nullptr;  // malloc'ed, released by releasePass
   std::uint32_t size = 0;
   std::uint32_t capacity = 0;
 };
 
-// Everything the pass allocates. While a node has a cell still to process,
-// its `arrived` field holds the first cell's number, as -1 - number, and the
-// count lives in that cell; once it is processed (and was never in the input
+// Everything the pass allocates. While a node has an entry still to process,
+// its `arrived` field holds the first entry's number, as -1 - number, and the
+// count lives in that entry; once it is processed (and was never in the input
 // list) the field holds the count again. The rest goes back at the end.
 struct Pass {
-  Segment** segments = nullptr;             // kMaxSegments slots, filled as cells are made
-  std::uint32_t* nextCellOfNode = nullptr;  // per input-list cell: the node's next cell, or kNone
-  std::uint32_t listCells = 0;
-  std::uint32_t cells = 0;
-  std::uint32_t waveStart = 0;                       // cells from here on were made in this wave
-  std::uint32_t head = kNone;                        // first cell still to process, in list order
-  CellHeap now;                                      // ready cells of this wave
-  CellHeap later;                                    // ready cells of the next wave
-  std::uint64_t rangeCapacity[kLabelBits + 1] = {};  // most cells a label range of 2^i may hold
+  Segment** segments = nullptr;  // kMaxSegments slots, filled as entries are made
+  std::uint32_t* nextEntryOfNode =
+      nullptr;  // per input-list entry: the node's next entry, or kNone
+  std::uint32_t listEntries = 0;
+  std::uint32_t entries = 0;
+  std::uint32_t waveStart = 0;                       // entries from here on were made in this wave
+  std::uint32_t head = kNone;                        // first entry still to process, in list order
+  EntryHeap now;                                     // ready entries of this wave
+  EntryHeap later;                                   // ready entries of the next wave
+  std::uint64_t rangeCapacity[kLabelBits + 1] = {};  // most entries a label range of 2^i may hold
 
-  Segment& at(std::uint32_t cell) const { return *segments[cell >> kSegmentBits]; }
-  std::uint64_t& label(std::uint32_t cell) const { return at(cell).label[cell & kSegmentMask]; }
-  Gate*& gate(std::uint32_t cell) const { return at(cell).gate[cell & kSegmentMask]; }
-  std::uint32_t& next(std::uint32_t cell) const { return at(cell).next[cell & kSegmentMask]; }
-  std::uint32_t& prev(std::uint32_t cell) const { return at(cell).prev[cell & kSegmentMask]; }
-  std::int32_t& arrived(std::uint32_t cell) const { return at(cell).arrived[cell & kSegmentMask]; }
+  Segment& at(std::uint32_t entry) const { return *segments[entry >> kSegmentBits]; }
+  std::uint64_t& label(std::uint32_t entry) const { return at(entry).label[entry & kSegmentMask]; }
+  Gate*& gate(std::uint32_t entry) const { return at(entry).gate[entry & kSegmentMask]; }
+  std::uint32_t& next(std::uint32_t entry) const { return at(entry).next[entry & kSegmentMask]; }
+  std::uint32_t& prev(std::uint32_t entry) const { return at(entry).prev[entry & kSegmentMask]; }
+  std::int32_t& arrived(std::uint32_t entry) const {
+    return at(entry).arrived[entry & kSegmentMask];
+  }
 };
 
 void releasePass(Pass& pass) {
@@ -84,7 +88,7 @@ void releasePass(Pass& pass) {
       std::free(pass.segments[s]);
   }
   std::free(pass.segments);
-  std::free(pass.nextCellOfNode);
+  std::free(pass.nextEntryOfNode);
   std::free(pass.now.items);
   std::free(pass.later.items);
 }
@@ -97,18 +101,18 @@ bool resize(T*& array, std::size_t count) {
   return true;
 }
 
-// Makes room for cell number `cell`.
-bool reserveCell(Pass& pass, std::uint32_t cell) {
-  if (cell >= kMaxCells) return false;
-  Segment*& segment = pass.segments[cell >> kSegmentBits];
+// Makes room for entry number `entry`.
+bool reserveEntry(Pass& pass, std::uint32_t entry) {
+  if (entry >= kMaxEntries) return false;
+  Segment*& segment = pass.segments[entry >> kSegmentBits];
   if (segment != nullptr) return true;
   segment = static_cast<Segment*>(std::malloc(sizeof(Segment)));
   return segment != nullptr;
 }
 
 // Bounds from the order-maintenance scheme of Bender et al.: a range of 2^i
-// labels may hold at most (2 / 1.35)^i cells, which leaves room for more
-// than 2^32 cells in 62 bits.
+// labels may hold at most (2 / 1.35)^i entries, which leaves room for more
+// than 2^32 entries in 62 bits.
 void setRangeCapacity(Pass& pass) {
   for (int i = 0; i <= kLabelBits; ++i) {
     const double bound = std::pow(2.0 / 1.35, i);
@@ -118,7 +122,7 @@ void setRangeCapacity(Pass& pass) {
   }
 }
 
-// Cell `fresh`, just linked in with the label of its predecessor, needs a
+// Entry `fresh`, just linked in with the label of its predecessor, needs a
 // label of its own: spread the smallest enclosing range that is sparse enough.
 void relabel(Pass& pass, std::uint32_t fresh) {
   const std::uint64_t base = pass.label(fresh);
@@ -140,32 +144,32 @@ void relabel(Pass& pass, std::uint32_t fresh) {
     if (count > pass.rangeCapacity[i]) continue;
     const std::uint64_t gap = size / count;
     std::uint64_t label = low;
-    for (std::uint32_t cell = first;; cell = pass.next(cell)) {
-      pass.label(cell) = label;
+    for (std::uint32_t entry = first;; entry = pass.next(entry)) {
+      pass.label(entry) = label;
       label += gap;
-      if (cell == last) break;
+      if (entry == last) break;
     }
     return;
   }
 }
 
-// A new cell for `gate`, placed right after cell `after`.
-bool addCell(Pass& pass, Gate* gate, std::uint32_t after, std::uint32_t& newCell) {
-  const std::uint32_t cell = pass.cells;
-  if (!reserveCell(pass, cell)) return false;
-  pass.cells++;
-  pass.gate(cell) = gate;
-  pass.arrived(cell) = 0;
+// A new entry for `gate`, placed right after entry `after`.
+bool addEntry(Pass& pass, Gate* gate, std::uint32_t after, std::uint32_t& newEntry) {
+  const std::uint32_t entry = pass.entries;
+  if (!reserveEntry(pass, entry)) return false;
+  pass.entries++;
+  pass.gate(entry) = gate;
+  pass.arrived(entry) = 0;
   const std::uint32_t next = pass.next(after);
-  pass.prev(cell) = after;
-  pass.next(cell) = next;
-  pass.next(after) = cell;
-  if (next != kNone) pass.prev(next) = cell;
+  pass.prev(entry) = after;
+  pass.next(entry) = next;
+  pass.next(after) = entry;
+  if (next != kNone) pass.prev(next) = entry;
   const std::uint64_t low = pass.label(after);
   const std::uint64_t high = next == kNone ? kLabelEnd : pass.label(next);
-  pass.label(cell) = low + (high - low) / 2;
-  if (high - low < 2) relabel(pass, cell);
-  newCell = cell;
+  pass.label(entry) = low + (high - low) / 2;
+  if (high - low < 2) relabel(pass, entry);
+  newEntry = entry;
   return true;
 }
 
@@ -173,83 +177,83 @@ bool before(const Pass& pass, std::uint32_t a, std::uint32_t b) {
   return pass.label(a) < pass.label(b);
 }
 
-// Puts `cell` at the hole `at` or, while it comes before the hole's parent,
+// Puts `entry` at the hole `at` or, while it comes before the hole's parent,
 // moves the parent down and takes its place.
-void siftUp(const Pass& pass, CellHeap& heap, std::uint32_t at, std::uint32_t cell) {
+void siftUp(const Pass& pass, EntryHeap& heap, std::uint32_t at, std::uint32_t entry) {
   while (at > 0) {
     const std::uint32_t parent = (at - 1) / 2;
-    if (!before(pass, cell, heap.items[parent])) break;
+    if (!before(pass, entry, heap.items[parent])) break;
     heap.items[at] = heap.items[parent];
     at = parent;
   }
-  heap.items[at] = cell;
+  heap.items[at] = entry;
 }
 
-bool push(Pass& pass, CellHeap& heap, std::uint32_t cell) {
+bool push(Pass& pass, EntryHeap& heap, std::uint32_t entry) {
   if (heap.size == heap.capacity) {
     const std::uint64_t capacity = heap.capacity < 256 ? 256 : std::uint64_t{heap.capacity} * 2;
-    if (capacity > kMaxCells || !resize(heap.items, capacity)) return false;
+    if (capacity > kMaxEntries || !resize(heap.items, capacity)) return false;
     heap.capacity = static_cast<std::uint32_t>(capacity);
   }
-  siftUp(pass, heap, heap.size++, cell);
+  siftUp(pass, heap, heap.size++, entry);
   return true;
 }
 
-// The heap's last cell takes the top and sinks below every smaller child.
-std::uint32_t pop(const Pass& pass, CellHeap& heap) {
+// The heap's last entry takes the top and sinks below every smaller child.
+std::uint32_t pop(const Pass& pass, EntryHeap& heap) {
   const std::uint32_t top = heap.items[0];
   const std::uint32_t size = --heap.size;
   if (size == 0) return top;
-  const std::uint32_t cell = heap.items[size];
+  const std::uint32_t entry = heap.items[size];
   std::uint32_t at = 0;
   for (std::uint32_t child = 1; child < size; child = 2 * at + 1) {
     if (child + 1 < size && before(pass, heap.items[child + 1], heap.items[child])) ++child;
-    if (!before(pass, heap.items[child], cell)) break;
+    if (!before(pass, heap.items[child], entry)) break;
     heap.items[at] = heap.items[child];
     at = child;
   }
-  heap.items[at] = cell;
+  heap.items[at] = entry;
   return top;
 }
 
-// `cell` has just become ready while `current` is processed.
-bool enqueue(Pass& pass, std::uint32_t cell, std::uint32_t current) {
-  if (cell < pass.waveStart && before(pass, current, cell)) return push(pass, pass.now, cell);
-  return push(pass, pass.later, cell);
+// `entry` has just become ready while `current` is processed.
+bool enqueue(Pass& pass, std::uint32_t entry, std::uint32_t current) {
+  if (entry < pass.waveStart && before(pass, current, entry)) return push(pass, pass.now, entry);
+  return push(pass, pass.later, entry);
 }
 
-std::int32_t cellMark(std::uint32_t cell) {
-  return -static_cast<std::int32_t>(cell) - 1;
+std::int32_t entryMark(std::uint32_t entry) {
+  return -static_cast<std::int32_t>(entry) - 1;
 }
 
-// The node's first cell, or kNone while it has none or has been processed.
-std::uint32_t firstCellOf(const Gate* gate) {
+// The node's first entry, or kNone while it has none or has been processed.
+std::uint32_t firstEntryOf(const Gate* gate) {
   return gate->arrived < 0 ? static_cast<std::uint32_t>(-(gate->arrived + 1)) : kNone;
 }
 
 // Propagates the node of `current` along its fan-out edges.
-bool processCell(Pass& pass, std::uint32_t current) {
+bool processEntry(Pass& pass, std::uint32_t current) {
   Gate* gate = pass.gate(current);
   const std::int32_t passedMax = passedArrival(*gate, gate->maxArrival);
   const std::int32_t passedMin = passedArrival(*gate, gate->minArrival);
   std::uint32_t insertAfter = current;
   for (GateLink* edge = gate->fanoutList; edge != nullptr; edge = edge->next) {
     Gate* target = edge->gate;
-    std::uint32_t first = firstCellOf(target);
+    std::uint32_t first = firstEntryOf(target);
     const bool processed = target->arrived > 0;
-    std::uint32_t newCell = kNone;
+    std::uint32_t newEntry = kNone;
     if (!isReached(*target)) {
       passFirst(*target, gate, passedMax, passedMin);
-      if (!addCell(pass, target, insertAfter, newCell)) return false;
-      insertAfter = newCell;
+      if (!addEntry(pass, target, insertAfter, newEntry)) return false;
+      insertAfter = newEntry;
       if (first == kNone) {
-        first = newCell;
-        target->arrived = cellMark(newCell);
+        first = newEntry;
+        target->arrived = entryMark(newEntry);
       } else {
-        // An input-list node reached by an edge: its cells form a chain.
+        // An input-list node reached by an edge: its entries form a chain.
         std::uint32_t tail = first;
-        while (pass.nextCellOfNode[tail] != kNone) tail = pass.nextCellOfNode[tail];
-        pass.nextCellOfNode[tail] = newCell;
+        while (pass.nextEntryOfNode[tail] != kNone) tail = pass.nextEntryOfNode[tail];
+        pass.nextEntryOfNode[tail] = newEntry;
       }
     } else {
       passAgain(*target, gate, passedMax, passedMin);
@@ -263,19 +267,19 @@ bool processCell(Pass& pass, std::uint32_t current) {
         static_cast<std::int32_t>(static_cast<std::uint32_t>(pass.arrived(first)) + 1);
     pass.arrived(first) = count;
     if (count == target->inputs) {
-      for (std::uint32_t cell = first; cell != kNone;) {
-        if (cell != newCell && !enqueue(pass, cell, current)) return false;
-        cell = cell < pass.listCells ? pass.nextCellOfNode[cell] : kNone;
+      for (std::uint32_t entry = first; entry != kNone;) {
+        if (entry != newEntry && !enqueue(pass, entry, current)) return false;
+        entry = entry < pass.listEntries ? pass.nextEntryOfNode[entry] : kNone;
       }
     }
-    if (newCell != kNone && count >= target->inputs && !push(pass, pass.later, newCell))
+    if (newEntry != kNone && count >= target->inputs && !push(pass, pass.later, newEntry))
       return false;
   }
-  // A node with one cell is done: its count goes back into the record now,
+  // A node with one entry is done: its count goes back into the record now,
   // while the record is at hand.
-  if (current >= pass.listCells && firstCellOf(gate) == current)
+  if (current >= pass.listEntries && firstEntryOf(gate) == current)
     gate->arrived = pass.arrived(current);
-  // A processed cell is never compared again: leaving the list keeps it sparse.
+  // A processed entry is never compared again: leaving the list keeps it sparse.
   const std::uint32_t prev = pass.prev(current);
   const std::uint32_t next = pass.next(current);
   if (prev != kNone) {
@@ -287,53 +291,54 @@ bool processCell(Pass& pass, std::uint32_t current) {
   return true;
 }
 
-// One cell for each entry of the wave's list, in its order, evenly labelled.
-// Each node's count moves from its record into its first cell.
+// One entry for each cell of the wave's list, in its order, evenly labelled.
+// Each node's count moves from its record into its first entry.
 bool startPass(Pass& pass, Gate* const* list, std::uint32_t length) {
   pass.segments = static_cast<Segment**>(std::calloc(kMaxSegments, sizeof(Segment*)));
-  if (pass.segments == nullptr || length >= kMaxCells ||
-      (length > 0 && !resize(pass.nextCellOfNode, length)))
+  if (pass.segments == nullptr || length >= kMaxEntries ||
+      (length > 0 && !resize(pass.nextEntryOfNode, length)))
     return false;
-  pass.listCells = length;
+  pass.listEntries = length;
   const std::uint64_t spacing = kLabelEnd / (std::uint64_t{length} + 1);
-  for (std::uint32_t cell = 0; cell < length; ++cell) {
-    Gate* gate = list[cell];
-    if (!reserveCell(pass, cell)) return false;
-    pass.cells++;
-    pass.gate(cell) = gate;
-    pass.nextCellOfNode[cell] = kNone;
-    pass.label(cell) = (cell + 1) * spacing;
-    pass.next(cell) = kNone;
-    pass.prev(cell) = cell == 0 ? kNone : cell - 1;
-    if (cell > 0) pass.next(cell - 1) = cell;
-    std::uint32_t first = firstCellOf(gate);
+  for (std::uint32_t entry = 0; entry < length; ++entry) {
+    Gate* gate = list[entry];
+    if (!reserveEntry(pass, entry)) return false;
+    pass.entries++;
+    pass.gate(entry) = gate;
+    pass.nextEntryOfNode[entry] = kNone;
+    pass.label(entry) = (entry + 1) * spacing;
+    pass.next(entry) = kNone;
+    pass.prev(entry) = entry == 0 ? kNone : entry - 1;
+    if (entry > 0) pass.next(entry - 1) = entry;
+    std::uint32_t first = firstEntryOf(gate);
     if (first == kNone) {
-      first = cell;
-      pass.arrived(cell) = gate->arrived;
-      gate->arrived = cellMark(cell);
+      first = entry;
+      pass.arrived(entry) = gate->arrived;
+      gate->arrived = entryMark(entry);
     } else {
-      pass.arrived(cell) = 0;
+      pass.arrived(entry) = 0;
       std::uint32_t tail = first;
-      while (pass.nextCellOfNode[tail] != kNone) tail = pass.nextCellOfNode[tail];
-      pass.nextCellOfNode[tail] = cell;
+      while (pass.nextEntryOfNode[tail] != kNone) tail = pass.nextEntryOfNode[tail];
+      pass.nextEntryOfNode[tail] = entry;
     }
-    if (pass.arrived(first) >= gate->inputs && !push(pass, pass.now, cell)) return false;
+    if (pass.arrived(first) >= gate->inputs && !push(pass, pass.now, entry)) return false;
   }
-  pass.waveStart = pass.cells;
-  if (pass.cells > 0) pass.head = 0;
+  pass.waveStart = pass.entries;
+  if (pass.entries > 0) pass.head = 0;
   return true;
 }
 
 // Puts the remaining counts back into the records: those of input-list nodes
-// and of nodes whose cells were never processed, which are the cells still
+// and of nodes whose entries were never processed, which are the entries still
 // in the order list.
 void finishPass(Pass& pass) {
-  auto restore = [&pass](std::uint32_t cell) {
-    Gate* gate = pass.gate(cell);
-    if (firstCellOf(gate) == cell) gate->arrived = pass.arrived(cell);
+  auto restore = [&pass](std::uint32_t entry) {
+    Gate* gate = pass.gate(entry);
+    if (firstEntryOf(gate) == entry) gate->arrived = pass.arrived(entry);
   };
-  for (std::uint32_t cell = 0; cell < pass.listCells && cell < pass.cells; ++cell) restore(cell);
-  for (std::uint32_t cell = pass.head; cell != kNone; cell = pass.next(cell)) restore(cell);
+  for (std::uint32_t entry = 0; entry < pass.listEntries && entry < pass.entries; ++entry)
+    restore(entry);
+  for (std::uint32_t entry = pass.head; entry != kNone; entry = pass.next(entry)) restore(entry);
 }
 
 }  // namespace
@@ -348,12 +353,12 @@ bool propagateLabelledWaves(Gate** list, std::uint32_t length) {
   bool ok = startPass(*pass, list, length);
   std::free(list);
   while (ok && pass->now.size > 0) {
-    while (ok && pass->now.size > 0) ok = processCell(*pass, pop(*pass, pass->now));
+    while (ok && pass->now.size > 0) ok = processEntry(*pass, pop(*pass, pass->now));
     // The next wave starts; if nothing is ready in it, nothing ever will be.
-    CellHeap done = pass->now;
+    EntryHeap done = pass->now;
     pass->now = pass->later;
     pass->later = done;
-    pass->waveStart = pass->cells;
+    pass->waveStart = pass->entries;
   }
   finishPass(*pass);
   releasePass(*pass);

@@ -10,5 +10,5 @@
 /// wave rule has it at the wave's start (the records' `arrived` counts as the
 /// earlier waves left them), exactly as the rule would, and leaves every
 /// record as the rule leaves it. Takes over `list` (malloc'ed) and frees it
-/// once its cells are made. Returns false when memory ran out.
+/// once its entries are made. Returns false when memory ran out.
 [[nodiscard]] bool propagateLabelledWaves(Gate** list, std::uint32_t length);

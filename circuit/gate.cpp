@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-RecordPool gatePool{sizeof(Gate)};
-RecordPool gateLinkPool{sizeof(GateLink)};
+ObjectPool gatePool{sizeof(Gate)};
+ObjectPool gateLinkPool{sizeof(GateLink)};
 
 namespace {
 

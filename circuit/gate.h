@@ -7,15 +7,15 @@
 #include <cstdint>
 #include <new>
 
-#include "memory/record_pool.h"
+#include "memory/object_pool.h"
 
 struct GateLink;
 
-/// Where Gate and GateLink objects come from (memory/record_pool.h). A pool is
+/// Where Gate and GateLink objects come from (memory/object_pool.h). A pool is
 /// an allocation strategy only: each record and cell is still taken and
 /// released one at a time by its owner (the index, the reader, the analysis).
-extern RecordPool gatePool;
-extern RecordPool gateLinkPool;
+extern ObjectPool gatePool;
+extern ObjectPool gateLinkPool;
 
 /// Codes held in Gate::type. 0 means "not yet known" while a gate line is read.
 enum class GateType : std::int32_t {
@@ -49,11 +49,11 @@ struct Gate {
   Gate* longestPred = nullptr;
   Gate* shortestPred = nullptr;
 
-  static void* operator new(std::size_t) { return takeRecordOrEnd(gatePool); }
+  static void* operator new(std::size_t) { return takeObjectOrEnd(gatePool); }
   static void* operator new(std::size_t, const std::nothrow_t&) noexcept {
-    return takeRecord(gatePool);
+    return takeObject(gatePool);
   }
-  static void operator delete(void* gate) noexcept { giveRecord(gatePool, gate); }
+  static void operator delete(void* gate) noexcept { giveObject(gatePool, gate); }
 };
 
 /// A list cell: an edge's target in a fan-out list, or a listed node elsewhere.
@@ -61,11 +61,11 @@ struct GateLink {
   Gate* gate = nullptr;
   GateLink* next = nullptr;
 
-  static void* operator new(std::size_t) { return takeRecordOrEnd(gateLinkPool); }
+  static void* operator new(std::size_t) { return takeObjectOrEnd(gateLinkPool); }
   static void* operator new(std::size_t, const std::nothrow_t&) noexcept {
-    return takeRecord(gateLinkPool);
+    return takeObject(gateLinkPool);
   }
-  static void operator delete(void* cell) noexcept { giveRecord(gateLinkPool, cell); }
+  static void operator delete(void* cell) noexcept { giveObject(gateLinkPool, cell); }
 };
 
 /// Number of the output node.

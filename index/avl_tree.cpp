@@ -31,7 +31,7 @@ void releaseRecord(Gate& gate) {
 }  // namespace
 
 AVLNode* AVLTree::makeNode(Gate* gate, std::FILE* messages) {
-  void* slot = takeRecord(nodePool);
+  void* slot = takeObject(nodePool);
   if (slot == nullptr) {
     std::fputs("Memory Error in AVLTree!!\n", messages);
     return nullptr;
@@ -40,7 +40,7 @@ AVLNode* AVLTree::makeNode(Gate* gate, std::FILE* messages) {
 }
 
 void AVLTree::releaseNode(AVLNode* node) {
-  giveRecord(nodePool, node);
+  giveObject(nodePool, node);
 }
 
 // A released node carries a `left` link to the pool itself, which no live
@@ -62,10 +62,9 @@ bool AVLTree::isReleasedNode(const void* slot) const {
 // lie in memory rather than down its links (the tree goes away, its order
 // does not matter), releases each record with its fan-out cells, and then
 // gives the pool's slabs back at once (PATHSPAN_WITHOUT_MEMORY_ORDER: the
-// post-order walk down the links; measured gain: without it hyp takes 1.08, the 10^7 DAG 1.20 and
-// the renumbered 10^7 DAG 1.42 times as long, whole run, median of paired runs). When the records
-// and their fan-out lists are every live record and cell there is (the end of a run), their pools'
-// slabs go back whole instead.
+// post-order walk down the links; the gain is in docs/speed_tricks.md). When
+// the records and their fan-out lists are every live record and cell there
+// is (the end of a run), their pools' slabs go back whole instead.
 AVLTree::~AVLTree() {
   if (root == nullptr) return;
   if (kMemoryOrder) {
@@ -167,8 +166,8 @@ bool AVLTree::insert(Gate* gate, std::FILE* messages, RightEdge* edge) {
 
 // A number above every stored one would go right at every node of the edge;
 // the edge is kept from one such insert to the next, so the walk down is not
-// taken again (measured gain: without it hyp takes 1.10, the 10^7 DAG 1.39 and the renumbered 10^7
-// DAG 0.88 times as long (whole run, median of paired runs)).
+// taken again (the reader's PATHSPAN_WITHOUT_RIGHT_EDGE hands no edge in;
+// the gain is in docs/speed_tricks.md).
 bool AVLTree::insertOnEdge(Gate* gate, std::FILE* messages, RightEdge& edge, bool& settled) {
   settled = false;
   const auto key = static_cast<std::uint32_t>(gate->id);

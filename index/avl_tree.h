@@ -3,7 +3,7 @@
 #pragma once
 
 #include "circuit/gate.h"
-#include "memory/record_pool.h"
+#include "memory/object_pool.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,9 +12,7 @@
 /// One tree node. `bf` is the height of the left subtree minus that of the right.
 /// `key` repeats the record's id in what would be padding, so that a walk
 /// down the tree reads the nodes alone (PATHSPAN_WITHOUT_KEY_COPY reads the
-/// record instead; measured gain: without it hyp takes 1.03, the 10^7 DAG
-/// 1.04 and the renumbered 10^7 DAG 1.55 times as long, whole run, median of
-/// paired runs).
+/// record instead; the gain is in docs/speed_tricks.md).
 struct AVLNode {
   std::int32_t bf = 0;
   std::uint32_t key = 0;
@@ -129,7 +127,7 @@ class AVLTree {
 #if defined(PATHSPAN_WITHOUT_MEMORY_ORDER)
   static constexpr bool kMemoryOrder = false;
 #else
-  static constexpr bool kMemoryOrder = kPooledRecords;
+  static constexpr bool kMemoryOrder = kPooledObjects;
 #endif
 
   /// A new node for `gate`; null, after printing the memory message, when
@@ -204,5 +202,5 @@ class AVLTree {
   /// Where this tree's nodes come from, and nobody else's: an allocation
   /// strategy only; the tree releases each node it removes and drops the
   /// pool's slabs with the last.
-  RecordPool nodePool{sizeof(AVLNode)};
+  ObjectPool nodePool{sizeof(AVLNode)};
 };

@@ -9,15 +9,13 @@
 // line's inputs are mostly among the recent records: their slots are fetched
 // when the line is seen, and half-way to it the records they hold, or a walk
 // is started for a number they do not hold (PATHSPAN_WITHOUT_LOOK_AHEAD
-// turns the walks off; measured gain: without it hyp takes 0.96, the 10^7 DAG 1.23 and the
-// renumbered 10^7 DAG 2.55 times as long (whole run, median of paired runs)).
+// turns the walks off; what they gain is in docs/speed_tricks.md).
 //
 // The recent records: one slot per number's low bits, since a gate line
 // mostly names nodes declared shortly before it, and a hit saves a walk down
-// the tree (PATHSPAN_WITHOUT_RECENT_RECORDS; measured gain:
-// without it hyp takes 1.37, the 10^7 DAG 1.59 and the renumbered 10^7 DAG 2.23 times as long
-// (whole run, median of paired runs)). Slots only ever hold stored records. The table size and the
-// lines seen ahead were not tuned.
+// the tree (PATHSPAN_WITHOUT_RECENT_RECORDS; its gain is in
+// docs/speed_tricks.md). Slots only ever hold stored records. The table size
+// and the lines seen ahead were not tuned.
 #include "reader/look_ahead.h"
 
 #include <cstdlib>
@@ -40,6 +38,7 @@ RecentSlot& slotOf(const LookAhead& ahead, std::uint32_t key) {
   return ahead.recent[key & (kRecentSlots - 1)];
 }
 
+#if !defined(PATHSPAN_WITHOUT_LOOK_AHEAD)
 // The first inputs of the gate line at p, their slots fetched.
 void noteInputs(LookAhead& ahead, InputsAhead& inputs, const char* p, const char* end) {
   for (p = skipItem(skipItem(p, end), end);
@@ -61,6 +60,7 @@ void checkInputs(LookAhead& ahead, const AVLTree& index, const InputsAhead& inpu
     }
   }
 }
+#endif
 
 }  // namespace
 
@@ -94,10 +94,9 @@ void noteStored(LookAhead& ahead, Gate* gate) {
   if (ahead.recent != nullptr) slotOf(ahead, key) = {gate->id, gate};
 }
 
-void lookAhead(LookAhead& ahead, const AVLTree& index, const char* next, const char* windowEnd) {
-#if defined(PATHSPAN_WITHOUT_LOOK_AHEAD)
-  return;
-#endif
+void lookAhead([[maybe_unused]] LookAhead& ahead, [[maybe_unused]] const AVLTree& index,
+               [[maybe_unused]] const char* next, [[maybe_unused]] const char* windowEnd) {
+#if !defined(PATHSPAN_WITHOUT_LOOK_AHEAD)
   if (ahead.linesAhead > 0) ahead.linesAhead -= 1;
   if (ahead.seenEnd == nullptr || ahead.seenEnd < next) {
     ahead.seenEnd = next;
@@ -125,6 +124,7 @@ void lookAhead(LookAhead& ahead, const AVLTree& index, const char* next, const c
   }
   for (; ahead.linesChecked + LookAhead::kLines / 2 < ahead.linesSeen; ++ahead.linesChecked)
     checkInputs(ahead, index, ahead.inputs[ahead.linesChecked % LookAhead::kLines]);
+#endif
 }
 
 void moveWindow(LookAhead& ahead, const char* from, const char* to) {

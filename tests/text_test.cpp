@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -47,6 +48,19 @@ TEST(Printable, AppendsAfterWhatIsThere) {
   std::string out = "name ";
   tools::appendPrintable(out, "x\xff");
   EXPECT_EQ(out, "name x\\xff");
+}
+
+// Each line is shown by itself, so a line feed is kept and never escaped,
+// and the prefix goes before every line, an empty one too.
+TEST(Printable, LinesKeepTheirLineFeeds) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", ""},
+      {"a\tb", "> a\\x09b"},
+      {"a\n", "> a\n"},
+      {"a\n\nb\xff", "> a\n> \n> b\\xff"},
+  };
+  for (const auto& [text, shown] : cases) EXPECT_EQ(tools::printableLines(text, "> "), shown);
+  EXPECT_EQ(tools::printableLines("a\x7f\nb"), "a\\x7f\nb");
 }
 
 }  // namespace

@@ -511,9 +511,8 @@ TEST(Verilog2gate, AFatalSignalEndsYosysAndRemovesTheFolder) {
 // A cell netlist goes to netlist2gate --liberty as it is, with the libraries
 // and --top.
 TEST(Verilog2gate, CellNetlistsGoToNetlist2gateWithTheirLibraries) {
-  const std::string library = sharedCircuitPath("cells/sky130hd_tt.lib.gz");
-  if (library.empty()) GTEST_SKIP() << "shared circuits absent: ../shared/circuits";
-  const std::string design = std::string(TEST_DATA_DIR) + "/../../examples/c17_sky130.v";
+  const std::string library = examplePath("sky130_c17.lib");
+  const std::string design = examplePath("c17_sky130.v");
   const RunResult direct = runProgram(NETLIST2GATE_EXE, {"--liberty", library, design});
   ASSERT_EQ(direct.status, 0) << direct.err;
   expectRun(runVerilog2gate({"--liberty", library, design}), direct.out, 0);

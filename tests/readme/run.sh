@@ -3,8 +3,9 @@
 # the order they appear, each from the root of a fresh clone of this
 # repository in a scratch directory, with HOME pointing into that directory
 # too. A ```console block holds `$ ` command lines followed by their expected
-# output; its commands run the same way and their standard output must match
-# byte for byte. Each line is one command, and the first that fails stops the
+# output; its commands run the same way and what they print, standard output
+# and standard error together as a terminal shows them, must match byte for
+# byte. Each line is one command, and the first that fails stops the
 # check (even inside an `a && b` list, where `set -e` would go on). A block
 # whose info string carries a word after the language is shown but not run,
 # the word saying why: `sh root` (needs root, such as installing system
@@ -82,12 +83,20 @@ while read -r n kind reason; do
     skipped=$((skipped + 1))
     continue
   fi
-  if ! (cd "$scratch/clone" && HOME=$scratch/home bash -o pipefail "$block.sh") \
-    >"$block.out" 2>"$block.err"; then
+  # A console block shows what a terminal shows: both streams, in the order
+  # they are written, standard output line by line as on a terminal.
+  if [ "$kind" = console ]; then
+    run=(stdbuf -oL bash -o pipefail "$block.sh")
+    errors=$block.out
+  else
+    run=(bash -o pipefail "$block.sh")
+    errors=$block.err
+  fi
+  if ! (cd "$scratch/clone" && HOME=$scratch/home "${run[@]}") >"$block.out" 2>"$errors"; then
     echo "README block $n failed:"
     sed -n 's/^{ //p' "$block.sh"
     echo "-- its last output:"
-    tail -n 40 "$block.out" "$block.err"
+    tail -n 40 "$block.out" "$errors"
     exit 1
   fi
   if [ "$kind" = console ] && ! diff -u "$block.expected" "$block.out"; then

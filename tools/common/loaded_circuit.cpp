@@ -14,16 +14,9 @@
 namespace tools {
 
 std::string locatedMessages(std::string_view name, std::int64_t line, std::string_view messages) {
-  const std::string prefix = printable(name) + ":" + std::to_string(line) + ": ";
-  std::string text;
-  while (!messages.empty()) {
-    const std::size_t end = messages.find('\n');
-    const std::size_t length = end == std::string_view::npos ? messages.size() : end;
-    text += prefix;
-    appendPrintable(text, messages.substr(0, length));
-    text += '\n';
-    messages.remove_prefix(end == std::string_view::npos ? length : length + 1);
-  }
+  std::string text = printableLines(messages, printable(name) + ":" + std::to_string(line) + ": ");
+  // Every line is closed, the last one too.
+  if (!text.empty() && text.back() != '\n') text += '\n';
   return text;
 }
 

@@ -78,6 +78,19 @@ bool isPrintable(std::string_view text) {
   return true;
 }
 
+std::string printableLines(std::string_view text, std::string_view prefix) {
+  std::string out;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    out.append(prefix);
+    appendPrintable(out, text.substr(0, end));
+    if (end == std::string_view::npos) break;
+    out += '\n';
+    text.remove_prefix(end + 1);
+  }
+  return out;
+}
+
 void appendPrintable(std::string& out, std::string_view text) {
   if (isPrintable(text)) {
     out.append(text);

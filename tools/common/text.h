@@ -25,6 +25,11 @@ namespace tools {
 /// Appends printable(text) to `out` (no copy when `text` shows unchanged).
 void appendPrintable(std::string& out, std::string_view text);
 
+/// `text` line by line through printable(), its line feeds kept, each line
+/// after `prefix` (which is taken as it is): how a message of several lines
+/// is shown.
+[[nodiscard]] std::string printableLines(std::string_view text, std::string_view prefix = {});
+
 /// The width of printable(text) in characters (code points), for aligning
 /// columns: a two-byte `é` counts one, an escaped byte four.
 [[nodiscard]] std::size_t displayWidth(std::string_view text);

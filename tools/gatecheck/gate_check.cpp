@@ -54,7 +54,7 @@ std::string shown(std::string_view text, std::size_t limit = 24) {
 }
 
 // One piece as the reader sees it, with where it lies in the file's bytes.
-struct Piece {
+struct LocatedPiece {
   std::string bytes;    // the converted piece, after a NUL byte included
   std::size_t textEnd;  // the text ends here: at the first NUL byte or the end
   std::int64_t line;
@@ -64,13 +64,13 @@ struct Piece {
 
 // The byte layer's cutter over the whole file, with each piece's line and
 // column.
-class PieceCutter {
+class LocatedPieceCutter {
  public:
-  explicit PieceCutter(std::string_view bytes) : bytes_(bytes) {
+  explicit LocatedPieceCutter(std::string_view bytes) : bytes_(bytes) {
     gate_file::setWindow(cutter_, bytes.data(), bytes.data() + bytes.size(), true);
   }
 
-  bool next(Piece& piece) {
+  bool next(LocatedPiece& piece) {
     gate_file::Piece cut;
     if (!gate_file::cutPiece(cutter_, cut)) return false;
     piece.bytes.assign(cut.begin, cut.end);
@@ -136,7 +136,7 @@ class LightPass {
       : cutter_(bytes), facts_(facts), warnings_(warnings) {}
 
   LightResult run(const ReadPosition* limit) {
-    Piece piece;
+    LocatedPiece piece;
     while (cutter_.next(piece)) {
       if (limit != nullptr && piece.offset > limit->offset) break;
       checkBytes(piece);
@@ -165,7 +165,7 @@ class LightPass {
     return true;
   }
 
-  void checkBytes(const Piece& piece) {
+  void checkBytes(const LocatedPiece& piece) {
     const std::string& b = piece.bytes;
     if (b.size() == kPieceMax && b.back() != '\n' && cutter_.lineGoesOn() &&
         firstOnLine(WarningKind::LongLine, piece.line)) {
@@ -194,7 +194,7 @@ class LightPass {
     }
   }
 
-  void warnLongLine(const Piece& piece) {
+  void warnLongLine(const LocatedPiece& piece) {
     // The whole line's length, from the piece that opens it.
     const std::string_view bytes = cutter_.bytes();
     const std::size_t lineBegin = static_cast<std::size_t>(piece.offset - piece.column + 1);
@@ -218,7 +218,7 @@ class LightPass {
     warn(piece.line, WarningKind::LongLine, std::move(hint));
   }
 
-  void checkNumber(const Piece& piece, const char* p, const char* end, Number number) {
+  void checkNumber(const LocatedPiece& piece, const char* p, const char* end, Number number) {
     if (!number.wrapped) return;
     const char* digitsEnd = p;
     while (digitsEnd != end && isDigit(*digitsEnd)) ++digitsEnd;
@@ -227,7 +227,7 @@ class LightPass {
              std::to_string(number.value) + " (numbers wrap modulo 2^32)");
   }
 
-  void reject(const Piece& piece, std::string message) {
+  void reject(const LocatedPiece& piece, std::string message) {
     if (result_.rejected) return;
     result_.rejected = true;
     result_.rejectedAt = {piece.line, piece.offset};
@@ -236,7 +236,7 @@ class LightPass {
 
   // The number-list rule; `handle` gets each number. False when malformed.
   template <typename Handle>
-  bool scanNumbers(const Piece& piece, const char* p, const char* end, Handle handle) {
+  bool scanNumbers(const LocatedPiece& piece, const char* p, const char* end, Handle handle) {
     for (;;) {
       p = skipItem(p, end);
       if (p == end || *p == '\n') return true;
@@ -271,7 +271,7 @@ class LightPass {
   }
 
   // True at an END line.
-  bool readLine(const Piece& piece) {
+  bool readLine(const LocatedPiece& piece) {
     const char* p = piece.bytes.data();
     const char* end = p + piece.textEnd;
     while (p != end && isBlank(*p)) ++p;
@@ -299,7 +299,7 @@ class LightPass {
     return false;
   }
 
-  void declareInput(const Piece& piece, std::int32_t number) {
+  void declareInput(const LocatedPiece& piece, std::int32_t number) {
     Gate* gate = node(number);
     if (gate == nullptr) return;
     // The first IN naming a number stored as an input node is the one that stored it.
@@ -311,7 +311,7 @@ class LightPass {
          "node " + named(number) + " is already declared: this IN entry is skipped");
   }
 
-  void attachOutput(const Piece& piece, std::int32_t number) {
+  void attachOutput(const LocatedPiece& piece, std::int32_t number) {
     const Gate* gate = node(number);
     if (gate == nullptr || !isInputNode(*gate)) return;
     warn(piece.line, WarningKind::InputOnOutput,
@@ -319,7 +319,7 @@ class LightPass {
              ": a path of zero delay, so the shortest delay is 0");
   }
 
-  void readGateLine(const Piece& piece, const char* p, const char* end) {
+  void readGateLine(const LocatedPiece& piece, const char* p, const char* end) {
     const Number number = readNumber(p, end);
     checkNumber(piece, p, end, number);
     p = skipItem(p, end);
@@ -373,7 +373,7 @@ class LightPass {
     return std::nullopt;
   }
 
-  void checkAfterEnd(const Piece& piece) {
+  void checkAfterEnd(const LocatedPiece& piece) {
     std::optional<std::int64_t> line;
     if (std::any_of(piece.bytes.begin() + static_cast<std::ptrdiff_t>(endWordEnd_),
                     piece.bytes.end(), [](char c) { return !isEmptyByte(c); })) {
@@ -396,7 +396,7 @@ class LightPass {
              std::to_string(cutter_.bytes().size() - at - 1) + " bytes after it are never read");
   }
 
-  PieceCutter cutter_;
+  LocatedPieceCutter cutter_;
   const CircuitFacts& facts_;
   std::vector<Warning>* warnings_;
   LightResult result_;
@@ -632,29 +632,12 @@ std::size_t Summary::totalWarnings() const {
   return total;
 }
 
-namespace {
-
-// `text` line by line through the one rule, its line feeds kept.
-std::string printableLines(std::string_view text) {
-  std::string out;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    tools::appendPrintable(out, text.substr(0, end));
-    if (end == std::string_view::npos) break;
-    out += '\n';
-    text.remove_prefix(end + 1);
-  }
-  return out;
-}
-
-}  // namespace
-
 std::string textReport(const FileReport& report) {
   if (!report.opened) return "";
   const std::string name = tools::printable(report.name);
   std::string text;
   if (!report.read) {
-    text = tools::locatedMessages(name, report.where.line, printableLines(report.readMessages));
+    text = tools::locatedMessages(name, report.where.line, report.readMessages);
   } else if (!report.outputNode) {
     text = name + ": " + kNoOutputNodeLine;
   }
@@ -699,7 +682,7 @@ std::string jsonReport(const std::vector<FileReport>& reports, const Summary& su
       if (!report.read) {
         std::string message = report.readMessages;
         if (!message.empty() && message.back() == '\n') message.pop_back();
-        read["message"] = printableLines(message);
+        read["message"] = tools::printableLines(message);
       }
       file["read"] = read;
       if (report.read) file["output_node"] = report.outputNode;
@@ -727,7 +710,7 @@ std::string jsonReport(const std::vector<FileReport>& reports, const Summary& su
 
 int exitStatus(const Summary& summary, bool strict) {
   if (summary.readingErrors > 0 || summary.noOutputNode > 0) return 1;
-  if (strict && summary.totalWarnings() > 0) return tools::kWarningsFailed;
+  if (strict && summary.totalWarnings() > 0) return tools::kCheckFailed;
   return tools::kSuccess;
 }
 

@@ -544,12 +544,32 @@ bool splitStatements(std::string_view text, Splitter& splitter, Diagnostics& dia
   return words.empty() || splitter.add(statementLine, words);
 }
 
+// Whether a line of `text` starts with the `.subckt` keyword, so that the
+// models must be kept for the flattening. A mention in a comment or inside
+// a name does not count; a continued line that starts with it does, which
+// only costs the keeping.
+bool holdsSubcircuits(std::string_view text) {
+  constexpr std::string_view kKeyword = ".subckt";
+  for (std::size_t at = text.find(kKeyword); at != std::string_view::npos;
+       at = text.find(kKeyword, at + 1)) {
+    std::size_t start = at;
+    while (start > 0 && isBlank(static_cast<unsigned char>(text[start - 1]))) --start;
+    const std::size_t end = at + kKeyword.size();
+    if ((start == 0 || text[start - 1] == '\n') &&
+        (end == text.size() || isBlank(static_cast<unsigned char>(text[end])) ||
+         text[end] == '\n' || text[end] == '#' || text[end] == '\\')) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 bool readBlif(std::string_view text, Netlist& netlist, Diagnostics& diagnostics,
               const ReadOptions& options) {
   BlifParser parser(netlist, diagnostics, options);
-  const bool hierarchy = text.find(".subckt") != std::string_view::npos;
+  const bool hierarchy = holdsSubcircuits(text);
   Splitter splitter(hierarchy ? nullptr : &parser);
   if (!splitStatements(text, splitter, diagnostics)) return false;
   std::vector<Model>& models = splitter.models();

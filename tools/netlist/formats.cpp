@@ -110,8 +110,12 @@ const Format* formatOfPath(std::string_view path) {
   return nullptr;
 }
 
+std::size_t byteOrderMarkLength(std::string_view text) {
+  return startsWith(text, "\xEF\xBB\xBF") ? 3 : 0;
+}
+
 FormatGuess guessFormat(std::string_view text) {
-  if (startsWith(text, "\xEF\xBB\xBF")) text.remove_prefix(3);
+  text.remove_prefix(byteOrderMarkLength(text));
   if (startsWith(text, "aag ")) return {formatNamed("aag"), 1};
   if (startsWith(text, "aig ")) return {formatNamed("aig"), 0};
   std::int64_t line = 0;
@@ -181,7 +185,7 @@ namespace {
 // A UTF-8 byte-order mark goes; a CR that no LF follows becomes an LF, so
 // that files with old Mac line ends keep their lines and line numbers.
 void normalise(const Format& format, std::string& text) {
-  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+  text.erase(0, byteOrderMarkLength(text));
   if (format.binary) return;
   for (std::size_t at = text.find('\r'); at != std::string::npos; at = text.find('\r', at + 1)) {
     if (at + 1 == text.size() || text[at + 1] != '\n') text[at] = '\n';

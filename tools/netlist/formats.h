@@ -5,9 +5,10 @@
 // A new front end is one reader file and one row in formats.cpp.
 // Interface (stable; extended only by additions): Format, formats(),
 // formatNamed(), formatOfPath(), guessFormat(), checkFormat(), chooseFormat(),
-// guessInputFormat(), readNetlist().
+// guessInputFormat(), readNetlist(), byteOrderMarkLength().
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -60,6 +61,10 @@ struct FormatGuess {
 /// statement. Null after "the netlist has no outputs" for an empty text, or
 /// a message asking for --format.
 [[nodiscard]] const Format* guessInputFormat(std::string_view text, Diagnostics& diagnostics);
+
+/// The length of the UTF-8 byte-order mark at the start of `text` (3), or 0:
+/// every front end skips it, and verilog2gate before Yosys reads the file.
+[[nodiscard]] std::size_t byteOrderMarkLength(std::string_view text);
 
 /// The --format words, comma-separated, for help and messages.
 [[nodiscard]] std::string formatWords();

@@ -10,6 +10,7 @@
 #include "tools/netlist/cell_netlist.h"
 #include "tools/netlist/formats.h"
 #include "tools/netlist/gate_file_writer.h"
+#include "tools/netlist2gate/conversion_proof.h"
 
 namespace {
 
@@ -25,7 +26,9 @@ constexpr tools::ToolInfo kTool = {
     "Flip-flops and latches are cut: each output becomes an input node, each\n"
     "input an output entry; comment blocks list them and the source's names.\n"
     "A BLIF hierarchy is flattened; a signal nothing drives becomes an input node.\n"
-    "Errors are reported as FILE:LINE: message, with exit status 1.\n"};
+    "Errors are reported as FILE:LINE: message, with exit status 1. With --prove,\n"
+    "ABC's cec then compares the gate file with IN (.bench, BLIF or binary AIGER):\n"
+    "exit status 2 when they differ.\n"};
 
 struct Options {
   std::string input;
@@ -33,6 +36,7 @@ struct Options {
   std::string formatName;
   bool strict = false;
   bool keepCells = false;
+  bool prove = false;
   std::vector<std::string> libraries;
   std::string top;
 };
@@ -55,6 +59,8 @@ void addOptions(tools::CommandLine& commandLine, Options& options) {
                  "may be given again)")
       ->allow_extra_args(false)
       ->option_text("LIB");
+  app.add_flag("--prove", options.prove,
+               "prove the gate file equivalent to IN with ABC's cec (berkeley-abc)");
   commandLine.addTopModule(options.top,
                            "with --liberty: the top module (default: the one no other module "
                            "instantiates)");
@@ -82,6 +88,53 @@ bool readCircuit(const Options& options, const netlist::Format& format, std::str
   return netlist::readCellVerilog(std::move(text), cells, options.top, circuit, diagnostics);
 }
 
+// Whether --prove can be followed: ABC is there and reads IN's format; the
+// program in `abc`, false after a message.
+bool canProve(const Options& options, const netlist::Format& format, std::string& abc) {
+  if (!options.libraries.empty()) {
+    tools::fail(kTool.name, "--prove takes no --liberty: ABC reads no cell netlist");
+    return false;
+  }
+  if (!netlist2gate::abcReads(format.name)) {
+    tools::fail(kTool.name, std::string("--prove reads IN with ABC, which reads .bench, BLIF and "
+                                        "binary AIGER, not ") +
+                                format.title);
+    return false;
+  }
+  abc = netlist2gate::abcProgram();
+  if (abc.empty()) {
+    tools::fail(kTool.name, "--prove needs ABC: install the Debian package 'berkeley-abc'");
+    return false;
+  }
+  return true;
+}
+
+// ABC's verdict on the gate file written from `source`, as the exit status.
+int prove(const std::string& abc, const std::string& input, const netlist::Format& format,
+          const std::string& source, const std::string& gateFile) {
+  const netlist2gate::Proof proof =
+      netlist2gate::proveConversion(abc, source, format.name, gateFile);
+  const std::string shown = "'" + tools::displayName(input) + "'";
+  switch (proof.verdict) {
+    case netlist2gate::Proof::Verdict::Equivalent:
+      std::fprintf(stderr, "%s: proved: the gate file is equivalent to %s (ABC's cec)\n",
+                   kTool.name, shown.c_str());
+      return tools::kSuccess;
+    case netlist2gate::Proof::Verdict::Different:
+      std::fputs(proof.said.c_str(), stderr);
+      tools::fail(kTool.name, "the gate file is NOT equivalent to " + shown + " (ABC's cec)");
+      return tools::kCheckFailed;
+    case netlist2gate::Proof::Verdict::Failed:
+      break;
+  }
+  if (proof.ran) {
+    std::fputs(proof.said.c_str(), stderr);
+  } else {
+    tools::fail(kTool.name, proof.said);
+  }
+  return tools::fail(kTool.name, "ABC could not compare the gate file with " + shown);
+}
+
 int run(int argc, char** argv) {
   tools::CommandLine commandLine(kTool);
   Options options;
@@ -103,6 +156,11 @@ int run(int argc, char** argv) {
   if (!tools::readInput(kTool.name, input, text)) return 1;
   if (format == nullptr) format = netlist::guessInputFormat(text, diagnostics);
   if (format == nullptr) return 1;
+  std::string abc;
+  if (options.prove && !canProve(options, *format, abc)) return 1;
+  // The proof reads the source's bytes and the gate file's again.
+  const std::string source = options.prove ? text : std::string();
+  std::string written;
   netlist::Netlist circuit;
   if (!readCircuit(options, *format, text, circuit, diagnostics)) return 1;
   netlist::WriteOptions write;
@@ -114,8 +172,12 @@ int run(int argc, char** argv) {
   // the gate file goes out block by block.
   std::string().swap(text);
   tools::OutputFile file(kTool.name, options.output, inputs);
-  const netlist::GateFileSink sink = [&file](std::string_view block) { return file.write(block); };
-  return netlist::writeGateFile(circuit, write, sink, diagnostics) && file.commit() ? 0 : 1;
+  const netlist::GateFileSink sink = [&](std::string_view block) {
+    if (options.prove) written.append(block);
+    return file.write(block);
+  };
+  if (!netlist::writeGateFile(circuit, write, sink, diagnostics) || !file.commit()) return 1;
+  return options.prove ? prove(abc, input, *format, source, written) : 0;
 }
 
 }  // namespace

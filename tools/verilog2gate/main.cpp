@@ -16,6 +16,7 @@
 #include "tools/common/command_line.h"
 #include "tools/common/files.h"
 #include "tools/common/text.h"
+#include "tools/netlist/formats.h"
 #include "tools/netlist/gate_file_writer.h"
 #include "tools/verilog2gate/yosys_json.h"
 #include "tools/verilog2gate/yosys_run.h"
@@ -76,7 +77,7 @@ bool readDesign(const std::string& path, std::string& text) {
   }
   if (!tools::readInput(kTool.name, path, text)) return false;
   // A byte-order mark is skipped, as every netlist front end skips it; Yosys would not.
-  if (text.rfind("\xef\xbb\xbf", 0) == 0) text.erase(0, 3);
+  text.erase(0, netlist::byteOrderMarkLength(text));
   if (text.find_first_not_of(" \t\r\n\f\v") == std::string::npos) {
     std::fprintf(stderr, "%s: empty file, no module to read\n",
                  tools::printable(tools::displayName(path)).c_str());

@@ -38,6 +38,14 @@ void endChildAndFolder() {
   if (folderPath != nullptr) rmdir(folderPath);
 }
 
+// The one cleanup covers the child and the folder alike, so it is installed
+// once, by whichever of the two comes first (a cell netlist runs netlist2gate
+// with no folder).
+void cleanUpOnFatalSignal() {
+  static const bool installed = (tools::onFatalSignal(endChildAndFolder), true);
+  (void)installed;
+}
+
 bool isIdentifierStart(char c) {
   return std::isalpha(static_cast<unsigned char>(c)) != 0 || c == '_';
 }
@@ -57,7 +65,7 @@ int spawnAndWait(const std::vector<std::string>& argv, posix_spawn_file_actions_
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
-  tools::onFatalSignal(endChildAndFolder);
+  cleanUpOnFatalSignal();
   // The child starts with no signal held back and the fatal ones at their
   // default action, whatever this program holds while it starts it.
   posix_spawnattr_t attributes;
@@ -119,17 +127,7 @@ std::string userMessages(std::string_view log, std::span<const Design> designs) 
     out += log[at];
     ++at;
   }
-  // Bytes that do not print are shown as \xHH, line by line.
-  std::string shown;
-  std::size_t begin = 0;
-  while (begin < out.size()) {
-    std::size_t end = out.find('\n', begin);
-    if (end == std::string::npos) end = out.size();
-    tools::appendPrintable(shown, std::string_view(out).substr(begin, end - begin));
-    if (end < out.size()) shown += '\n';
-    begin = end + 1;
-  }
-  return shown;
+  return tools::printableLines(out);
 }
 
 WorkFolder::~WorkFolder() {
@@ -152,7 +150,7 @@ bool WorkFolder::create(const char* tool) {
   const char* base = std::getenv("TMPDIR");
   std::string pattern =
       std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/verilog2gate.XXXXXX";
-  tools::onFatalSignal(endChildAndFolder);
+  cleanUpOnFatalSignal();
   const tools::SignalsHeld held;
   if (mkdtemp(pattern.data()) == nullptr) {
     return tools::fail(tool,

@@ -14,11 +14,10 @@
 // size, so that an owner of all of a pool's live objects can visit them in
 // memory order (forEachSlot) instead of through its own links.
 //
-// The pools carry their figure (PATHSPAN_WITHOUT_POOLS takes every object
-// from plain operator new instead): without it hyp takes 2.13, the 10^7 DAG 1.62 and the renumbered
-// 10^7 DAG 2.86 times as long (whole run, median of paired runs). Under AddressSanitizer they are
-// off, so that LeakSanitizer and the use-after-free checks see every object, and valgrind's checks
-// run a build without them too.
+// PATHSPAN_WITHOUT_POOLS takes every object from plain operator new instead
+// (what the pools gain is in docs/speed_tricks.md). Under AddressSanitizer
+// they are off, so that LeakSanitizer and the use-after-free checks see
+// every object, and valgrind's checks run a build without them too.
 #pragma once
 
 #include <cstddef>
@@ -36,14 +35,14 @@
 #endif
 
 /// Whether objects come from slabs (and forEachSlot can visit them).
-inline constexpr bool kPooledRecords =
+inline constexpr bool kPooledObjects =
 #if defined(PATHSPAN_WITHOUT_POOLS)
     false;
 #else
     true;
 #endif
 
-struct RecordPool {
+struct ObjectPool {
   std::size_t objectSize;    // a multiple of the pointer size
   void* released = nullptr;  // released objects, each holding the next
   char* rest = nullptr;      // unused part of the newest slab
@@ -54,20 +53,20 @@ struct RecordPool {
 };
 
 /// Takes an object from a new slab; null when no slab could be had.
-void* takeFromNewSlab(RecordPool& pool) noexcept;
+void* takeFromNewSlab(ObjectPool& pool) noexcept;
 /// Returns every slab to the system, live objects or not, and empties the pool.
-void dropSlabs(RecordPool& pool) noexcept;
+void dropSlabs(ObjectPool& pool) noexcept;
 /// At the end of the program: forgets the slabs if objects are still live.
-void forgetSlabsIfLive(RecordPool& pool) noexcept;
+void forgetSlabsIfLive(ObjectPool& pool) noexcept;
 /// Slab header: the link to the slab before, then the slab's size in bytes;
 /// padded so that objects stay aligned.
 inline constexpr std::size_t kSlabHeader = alignof(std::max_align_t);
 static_assert(kSlabHeader >= 2 * sizeof(void*), "a slab header holds a link and a size");
 /// Plain operator new's failure: without exceptions the program ends.
-[[noreturn]] void recordAllocationFailed() noexcept;
+[[noreturn]] void objectAllocationFailed() noexcept;
 
 /// An uninitialised object of the pool's size, or null.
-inline void* takeRecord(RecordPool& pool) noexcept {
+inline void* takeObject(ObjectPool& pool) noexcept {
 #ifdef PATHSPAN_WITHOUT_POOLS
   return ::operator new(pool.objectSize, std::nothrow);
 #else
@@ -85,8 +84,8 @@ inline void* takeRecord(RecordPool& pool) noexcept {
 #endif
 }
 
-/// Gives back an object that takeRecord handed out (null is ignored).
-inline void giveRecord(RecordPool& pool, void* object) noexcept {
+/// Gives back an object that takeObject handed out (null is ignored).
+inline void giveObject(ObjectPool& pool, void* object) noexcept {
 #ifdef PATHSPAN_WITHOUT_POOLS
   (void)pool;
   ::operator delete(object);
@@ -100,7 +99,7 @@ inline void giveRecord(RecordPool& pool, void* object) noexcept {
 
 /// Calls `visit(object)` on every released object of the pool.
 template <typename Visit>
-void forEachReleased(const RecordPool& pool, Visit visit) {
+void forEachReleased(const ObjectPool& pool, Visit visit) {
   for (void* object = pool.released; object != nullptr;) {
     void* next;
     std::memcpy(&next, object, sizeof(void*));
@@ -113,7 +112,7 @@ void forEachReleased(const RecordPool& pool, Visit visit) {
 /// slab by slab and in memory order within a slab, until `visit` returns
 /// false. `visit` must not take or give objects of the pool.
 template <typename Visit>
-void forEachSlot(const RecordPool& pool, Visit visit) {
+void forEachSlot(const ObjectPool& pool, Visit visit) {
   for (char* slab = static_cast<char*>(pool.slabs); slab != nullptr;) {
     char* previous;
     std::size_t bytes;
@@ -132,8 +131,8 @@ void forEachSlot(const RecordPool& pool, Visit visit) {
 }
 
 /// For plain operator new, which has no null to return.
-inline void* takeRecordOrEnd(RecordPool& pool) noexcept {
-  void* object = takeRecord(pool);
-  if (object == nullptr) recordAllocationFailed();
+inline void* takeObjectOrEnd(ObjectPool& pool) noexcept {
+  void* object = takeObject(pool);
+  if (object == nullptr) objectAllocationFailed();
   return object;
 }

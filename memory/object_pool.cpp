@@ -1,6 +1,6 @@
 // Slabs for the record pools: taken when a pool runs dry, returned when its
 // last object is released or its owner drops it.
-#include "memory/record_pool.h"
+#include "memory/object_pool.h"
 
 #include "memory/pages.h"
 
@@ -16,7 +16,7 @@ constexpr std::size_t kLargestSlabBytes = std::size_t{4} << 20;
 
 }  // namespace
 
-void* takeFromNewSlab(RecordPool& pool) noexcept {
+void* takeFromNewSlab(ObjectPool& pool) noexcept {
   std::size_t bytes = pool.nextSlabBytes < kFirstSlabBytes ? kFirstSlabBytes : pool.nextSlabBytes;
   char* slab = static_cast<char*>(allocateLargeBlock(bytes));
   if (slab == nullptr) return nullptr;
@@ -32,7 +32,7 @@ void* takeFromNewSlab(RecordPool& pool) noexcept {
   return first;
 }
 
-void dropSlabs(RecordPool& pool) noexcept {
+void dropSlabs(ObjectPool& pool) noexcept {
   void* slab = pool.slabs;
   while (slab != nullptr) {
     void* previous;
@@ -48,7 +48,7 @@ void dropSlabs(RecordPool& pool) noexcept {
   pool.live = 0;
 }
 
-void forgetSlabsIfLive(RecordPool& pool) noexcept {
+void forgetSlabsIfLive(ObjectPool& pool) noexcept {
   if (pool.live == 0) return;
   // Nothing points at the slabs any more: a leak checker reports them lost.
   pool.slabs = nullptr;
@@ -57,7 +57,7 @@ void forgetSlabsIfLive(RecordPool& pool) noexcept {
   pool.restEnd = nullptr;
 }
 
-void recordAllocationFailed() noexcept {
+void objectAllocationFailed() noexcept {
   std::fputs("record allocation failed\n", stderr);
   std::abort();
 }
