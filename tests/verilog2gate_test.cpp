@@ -25,6 +25,7 @@
 #include "netlist_proof.h"
 #include "tool_support.h"
 #include "tools/netlist/gate_file_writer.h"
+#include "tools/verilog2gate/flow.h"
 #include "tools/verilog2gate/yosys_json.h"
 #include "tools/verilog2gate/yosys_run.h"
 
@@ -198,7 +199,21 @@ TEST(Verilog2gateJson, GatesAreRebuiltAsTheSourceWroteThem) {
       {"a cell that is no gate is named",
        {"$add A=2 B=3 Y=9"},
        {},
-       "t.v:2: cell 'c0' of type '$add' is not a gate (a flip-flop module is named by --flop)\n"},
+       "t.v:2: cell 'c0' of type '$add' is a Yosys cell that maps to no gate\n"},
+      {"a memory left unmapped is named as one",
+       {"$meminit_v2 A=2 Y=9"},
+       {},
+       "t.v:2: cell 'c0' of type '$meminit_v2' is a memory that Yosys could not turn into "
+       "flip-flops and logic (an array with a write or read it cannot map)\n"},
+      {"Yosys's flip-flop of the global clock is cut as any flip-flop",
+       {"$_FF_ D=6 Q=5", "$_NAND_ A=5 B=3 Y=6", "$_NOT_ A=5 Y=9"},
+       {{"q", 5}},
+       "! names: a=1 b=2 c=3 q=4 y=6\n! cut inputs: 4\n! cut outputs: 5\nIN 1 2 3 4\n5 NAND 4 "
+       "2\n6 INV 4\nOUT 6 5\n"},
+      {"an inverter that feeds nothing leaves its input to its other reader",
+       {"$_OR_ A=2 B=3 Y=7", "$_NOT_ A=7 Y=8", "$_AND_ A=7 B=4 Y=9"},
+       {},
+       "! names: a=1 b=2 c=3 y=5\nIN 1 2 3\n4 OR 1 2\n5 AND 4 3\nOUT 5\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -218,8 +233,8 @@ TEST(Verilog2gateJson, FlipFlopModulesHaveTheirPortsFoundOrGiven) {
             "verilog2gate: flip-flop module 'dff' has no input 'E' or no output 'Q' (ports CK, D, "
             "Q)\n");
   EXPECT_EQ(convertJson(json),
-            "t.v:2: cell 'c0' of type 'dff' is not a gate (a flip-flop module is named by "
-            "--flop)\n");
+            "t.v:2: cell 'c0' of type 'dff' is a module without a body (a flip-flop module is "
+            "named by --flop)\n");
 }
 
 TEST(Verilog2gateRun, MessagesNameTheUsersFiles) {
@@ -247,6 +262,28 @@ TEST(Verilog2gateRun, MessagesNameTheUsersFiles) {
 }
 
 // ---- The program -----------------------------------------------------------
+
+TEST(Verilog2gateRun, YosysLogsAreReadForTheUser) {
+  const std::string log =
+      "1. Executing Verilog-2005 frontend: design1.v\n"
+      "Warning: Selection \"dff\" did not match any module.\n"
+      "design1.v:3: Warning: wire 'x' is assigned in a block\n"
+      "2.1. Executing OPT_EXPR pass (perform const folding).\n";
+  EXPECT_EQ(verilog2gate::linesWith(log, "Warning:"),
+            "design1.v:3: Warning: wire 'x' is assigned in a block\n");
+  EXPECT_EQ(verilog2gate::lastPass(log), "OPT_EXPR pass");
+  EXPECT_EQ(verilog2gate::lastPass("3. Executing TECHMAP pass (map to technology primitives).\n"
+                                   "3.1. Executing Verilog-2005 frontend: <techmap.v>\n"),
+            "TECHMAP pass");
+  EXPECT_EQ(verilog2gate::lastPass("nothing yet"), "");
+  EXPECT_TRUE(verilog2gate::ranOutOfMemory(128 + SIGKILL, ""));
+  EXPECT_TRUE(verilog2gate::ranOutOfMemory(
+      134,
+      "terminate called after throwing an instance of 'std::bad_alloc'\n  what():  "
+      "std::bad_alloc\n"));
+  EXPECT_FALSE(verilog2gate::ranOutOfMemory(1, "design1.v:2: ERROR: syntax error\n"));
+  EXPECT_FALSE(verilog2gate::ranOutOfMemory(0, "std::bad_alloc"));
+}
 
 TEST(Verilog2gate, CommandLineAndRefusedInputs) {
   const std::string folder = freshFolder();
@@ -580,6 +617,55 @@ TEST(Verilog2gate, FlipFlopsWithAnAsynchronousResetAreCut) {
   const RunResult timed = runPathspan({target});
   EXPECT_EQ(timed.status, 0) << timed.err;
   std::remove(target.c_str());
+}
+
+// RTL as designers write it: a case that names every state and has no
+// default, memories (a ROM from an initial block, a RAM written on the
+// clock), and 32-bit integers compared, divided and taken modulo powers of
+// two. Each converts without a word on standard error.
+TEST(Verilog2gate, RtlConstructsConvert) {
+  SKIP_WITHOUT_YOSYS();
+  struct Row {
+    const char* file;
+    std::string summary;
+  };
+  const Row rows[] = {
+      {"verilog/rtl_fsm.v",
+       "! verilog2gate from rtl_fsm.v, top fsm: 2 inputs, 15 gates, 1 output; 3 flip-flops cut"},
+      {"verilog/rtl_memory.v",
+       "! verilog2gate from rtl_memory.v, top memories: 8 inputs, 135 gates, 8 outputs; 16 "
+       "flip-flops cut"},
+      {"verilog/rtl_integers.v",
+       "! verilog2gate from rtl_integers.v, top integers: 64 inputs, 80 gates, 6 outputs"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.file);
+    const RunResult run = runVerilog2gate({dataPath(row.file)});
+    EXPECT_EQ(run.err, "");
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n')), row.summary);
+    const std::string gateFile = temporaryFile(run.out);
+    EXPECT_EQ(runPathspan({gateFile}).status, 0);
+    std::remove(gateFile.c_str());
+  }
+}
+
+// A flip-flop module given as a stub (ports, no body) in a file of its own
+// is a black box already: Yosys's word about the selection stays unsaid.
+TEST(Verilog2gate, AFlipFlopStubIsQuiet) {
+  SKIP_WITHOUT_YOSYS();
+  const std::string stub =
+      temporaryFile("module dff(CK, Q, D);\ninput CK, D;\noutput Q;\nendmodule\n", ".v");
+  const std::string design = temporaryFile(
+      "module top(CK, a, y);\ninput CK, a;\noutput y;\nwire q;\n"
+      "dff f(CK, q, y);\nnand g(y, a, q);\nendmodule\n",
+      ".v");
+  const RunResult run = runVerilog2gate({"--flop", "dff", design, stub});
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("1 flip-flop cut"), std::string::npos) << run.out;
+  std::remove(stub.c_str());
+  std::remove(design.c_str());
 }
 
 // ISCAS-89 as Verilog (flip-flops as a `dff` module) and as .bench, from

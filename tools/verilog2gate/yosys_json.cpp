@@ -142,6 +142,45 @@ bool isClockOrControl(std::string_view name) {
                      [&](const char* word) { return tools::equalsIgnoringCase(name, word); });
 }
 
+// Yosys's own flip-flops and latches, one bit wide after mapping: D in, Q out.
+bool isYosysFlipFlop(std::string_view type) {
+  static const char* const kPrefixes[] = {"$_DFF", "$_SDFF", "$_DLATCH", "$_ALDFF", "$_FF_"};
+  static const char* const kWordLevel[] = {"$ff",    "$dff",    "$dffe",   "$adff",   "$adffe",
+                                           "$sdff",  "$sdffe",  "$sdffce", "$aldff",  "$aldffe",
+                                           "$dffsr", "$dffsre", "$dlatch", "$adlatch"};
+  return std::any_of(std::begin(kPrefixes), std::end(kPrefixes),
+                     [&](const char* prefix) { return type.rfind(prefix, 0) == 0; }) ||
+         std::any_of(std::begin(kWordLevel), std::end(kWordLevel),
+                     [&](const char* word) { return type == word; });
+}
+
+std::string noSingleBit(const Json& connection, const std::string& cell, const char* port) {
+  const std::string where = "cell " + netlist::quoted(cell);
+  if (!connection.is_array() || connection.empty()) {
+    return where + " has nothing connected to its port " + netlist::quoted(port);
+  }
+  return where + " has " + std::to_string(connection.size()) + " bits on its port " +
+         netlist::quoted(port) + ", where a gate or flip-flop takes one";
+}
+
+// Where the first driver of a signal with two is, when that is another line
+// (two always blocks assigning one reg).
+std::string alsoDrivenOn(std::int64_t first, std::int64_t second) {
+  if (first <= 0 || first == second) return "";
+  return " (also driven on line " + std::to_string(first) + ")";
+}
+
+// Why a cell is no gate, in the terms of what the source holds there.
+std::string notAGate(const std::string& name, const std::string& type) {
+  const std::string cell = "cell " + netlist::quoted(name) + " of type " + netlist::quoted(type);
+  if (type.rfind("$mem", 0) == 0) {
+    return cell + " is a memory that Yosys could not turn into flip-flops and logic" +
+           " (an array with a write or read it cannot map)";
+  }
+  if (type.rfind("$", 0) == 0) return cell + " is a Yosys cell that maps to no gate";
+  return cell + " is a module without a body (a flip-flop module is named by --flop)";
+}
+
 class Reader {
  public:
   Reader(const JsonOptions& options, netlist::Netlist& netlist, netlist::Diagnostics& diagnostics)
@@ -205,6 +244,7 @@ class Reader {
   std::unordered_map<std::int64_t, netlist::SignalId> signals_;
   std::vector<std::vector<std::int64_t>> readers_;
   bool warnedUndefined_ = false;
+  std::int64_t cellPosition_ = 0;  ///< the line of the cell being read
   std::int64_t moduleLine_ = 1;
 };
 
@@ -292,10 +332,8 @@ bool Reader::findFlopPorts(const Json& modules, const YosysNetlist& yosys) {
 
 bool Reader::bitOf(const Json& connection, const std::string& cell, const char* port,
                    std::int64_t& bit) {
-  if (!connection.is_array() || connection.size() != 1) {
-    return fail("cell " + netlist::quoted(cell) + " has no single bit on port " +
-                netlist::quoted(port));
-  }
+  if (!connection.is_array() || connection.size() != 1)
+    return fail(cellPosition_, noSingleBit(connection, cell, port));
   const Json& value = connection[0];
   if (value.is_number_integer() && value.get<std::int64_t>() >= 2) {
     bit = value.get<std::int64_t>();
@@ -380,7 +418,7 @@ bool Reader::drive(std::int64_t bit, Driver driver, const std::string& cell) {
     const auto name = names_.find(bit);
     return fail(driver.position,
                 "signal " + netlist::quoted(name == names_.end() ? cell : name->second.text) +
-                    " has more than one driver");
+                    " has more than one driver" + alsoDrivenOn(old.position, driver.position));
   }
   old = std::move(driver);
   return true;
@@ -391,6 +429,7 @@ bool Reader::readCell(const std::string& name, const Json& cell) {
   const Json& connections = member(cell, "connections");
   Driver driver;
   driver.position = placeOf(member(cell, "attributes"));
+  cellPosition_ = driver.position;
   const auto port = [&](const char* port, std::int64_t& bit) {
     return bitOf(connections.value(port, Json::array()), name, port, bit);
   };
@@ -442,8 +481,7 @@ bool Reader::readCell(const std::string& name, const Json& cell) {
     driver.inputs = {a, b, s};
     return drive(y, std::move(driver), name);
   }
-  const bool yosysFlop = type.rfind("$_DFF", 0) == 0 || type.rfind("$_SDFF", 0) == 0 ||
-                         type.rfind("$_DLATCH", 0) == 0 || type.rfind("$_ALDFF", 0) == 0;
+  const bool yosysFlop = isYosysFlipFlop(type);
   const auto flop = std::find_if(flops_.begin(), flops_.end(),
                                  [&](const FlopModule& f) { return f.module == type; });
   if (yosysFlop || flop != flops_.end()) {
@@ -456,9 +494,7 @@ bool Reader::readCell(const std::string& name, const Json& cell) {
     return true;
   }
   if (type == "$scopeinfo") return true;
-  return fail(driver.position, "cell " + netlist::quoted(name) + " of type " +
-                                   netlist::quoted(type) +
-                                   " is not a gate (a flip-flop module is named by --flop)");
+  return fail(driver.position, notAGate(name, type));
 }
 
 // The bit an alias chain ends at (constants included), shortening the chain.

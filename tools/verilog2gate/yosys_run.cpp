@@ -10,8 +10,10 @@
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "tools/common/files.h"
 #include "tools/common/text.h"
@@ -60,8 +62,25 @@ int statusOf(int status) {
   return 1;
 }
 
+// Waits for `child`, calling `tick` about every 100 ms while it runs.
+int waitFor(pid_t child, const std::function<void(double)>& tick) {
+  int status = 0;
+  if (!tick) {
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    const pid_t ended = waitpid(child, &status, WNOHANG);
+    if (ended == child || (ended < 0 && errno != EINTR)) return status;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    tick(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+}
+
 int spawnAndWait(const std::vector<std::string>& argv, posix_spawn_file_actions_t* actions,
-                 int& error) {
+                 int& error, const std::function<void(double)>& tick = {}) {
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
@@ -86,9 +105,7 @@ int spawnAndWait(const std::vector<std::string>& argv, posix_spawn_file_actions_
   }
   posix_spawnattr_destroy(&attributes);
   if (error != 0) return -1;
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
+  const int status = waitFor(child, tick);
   const tools::SignalsHeld held;
   runningChild = 0;
   return statusOf(status);
@@ -186,14 +203,14 @@ bool WorkFolder::link(const char* tool, const std::string& name, const std::stri
 }
 
 int runIn(const std::string& folder, const std::vector<std::string>& argv, const std::string& log,
-          int& error) {
+          int& error, const std::function<void(double)>& tick) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  const int status = spawnAndWait(argv, &actions, error);
+  const int status = spawnAndWait(argv, &actions, error, tick);
   posix_spawn_file_actions_destroy(&actions);
   return status;
 }

@@ -6,6 +6,7 @@
 // the folder before verilog2gate dies by the signal.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -58,9 +59,10 @@ class WorkFolder {
 /// folder, standard output and error into `log` (a path), standard input
 /// inherited. A fatal signal ends it before verilog2gate ends. Returns its
 /// exit status, 128 + the signal that ended it, or -1 with `error` set to
-/// errno when it could not be started.
+/// errno when it could not be started. While it runs, `tick` (when given)
+/// is called about every 100 ms with the seconds since it started.
 int runIn(const std::string& folder, const std::vector<std::string>& argv, const std::string& log,
-          int& error);
+          int& error, const std::function<void(double)>& tick = {});
 
 /// The same with standard input, output and error inherited.
 int runInherited(const std::vector<std::string>& argv, int& error);
