@@ -5,6 +5,7 @@
 # The inputs are generated under the build folder; each row is the wall
 # time and the peak memory of one run (/usr/bin/time), and with --baseline
 # the same of another netlist2gate binary run on the same files beside it.
+# A run is stopped after 300 s.
 #
 #   bench/readers.sh [--baseline OLD_NETLIST2GATE] [BUILD_DIR]   (default: build-bench)
 set -euo pipefail
@@ -67,18 +68,24 @@ wideCell 1000000 4 pins
 wideCell 200000 200000 names
 covers 40000 covers
 
+# Wall time and peak memory of one run of TOOL ARGS, stopped after $limit s.
+limit=300
+figures() {
+  local out
+  out=$(/usr/bin/time -f '%x %e s %M KB' timeout "$limit" "$@" 2>&1 >/dev/null | tail -n 1) || true
+  case $out in
+    124\ *) echo "stopped after $limit s" ;;
+    *) echo "${out#* }" ;;
+  esac
+}
 # One row: NAME, then the arguments after the tool.
 row() {
   local name=$1
   shift
-  local figures
-  figures=$(/usr/bin/time -f '%e s %M KB' "$tool" "$@" 2>&1 >/dev/null | tail -n 1)
   if [ -n "$baseline" ]; then
-    local before
-    before=$(/usr/bin/time -f '%e s %M KB' "$baseline" "$@" 2>&1 >/dev/null | tail -n 1)
-    printf '%-34s %-22s baseline %s\n' "$name" "$figures" "$before"
+    printf '%-32s %-20s baseline %s\n' "$name" "$(figures "$tool" "$@")" "$(figures "$baseline" "$@")"
   else
-    printf '%-34s %s\n' "$name" "$figures"
+    printf '%-32s %s\n' "$name" "$(figures "$tool" "$@")"
   fi
 }
 echo "== netlist2gate (wall time, peak memory)"

@@ -54,22 +54,39 @@ std::string sumOfPrimes(Table f, std::size_t width) {
   for (std::size_t i = 0; i < width; ++i) {
     if (((f & kVariable[i]) >> (1u << i)) != (f & ~kVariable[i] & all)) support[used++] = i;
   }
+  // Cubes in the order of a count in base 3 over the support (the first
+  // input the fastest digit: 0 absent, 1 negative, 2 positive), less those
+  // that cannot be prime: where a cube fixed in its later inputs misses f,
+  // no cube inside it meets f; where it lies inside f, only itself can be
+  // prime. The same primes in the same order as counting all 3^n cubes.
   std::vector<Cube> implicants;
-  unsigned count = 1;
-  for (std::size_t k = 0; k < used; ++k) count *= 3;
-  for (unsigned code = 0; code < count; ++code) {
+  struct Step {
     Cube cube;
-    cube.minterms = all;
-    unsigned rest = code;
-    for (std::size_t k = 0; k < used; ++k, rest /= 3) {
-      const std::size_t i = support[k];
-      const unsigned digit = rest % 3;  // 0: absent, 1: negative, 2: positive
-      if (digit == 0) continue;
-      cube.care |= 1u << i;
-      if (digit == 2) cube.value |= 1u << i;
-      cube.minterms &= digit == 2 ? kVariable[i] : ~kVariable[i];
+    std::size_t next;  // support inputs still to decide: support[0 .. next)
+  };
+  Step stack[2 * 6 + 1];  // each step below pushes three and pops one
+  std::size_t depth = 0;
+  stack[depth++] = {Cube{0, 0, all}, used};
+  while (depth > 0) {
+    const Step step = stack[--depth];
+    if ((step.cube.minterms & f) == 0) continue;
+    const bool inside = (step.cube.minterms & ~f) == 0;
+    if (inside || step.next == 0) {
+      if (inside) implicants.push_back(step.cube);
+      continue;
     }
-    if ((cube.minterms & ~f) == 0) implicants.push_back(cube);
+    const std::size_t i = support[step.next - 1];
+    Cube positive = step.cube;
+    positive.care |= 1u << i;
+    positive.value |= 1u << i;
+    positive.minterms &= kVariable[i];
+    Cube negative = step.cube;
+    negative.care |= 1u << i;
+    negative.minterms &= ~kVariable[i];
+    // Last in, first out: absent first, then negative, then positive.
+    stack[depth++] = {positive, step.next - 1};
+    stack[depth++] = {negative, step.next - 1};
+    stack[depth++] = {step.cube, step.next - 1};
   }
   // A cube is prime when dropping any of its literals, which adds the
   // minterms mirrored in that input, leaves f.
@@ -138,13 +155,24 @@ class Writer {
  public:
   // `decomposed` also tries the forms that drop a guard or split by XOR:
   // shorter for some functions, but twice the search, so kept for those the
-  // plain forms write too long.
-  Writer(std::size_t width, bool decomposed)
-      : width_(width), all_(fullTable(width)), decomposed_(decomposed) {}
+  // plain forms write too long. `canonical`, when given, holds the forms of
+  // functions of few inputs across searches.
+  Writer(std::size_t width, bool decomposed, CanonicalForms* canonical = nullptr)
+      : width_(width), all_(fullTable(width)), decomposed_(decomposed), canonical_(canonical) {}
 
   const std::string& shortest(Table f) {
     const auto found = memo_.find(f);
     if (found != memo_.end()) return found->second;
+    if (canonical_ != nullptr && f != 0 && f != all_) {
+      std::size_t support[6];
+      std::size_t used = 0;
+      for (std::size_t i = 0; i < width_; ++i) {
+        if (((f & kVariable[i]) >> (1u << i)) != (f & ~kVariable[i] & all_)) support[used++] = i;
+      }
+      if (used < width_ && used <= kCanonicalWidth) {
+        return memo_.emplace(f, canonicalForm(f, support, used)).first->second;
+      }
+    }
     std::string best = sumOfPrimes(f, width_);
     if (f != 0 && f != all_) {
       const std::string inverse = complemented(sumOfPrimes(~f & all_, width_));
@@ -158,6 +186,30 @@ class Writer {
   }
 
  private:
+  // The form of `f`, which depends on the `used` inputs `support` only: the
+  // form of its table over them alone, its pins renamed in order. The
+  // search picks by length and in input order, so it finds the same form.
+  std::string canonicalForm(Table f, const std::size_t* support, std::size_t used) {
+    Table compact = 0;
+    for (unsigned m = 0; m < (1u << used); ++m) {
+      unsigned minterm = 0;
+      for (std::size_t k = 0; k < used; ++k) minterm |= ((m >> k) & 1u) << support[k];
+      compact |= ((f >> minterm) & 1u) << m;
+    }
+    auto& forms = canonical_->byTable[decomposed_ ? 1 : 0][used];
+    auto found = forms.find(compact);
+    if (found == forms.end()) {
+      std::string form = Writer(used, decomposed_, canonical_).shortest(compact);
+      found = forms.emplace(compact, std::move(form)).first;
+    }
+    std::string renamed = found->second;
+    for (std::size_t at = 0; at + 1 < renamed.size(); ++at) {
+      if (renamed[at] == 'i')
+        renamed[at + 1] = static_cast<char>('0' + support[renamed[at + 1] - '0']);
+    }
+    return renamed;
+  }
+
   // f = v ? f1 : f0, or "" when f does not depend on v.
   std::string split(Table f, std::size_t v) {
     const unsigned shift = 1u << v;
@@ -193,6 +245,7 @@ class Writer {
   std::size_t width_;
   Table all_;
   bool decomposed_;
+  CanonicalForms* canonical_;
   std::unordered_map<Table, std::string> memo_;
 };
 
@@ -225,10 +278,11 @@ Table tableOf(std::size_t width, std::span<const std::string> rows, bool onSet) 
 
 namespace {
 
-std::string shortestForm(std::size_t width, Table f, std::size_t fits) {
-  std::string plain = Writer(width, false).shortest(f);
+std::string shortestForm(std::size_t width, Table f, std::size_t fits,
+                         CanonicalForms* canonical = nullptr) {
+  std::string plain = Writer(width, false, canonical).shortest(f);
   if (plain.size() <= fits) return plain;
-  std::string decomposed = Writer(width, true).shortest(f);
+  std::string decomposed = Writer(width, true, canonical).shortest(f);
   return decomposed.size() < plain.size() ? decomposed : plain;
 }
 
@@ -239,7 +293,7 @@ std::string ExpressionCache::expression(std::size_t width, std::span<const std::
   if (width > 6) return coverExpression(width, rows, onSet);
   const Table f = tableOf(width, rows, onSet);
   auto [found, fresh] = byTable_[width].try_emplace(f);
-  if (fresh) found->second = shortestForm(width, f, fits);
+  if (fresh) found->second = shortestForm(width, f, fits, &canonical_);
   return found->second;
 }
 

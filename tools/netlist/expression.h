@@ -27,6 +27,14 @@ namespace netlist {
 [[nodiscard]] std::string coverExpression(std::size_t width, std::span<const std::string> rows,
                                           bool onSet, std::size_t fits = SIZE_MAX);
 
+/// The searched forms of functions of at most kCanonicalWidth inputs, by
+/// their table over those inputs alone: the cofactors that distinct
+/// six-input tables share.
+constexpr std::size_t kCanonicalWidth = 4;
+struct CanonicalForms {
+  std::unordered_map<std::uint64_t, std::string> byTable[2][kCanonicalWidth + 1];
+};
+
 /// coverExpression, remembered by truth table for covers of up to six
 /// inputs: a mapped LUT netlist repeats few tables (22,031 LUTs of EPFL's
 /// div mapped to six inputs hold 666 distinct ones).
@@ -37,6 +45,7 @@ class ExpressionCache {
 
  private:
   std::unordered_map<std::uint64_t, std::string> byTable_[7];
+  CanonicalForms canonical_;
 };
 
 }  // namespace netlist
