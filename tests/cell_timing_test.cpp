@@ -327,16 +327,25 @@ Table endpointRows(const std::string& text) {
   return rows;
 }
 
-// Every endpoint of sta's report in ours, within 1e-3 of the time unit.
+// Every endpoint of sta's report in ours, within 1e-3 of the time unit. With
+// `sdc`, both read it; otherwise both use gatepaths' default constraints.
 void expectSameAsSta(const std::string& library, const std::string& netlist,
-                     const std::string& module, const std::string& clockPorts, double period) {
-  const RunResult ours =
-      runGatepaths({"--liberty", library, "--clock-period", std::to_string(period), "--endpoints",
-                    "--digits", "6", netlist});
+                     const std::string& module, const std::string& clockPorts, double period,
+                     const std::string& sdc = "") {
+  std::vector<std::string> args = {"--liberty", library, "--endpoints", "--digits", "6"};
+  if (sdc.empty()) {
+    args.insert(args.end(), {"--clock-period", std::to_string(period)});
+  } else {
+    args.insert(args.end(), {"--sdc", sdc});
+  }
+  args.push_back(netlist);
+  const RunResult ours = runGatepaths(args);
   ASSERT_TRUE(ours.status == 0 || ours.status == 3) << ours.err;
   std::string script =
       "read_liberty " + library + "\nread_verilog " + netlist + "\nlink_design " + module + "\n";
-  if (clockPorts.empty()) {
+  if (!sdc.empty()) {
+    script += "read_sdc " + sdc + "\n";
+  } else if (clockPorts.empty()) {
     script += "create_clock -name default -period " + std::to_string(period) +
               "\nset_input_delay 0 -clock default [all_inputs]\n"
               "set_output_delay 0 -clock default [all_outputs]\n";
@@ -373,6 +382,8 @@ TEST(CellTimingAgainstStaTest, SharedDesigns) {
                   "clk1 clk2 clk3", 10);
   expectSameAsSta(skyLib, examplePath("c17_sky130.v"), "c17", "", 1);
   expectSameAsSta(skyLib, dataPath("timing/clocks_sky130.v"), "clktop", "clk", 2);
+  expectSameAsSta(skyLib, dataPath("timing/clocks_sky130.v"), "clktop", "", 0,
+                  dataPath("timing/clocks_sky130.sdc"));
   // A generated netlist of two thousand cells with registers.
   const std::string generated = temporaryFile("", ".v");
   const RunResult made = runProgram(CELL_NETLIST_GEN_EXE, {"2000", generated});

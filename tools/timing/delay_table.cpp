@@ -39,10 +39,12 @@ double axisValue(TableVariable variable, double slew, double load, double constr
   return 0;
 }
 
-// Where `value` lies on the segment from axis[at] to axis[at + 1], as a fraction.
-double fraction(const std::vector<float>& axis, std::size_t at, double value) {
-  const double low = axis[at];
-  const double high = axis[at + 1];
+// Where `value` lies on the segment from axis[at] to axis[at + 1], as a
+// fraction. The blend is in float, as OpenSTA's is, so that long paths sum
+// the same roundings.
+float fraction(const std::vector<float>& axis, std::size_t at, float value) {
+  const float low = axis[at];
+  const float high = axis[at + 1];
   return high == low ? 0 : (value - low) / (high - low);
 }
 
@@ -50,30 +52,30 @@ double fraction(const std::vector<float>& axis, std::size_t at, double value) {
 
 double DelayTable::lookup(double slew, double load, double constrained) const {
   if (dimensions == 0 || values.empty()) return values.empty() ? 0 : values[0];
-  const double x = axisValue(variables[0], slew, load, constrained);
+  const auto x = static_cast<float>(axisValue(variables[0], slew, load, constrained));
   if (dimensions == 1 || axes[1].size() <= 1) {
     const std::vector<float>& axis = axes[0];
     if (axis.size() <= 1) return values[0];
     const std::size_t stride = dimensions == 1 ? 1 : axes[1].size();
     const std::size_t i = axisSegment(axis, x);
-    const double d = fraction(axis, i, x);
+    const float d = fraction(axis, i, x);
     return (1 - d) * values[i * stride] + d * values[(i + 1) * stride];
   }
-  const double y = axisValue(variables[1], slew, load, constrained);
+  const auto y = static_cast<float>(axisValue(variables[1], slew, load, constrained));
   const std::size_t columns = axes[1].size();
   if (axes[0].size() <= 1) {
     const std::size_t j = axisSegment(axes[1], y);
-    const double d = fraction(axes[1], j, y);
+    const float d = fraction(axes[1], j, y);
     return (1 - d) * values[j] + d * values[j + 1];
   }
   const std::size_t i = axisSegment(axes[0], x);
   const std::size_t j = axisSegment(axes[1], y);
-  const double dx = fraction(axes[0], i, x);
-  const double dy = fraction(axes[1], j, y);
-  const double y00 = values[i * columns + j];
-  const double y01 = values[i * columns + j + 1];
-  const double y10 = values[(i + 1) * columns + j];
-  const double y11 = values[(i + 1) * columns + j + 1];
+  const float dx = fraction(axes[0], i, x);
+  const float dy = fraction(axes[1], j, y);
+  const float y00 = values[i * columns + j];
+  const float y01 = values[i * columns + j + 1];
+  const float y10 = values[(i + 1) * columns + j];
+  const float y11 = values[(i + 1) * columns + j + 1];
   return (1 - dx) * (1 - dy) * y00 + dx * (1 - dy) * y10 + dx * dy * y11 + (1 - dx) * dy * y01;
 }
 

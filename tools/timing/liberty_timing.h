@@ -53,8 +53,14 @@ struct TimingPin {
   enum class Direction : std::uint8_t { Unknown, Input, Output, Inout, Internal };
   std::string name;
   Direction direction = Direction::Unknown;
-  float riseCapacitance = 0;
+  float riseCapacitance = 0;  ///< the latest analysis's (a range's upper end)
   float fallCapacitance = 0;
+  float riseCapacitanceMin = -1;  ///< a range's lower end for the earliest; <0: as above
+  float fallCapacitanceMin = -1;
+  [[nodiscard]] float capacitance(int rf, bool late) const {
+    const float low = rf == 0 ? riseCapacitanceMin : fallCapacitanceMin;
+    return late || low < 0 ? (rf == 0 ? riseCapacitance : fallCapacitance) : low;
+  }
   bool clock = false;
 };
 
@@ -104,5 +110,9 @@ struct TimingLibrary {
 /// The same for a file, plain or gzip-compressed.
 [[nodiscard]] bool readLibertyTimingFile(const std::string& path, TimingLibrary& library,
                                          std::string& messages);
+
+/// The files in order, each loaded (and inflated) on a thread of its own.
+[[nodiscard]] bool readLibertyTimingFiles(const std::vector<std::string>& paths,
+                                          TimingLibrary& library, std::string& messages);
 
 }  // namespace timing

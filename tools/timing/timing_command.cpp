@@ -92,11 +92,9 @@ int runLibertyTiming(int argc, char** argv) {
 
   TimingLibrary library;
   std::string messages;
-  for (const std::string& path : values.libraries) {
-    if (!readLibertyTimingFile(path, library, messages)) {
-      std::fputs(messages.c_str(), stderr);
-      return 1;
-    }
+  if (!readLibertyTimingFiles(values.libraries, library, messages)) {
+    std::fputs(messages.c_str(), stderr);
+    return 1;
   }
   std::string text;
   if (!tools::readInput(kTool.name, values.netlist, text)) return 1;

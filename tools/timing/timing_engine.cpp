@@ -115,7 +115,7 @@ void TimingEngine::buildNets() {
   const std::uint32_t nets = design_.nets;
   netFirstDriver_.assign(nets + 1, 0);
   netFirstLoad_.assign(nets + 1, 0);
-  netLoad_.assign(static_cast<std::size_t>(nets) * 2, 0);
+  netLoad_.assign(static_cast<std::size_t>(nets) * 4, 0);
   const auto roles = [&](std::uint32_t vertex, bool& driver, bool& load) {
     if (isPort(vertex)) {
       driver = design_.ports[vertex].input;
@@ -147,8 +147,11 @@ void TimingEngine::buildNets() {
           const std::uint32_t pin = v - portCount();
           const TimingPin& p =
               cellOfPin(pin).pins[pin - design_.instances[pinInstance_[pin]].firstPin];
-          netLoad_[net * 2] += p.riseCapacitance;
-          netLoad_[net * 2 + 1] += p.fallCapacitance;
+          for (int rf = 0; rf < 2; ++rf) {
+            for (int late = 0; late < 2; ++late)
+              netLoad_[(net * 2 + static_cast<std::uint32_t>(rf)) * 2 +
+                       static_cast<std::uint32_t>(late)] += p.capacitance(rf, late != 0);
+          }
         }
       }
     }
@@ -169,13 +172,19 @@ void TimingEngine::buildNets() {
   for (const auto& [port, bounds] : constraints_.loads) {
     const std::uint32_t net = design_.ports[port].net;
     if (net == kNoNet) continue;
-    for (int rf = 0; rf < 2; ++rf) netLoad_[net * 2 + rf] += static_cast<float>(bounds.get(rf, 1));
+    for (int rf = 0; rf < 2; ++rf) {
+      for (int late = 0; late < 2; ++late)
+        netLoad_[(net * 2 + static_cast<std::uint32_t>(rf)) * 2 +
+                 static_cast<std::uint32_t>(late)] +=
+            static_cast<float>(bounds.get(rf, late, bounds.get(rf, 1 - late)));
+    }
   }
 }
 
-double TimingEngine::loadOf(std::uint32_t vertex, int rf) const {
+double TimingEngine::loadOf(std::uint32_t vertex, int rf, bool late) const {
   const std::uint32_t net = netOf(vertex);
-  return net == kNoNet ? 0 : netLoad_[net * 2 + static_cast<std::uint32_t>(rf)];
+  return net == kNoNet ? 0
+                       : netLoad_[(net * 2 + static_cast<std::uint32_t>(rf)) * 2 + (late ? 1 : 0)];
 }
 
 // Kahn's algorithm over net edges and delay arcs; what a loop keeps back is
@@ -380,7 +389,8 @@ void TimingEngine::pullDriver(std::uint32_t v) {
   const std::uint32_t cellIndex = design_.instances[instance].cell;
   const TimingCell& cell = library_.cells[cellIndex];
   const std::uint32_t local = pin - design_.instances[instance].firstPin;
-  const double load[2] = {loadOf(v, 0), loadOf(v, 1)};
+  const double load[2] = {loadOf(v, 0, true), loadOf(v, 1, true)};
+  const double earlyLoad[2] = {loadOf(v, 0, false), loadOf(v, 1, false)};
   for (const std::uint16_t a : arcsInto_[cellIndex][local]) {
     const TimingArc& arc = cell.arcs[a];
     const std::uint32_t u = pinVertex(instance, arc.from);
@@ -398,8 +408,8 @@ void TimingEngine::pullDriver(std::uint32_t v) {
           for (int outRf = 0; outRf < 2; ++outRf) {
             const ArcResult late =
                 evaluate(arc, outRf, clockSlew(static_cast<int>(c), clockRf, true), load[outRf]);
-            const ArcResult early =
-                evaluate(arc, outRf, clockSlew(static_cast<int>(c), clockRf, false), load[outRf]);
+            const ArcResult early = evaluate(
+                arc, outRf, clockSlew(static_cast<int>(c), clockRf, false), earlyLoad[outRf]);
             if (!late.valid) continue;
             const std::size_t at = slot(v, outRf, tag);
             lateArrival_[at] = std::max(lateArrival_[at], static_cast<float>(edge + late.delay));
@@ -422,7 +432,8 @@ void TimingEngine::pullDriver(std::uint32_t v) {
         const double earlyIn = earlySlew_[u * 2 + static_cast<std::uint32_t>(inRf)];
         const ArcResult late = evaluate(arc, outRf, lateIn, load[outRf]);
         if (!late.valid) continue;
-        const ArcResult early = evaluate(arc, outRf, earlyIn == kEarly ? 0 : earlyIn, load[outRf]);
+        const ArcResult early =
+            evaluate(arc, outRf, earlyIn == kEarly ? 0 : earlyIn, earlyLoad[outRf]);
         float& lateSlew = lateSlew_[v * 2 + static_cast<std::uint32_t>(outRf)];
         lateSlew = std::max(lateSlew, static_cast<float>(late.slew));
         float& earlySlew = earlySlew_[v * 2 + static_cast<std::uint32_t>(outRf)];
@@ -431,12 +442,12 @@ void TimingEngine::pullDriver(std::uint32_t v) {
           const float lateFrom = lateArrival_[slot(u, inRf, t)];
           if (lateFrom != kLate) {
             float& to = lateArrival_[slot(v, outRf, t)];
-            to = std::max(to, static_cast<float>(lateFrom + late.delay));
+            to = std::max(to, lateFrom + static_cast<float>(late.delay));
           }
           const float earlyFrom = earlyArrival_[slot(u, inRf, t)];
           if (earlyFrom != kEarly) {
             float& to = earlyArrival_[slot(v, outRf, t)];
-            to = std::min(to, static_cast<float>(earlyFrom + early.delay));
+            to = std::min(to, earlyFrom + static_cast<float>(early.delay));
           }
         }
       }
@@ -652,7 +663,7 @@ TimedPath TimingEngine::path(const Endpoint& endpoint, bool late) const {
       const TimingArc& arc = cell.arcs[a];
       const std::uint32_t u = pinVertex(instance, arc.from);
       if (netOf(u) == kNoNet) continue;
-      const double load = loadOf(v, rf);
+      const double load = loadOf(v, rf, late);
       if (arc.kind == ArcKind::ClockEdge) {
         const int clockRf = arc.risingClock ? 0 : 1;
         const std::size_t c = check.tag / 2;
@@ -692,7 +703,7 @@ TimedPath TimingEngine::path(const Endpoint& endpoint, bool late) const {
       for (std::uint32_t j = netFirstDriver_[net]; j < netFirstDriver_[net + 1]; ++j)
         isDriver = isDriver || drivers_[j] == vertex;
     }
-    if (isDriver) steps[k].load = loadOf(vertex, steps[k].rf);
+    if (isDriver) steps[k].load = loadOf(vertex, steps[k].rf, late);
   }
   for (PathStep& step : steps) step.arrival += check.shift;
   result.launchEdge = tagEdge(check.tag) + check.shift;

@@ -99,7 +99,7 @@ class TimingEngine {
   [[nodiscard]] std::uint32_t netOf(std::uint32_t vertex) const;
   [[nodiscard]] ArcResult evaluate(const TimingArc& arc, int outRf, double inSlew,
                                    double load) const;
-  [[nodiscard]] double loadOf(std::uint32_t vertex, int rf) const;
+  [[nodiscard]] double loadOf(std::uint32_t vertex, int rf, bool late) const;
   [[nodiscard]] std::size_t slot(std::uint32_t vertex, int rf, std::uint32_t tag) const {
     return (static_cast<std::size_t>(vertex) * 2 + static_cast<std::size_t>(rf)) * tags_ + tag;
   }
@@ -127,7 +127,7 @@ class TimingEngine {
   std::vector<std::uint32_t> pinInstance_;
   // Nets: drivers and loads in CSR form.
   std::vector<std::uint32_t> netFirstDriver_, drivers_, netFirstLoad_, loads_;
-  std::vector<float> netLoad_;  ///< [net * 2 + rf]
+  std::vector<float> netLoad_;  ///< [(net * 2 + rf) * 2 + late]
   /// Per cell: the delay arcs into each pin and out of each pin (indices in arcs).
   std::vector<std::vector<std::vector<std::uint16_t>>> arcsInto_, arcsFrom_;
   std::vector<std::uint32_t> order_;
