@@ -167,6 +167,9 @@ const Case kTcl[] = {
      "t.sdc:1: exit: not available: an SDC file reaches no files, processes or "
      "environment\n"},
     {"set h $env(HOME)\n", "t.sdc:1: can't read \"env(HOME)\": no such variable\n"},
+    // A command's own fault carries its own line, inside a body too.
+    {"set n 0\nforeach c {1 2} {\n  create_clock -period x$c -name c\n}\n",
+     "t.sdc:3: create_clock: -period 'x1' is not a number\n"},
     {"after 100000\n",
      "t.sdc:1: after: not available: an SDC file reaches no files, processes or "
      "environment\n"},
@@ -215,6 +218,14 @@ const Case kClocks[] = {
      "ignored\n"
      "t.sdc:3: warning: set_propagated_clock on a, which is not a clock's source, is not "
      "supported; ignored\n"},
+    // A generated clock is known by name, and applied nowhere.
+    {"create_generated_clock -name g -source clk -divide_by 2 r1/Q\n"
+     "set_clock_uncertainty 0.1 [get_clocks g]\nset_input_delay 1 -clock g a\n",
+     "t.sdc:1: warning: create_generated_clock 'g' is not supported; ignored\n"
+     "t.sdc:2: warning: set_clock_uncertainty on generated clock 'g', which is not supported; "
+     "ignored\n"
+     "t.sdc:3: warning: set_input_delay on generated clock 'g', which is not supported; "
+     "ignored\n"},
     // Faults of create_clock.
     {"create_clock -name c\n", "t.sdc:1: create_clock: -period is missing\n"},
     {"create_clock -period 1\n", "t.sdc:1: create_clock: a virtual clock needs -name\n"},
@@ -447,36 +458,50 @@ TEST(SdcReader, MirroredFlowConstraintsRead) {
 // Tcl error, and every object it names found.
 TEST(SdcReader, MirroredWriteSdcFormsAllRead) {
   const std::string repository = "The-OpenROAD-Project+OpenSTA";
-  const std::vector<std::string> designs = {mirrored(repository, "sdc/test/sdc_test1.v"),
-                                            mirrored(repository, "sdc/test/sdc_test2.v")};
-  const std::string listing = mirrored(repository, "sdc/test/CMakeLists.txt");
-  if (designs[0].empty() || designs[1].empty()) {
+  const std::string gitDir = mirrorPath() + "/" + repository + "/repo";
+  const std::string first = mirrored(repository, "sdc/test/sdc_test1.v");
+  const std::string second = mirrored(repository, "sdc/test/sdc_test2.v");
+  if (first.empty() || second.empty()) {
     GTEST_SKIP() << "The-OpenROAD-Project/OpenSTA absent from " << mirrorPath();
   }
-  const std::string gitDir = mirrorPath() + "/" + repository + "/repo";
-  const RunResult files = runProgram(
+  const sdc::DesignRecord designs[] = {designOf(first, "sdc_test1"), designOf(second, "sdc_test2")};
+  const RunResult listing = runProgram(
       "/usr/bin/git", {"--git-dir=" + gitDir, "ls-tree", "--name-only", "HEAD", "sdc/test/"});
-  int read = 0;
+  std::vector<std::string> paths;
+  std::vector<std::string> args = {"--git-dir=" + gitDir, "show"};
   std::size_t start = 0;
-  for (std::size_t end; (end = files.out.find('\n', start)) != std::string::npos; start = end + 1) {
-    const std::string path = files.out.substr(start, end - start);
+  for (std::size_t end; (end = listing.out.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    const std::string path = listing.out.substr(start, end - start);
     if (path.size() < 6 || path.substr(path.size() - 6) != ".sdcok") continue;
-    SCOPED_TRACE(path);
-    const std::string text = mirrored(repository, path);
+    paths.push_back(path);
+    args.push_back("HEAD:" + path);
+  }
+  ASSERT_FALSE(paths.empty());
+  // One git run for every file, each of which opens with write_sdc's banner.
+  const RunResult shown = runProgram("/usr/bin/git", args);
+  const std::string banner = std::string(79, '#') + "\n# Created by write_sdc";
+  std::vector<std::string> texts;
+  for (std::size_t at = shown.out.find(banner); at != std::string::npos;) {
+    const std::size_t next = shown.out.find(banner, at + banner.size());
+    texts.push_back(shown.out.substr(at, next == std::string::npos ? next : next - at));
+    at = next;
+  }
+  ASSERT_EQ(texts.size(), paths.size());
+  for (std::size_t f = 0; f < paths.size(); ++f) {
+    SCOPED_TRACE(paths[f]);
+    const std::string& text = texts[f];
     const std::size_t named = text.find("current_design ");
     ASSERT_NE(named, std::string::npos);
     const std::string top = text.substr(named + 15, text.find('\n', named) - named - 15);
-    const std::string& verilog = top == "sdc_test1" ? designs[0] : designs[1];
-    const sdc::DesignRecord design = designOf(verilog, top);
-    const sdc::ReadResult result = sdc::readSdc(text, path, design);
+    const sdc::ReadResult result =
+        sdc::readSdc(text, paths[f], designs[top == "sdc_test1" ? 0 : 1]);
     EXPECT_TRUE(result.ok) << result.error;
     for (const sdc::Warning& warning : result.constraints.warnings) {
       EXPECT_EQ(warning.message.find("matches"), std::string::npos)
-          << sdc::formatWarning(path, warning);
+          << sdc::formatWarning(paths[f], warning);
     }
-    ++read;
   }
-  EXPECT_GT(read, 0);
 }
 
 }  // namespace

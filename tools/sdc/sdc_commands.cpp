@@ -359,7 +359,7 @@ int setClockTransition(Session& session, std::string_view command, int objc,
 }
 
 int setPortDelay(Session& session, std::string_view command, int objc, Tcl_Obj* const objv[],
-                 std::vector<PortDelay>& delays) {
+                 Session::PerPort<PortDelay>& table) {
   Arguments arguments;
   if (!session.parse(command, objc, objv,
                      {{"-clock", true},
@@ -398,16 +398,15 @@ int setPortDelay(Session& session, std::string_view command, int objc, Tcl_Obj* 
   const int line = session.currentLine();
   for (std::size_t port :
        portsOnly(session, command, session.objects(command, word, kPortKind | kPinKind))) {
+    std::vector<PortDelay>& delays = table.at(port);
     if (!add) {
-      delays.erase(std::remove_if(delays.begin(), delays.end(),
-                                  [&](const PortDelay& d) {
-                                    return d.port == port &&
-                                           (d.clock != clock || d.clockEdge != edge);
-                                  }),
+      delays.erase(std::remove_if(
+                       delays.begin(), delays.end(),
+                       [&](const PortDelay& d) { return d.clock != clock || d.clockEdge != edge; }),
                    delays.end());
     }
     auto it = std::find_if(delays.begin(), delays.end(), [&](const PortDelay& d) {
-      return d.port == port && d.clock == clock && d.clockEdge == edge;
+      return d.clock == clock && d.clockEdge == edge;
     });
     if (it == delays.end()) {
       delays.push_back({port, clock, edge, {}, line});
@@ -425,20 +424,21 @@ int setPortDelay(Session& session, std::string_view command, int objc, Tcl_Obj* 
 }
 
 int setInputDelay(Session& s, std::string_view c, int n, Tcl_Obj* const v[]) {
-  return setPortDelay(s, c, n, v, s.out.inputDelays);
+  return setPortDelay(s, c, n, v, s.inputDelays);
 }
 int setOutputDelay(Session& s, std::string_view c, int n, Tcl_Obj* const v[]) {
-  return setPortDelay(s, c, n, v, s.out.outputDelays);
+  return setPortDelay(s, c, n, v, s.outputDelays);
 }
 
+/// The one entry of `port`.
 template <typename Entry>
-Entry& entryFor(std::vector<Entry>& entries, std::size_t port) {
-  auto it =
-      std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.port == port; });
-  if (it != entries.end()) return *it;
-  entries.push_back({});
-  entries.back().port = port;
-  return entries.back();
+Entry& entryFor(Session::PerPort<Entry>& table, std::size_t port) {
+  std::vector<Entry>& entries = table.at(port);
+  if (entries.empty()) {
+    entries.emplace_back();
+    entries.back().port = port;
+  }
+  return entries.front();
 }
 
 int setInputTransition(Session& session, std::string_view command, int objc,
@@ -457,7 +457,7 @@ int setInputTransition(Session& session, std::string_view command, int objc,
   const int line = session.currentLine();
   for (std::size_t port :
        portsOnly(session, command, session.objects(command, word, kPortKind | kPinKind))) {
-    PortTransition& entry = entryFor(session.out.inputTransitions, port);
+    PortTransition& entry = entryFor(session.inputTransitions, port);
     setSlots(entry.transition, slots, value);
     entry.line = line;
   }
@@ -489,7 +489,7 @@ int setLoad(Session& session, std::string_view command, int objc, Tcl_Obj* const
   const int line = session.currentLine();
   for (std::size_t port : portsOnly(
            session, command, session.objects(command, word, kPortKind | kNetKind | kPinKind))) {
-    PortLoad& entry = entryFor(session.out.loads, port);
+    PortLoad& entry = entryFor(session.loads, port);
     if (pin) setSlots(entry.pinLoad, slots, value);
     if (wire) setSlots(entry.wireLoad, slots, value);
     entry.line = line;
@@ -554,9 +554,8 @@ int setDrivingCell(Session& session, std::string_view command, int objc, Tcl_Obj
                  session.objects(command, arguments.positional[0], kPortKind | kPinKind))) {
     driving.port = port;
     // A later driving cell for the same slots replaces the earlier one.
-    std::vector<DrivingCell>& cells = session.out.drivingCells;
+    std::vector<DrivingCell>& cells = session.drivingCells.at(port);
     for (DrivingCell& old : cells) {
-      if (old.port != port) continue;
       for (std::size_t s = 0; s < 4; ++s) {
         if (driving.applies.present[s]) old.applies.present[s] = false;
       }

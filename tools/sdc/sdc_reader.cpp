@@ -121,6 +121,14 @@ bool Session::number(std::string_view command, std::string_view what, Tcl_Obj* w
   return false;
 }
 
+void Session::finish() {
+  inputDelays.moveTo(out.inputDelays);
+  outputDelays.moveTo(out.outputDelays);
+  inputTransitions.moveTo(out.inputTransitions);
+  loads.moveTo(out.loads);
+  drivingCells.moveTo(out.drivingCells);
+}
+
 namespace {
 
 using Handler = int (*)(Session&, std::string_view, int, Tcl_Obj* const[]);
@@ -205,6 +213,7 @@ ReadResult readSdc(std::string_view text, std::string_view file, const Design& d
 
   const int status =
       Tcl_EvalEx(interp, text.data(), static_cast<int>(text.size()), TCL_EVAL_GLOBAL);
+  session.finish();
   if (status == TCL_OK) {
     result.ok = true;
   } else {

@@ -5,6 +5,7 @@
 
 #include <tcl.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -77,6 +78,33 @@ struct Session {
   /// The line of a failing command, so that its message carries that
   /// rather than the line of the outermost command around it.
   int errorLine = 0;
+
+  /// Entries kept per port while the file runs, so that a command on one
+  /// port costs no walk over every other; finish() lays them out in
+  /// `out`, ports in the order first set.
+  template <typename Entry>
+  struct PerPort {
+    std::vector<std::vector<Entry>> byPort;
+    std::vector<std::size_t> order;
+
+    std::vector<Entry>& at(std::size_t port) {
+      if (byPort.size() <= port) byPort.resize(std::max(port + 1, byPort.size() * 2));
+      if (byPort[port].empty()) order.push_back(port);
+      return byPort[port];
+    }
+    void moveTo(std::vector<Entry>& out) {
+      for (std::size_t port : order) {
+        for (Entry& entry : byPort[port]) out.push_back(std::move(entry));
+      }
+    }
+  };
+  PerPort<PortDelay> inputDelays;
+  PerPort<PortDelay> outputDelays;
+  PerPort<PortTransition> inputTransitions;
+  PerPort<PortLoad> loads;
+  PerPort<DrivingCell> drivingCells;
+  /// Moves what the file set per port into `out`.
+  void finish();
 
   /// Clocks create_generated_clock named: found by queries, applied nowhere.
   std::vector<std::string> generatedClocks;
