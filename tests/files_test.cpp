@@ -414,6 +414,7 @@ TEST(OutputFiles, AFullDiskThroughALinkLeavesTheOldTargetWhole) {
       {NETLIST2GATE_EXE, "netlist2gate", {bench, folder / "target"}, folder / "target"},
       {BENCH2GATE_EXE, "bench2gate", {bench, folder / "link2"}, folder / "link2"},
       {GATE2DOT_EXE, "gate2dot", {gate, folder / "link"}, folder / "link"},
+      {GATEPATHS_EXE, "gatepaths", {"--endpoints", gate, "-o", folder / "link"}, folder / "link"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.output);

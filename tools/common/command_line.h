@@ -34,11 +34,10 @@ class CommandLine {
 
   CLI::App& app() { return app_; }
 
-  /// Where the output goes: `-o FILE`, and for a tool that took it as an
-  /// operand before, the operand `operand` after the ones added so far.
-  /// parse() leaves the one given in `output` ("" for standard output) and
-  /// refuses both at once.
-  /// The help text shows `-o FILE` with `file` for FILE.
+  /// Where the output goes: `-o FILE` (the help text says `file` for FILE)
+  /// and, for a tool that took it as an operand before, the operand
+  /// `operand`, after those added so far. parse() leaves the one given in
+  /// `output` ("" for standard output) and refuses both at once.
   void addOutput(std::string& output, const char* file, const char* what,
                  const char* operand = nullptr);
 
