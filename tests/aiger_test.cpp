@@ -51,7 +51,7 @@ const Case kAscii[] = {
      "f:3: warning: output 'o0' is constant 0; left out\n"
      "f:6: warning: output 'o3' is constant 1; left out\n"
      "! t from f: 1 input, 1 gate, 2 outputs\n! names: i0=1 o1=2 o2=2\n"
-     "! constant outputs: o0=0 o3=1\nIN 1\n2 INV 1\nOUT 2 2\n"},
+     "! constant outputs: o0=0 o3=1\n! output ports: o1=2 o2=2\nIN 1\n2 INV 1\nOUT 2 2\n"},
     // Latches are cut, with or without reset; B entries are outputs; C, J, F ignored.
     {"aag 4 1 2 0 1 1 1 1 1\n2\n4 9 0\n6 4 6\n9\n3\n1\n8\n9\n8 2 6\nl0 q\nb0 bad\n",
      "f:6: warning: 1 invariant constraint ignored\n"
@@ -64,7 +64,7 @@ const Case kAscii[] = {
     {"aag 1 0 1 1 0\n2 0\n2\n",
      "f:2: warning: latch 'l0' has the constant next state 0; its output is an input node\n"
      "! t from f: 1 input, 0 gates, 1 output\n! names: l0=1 o0=1\n! constant outputs: l0=0\n"
-     "IN 1\nOUT 1\n"},
+     "! output ports: o0=1\nIN 1\nOUT 1\n"},
     // Errors.
     {"aig 1 1 0 0 0\n2\n", "f:1: expected the header 'aag M I L O A'\nfailed\n"},
     {"aag 1 1 0\n2\n",

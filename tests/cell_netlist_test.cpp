@@ -57,27 +57,43 @@ const Case kNetlists[] = {
      " FA f0 (x[0], x[1], c, co, s[0]);\n assign s[1:1] = x[1:1];\n"
      " TIEHI t (.H(c));\nendmodule\n",
      "! t from f: 2 inputs, 2 gates, 3 outputs\n"
-     "! names: x[1]=1 x[0]=2 co=3 s[0]=4 s[1]=1\n! cells: f0:FA=3 f0:FA=4\n"
+     "! names: x[1]=1 x[0]=2 co=3 s[0]=4 s[1]=1\n! output ports: s[1]=1 s[0]=4 co=3\n"
+     "! cells: f0:FA=3 f0:FA=4\n"
      "IN 1 2\n3 OR 2 1\n4 XNOR 2 1\nOUT 1 4 3\n"},
     // Flip-flops are cut: Q is the cut node, QN an INV of it, an unconnected
-    // pin is left out; clock and clear feed nothing; a scan flip-flop's data
-    // is a node of its own; fill, diode and unknown unconnected cells are counted.
+    // pin is left out; clock and clear feed nothing; each cut endpoint is
+    // named by its register pin, a scan flip-flop's data a node of its own
+    // named INSTANCE/next_state, a state no pin shows INSTANCE/IQ; fill,
+    // diode and unknown unconnected cells are counted.
     {"module r(d, ck, rn, se, q, qn);\n input d, ck, rn, se;\n output q, qn;\n wire \\q2 ;\n"
      " DFF r1 (.D(d), .CK(ck), .RN(rn), .Q(q), .QN());\n DFF r2 (.D(q), .CK(ck), .QN(qn));\n"
      " SDFF r3 (.D(d), .SI(q), .SE(se), .CK(ck), .Q(\\q2 ));\n"
      " FILL fill_1 (.VDD(rn));\n DIODE ant (.A(d));\n TAP tap_1 ();\nendmodule\n",
      "! t from f: 4 inputs, 2 gates, 2 outputs; 3 flip-flops cut; 3 cells without logic skipped\n"
-     "! names: d=1 ck=2 rn=3 se=4 q=5 q2=7 qn=8\n! cut inputs: 5 6 7\n! cut outputs: 1 5 9\n"
+     "! names: d=1 ck=2 rn=3 se=4 q=5 r2/IQ=6 q2=7 qn=8 r3/next_state=9\n"
+     "! cut inputs: 5 6 7\n! cut outputs: 1 5 9\n! cut pins: r1/D=1 r2/D=5 r3/next_state=9\n"
      "! cells: r1:DFF=5 r2:DFF=6 r3:SDFF=7 r2:DFF=8 r3:SDFF=9\n"
      "! functions: D,SI,SE:(D&!SE)|(SI&SE)=9\n"
      "IN 1 2 3 4 5 6 7\n8 INV 6\n9 AND 1 5 4\nOUT 5 8 1 5 9\n"},
+    // A register that stores !D adds no gate: D's net is the endpoint, the
+    // inversion noted. A QN whose net nothing reads, and the logic only it
+    // fed, make no node.
+    {"module n(d, ck, q);\n input d, ck;\n output q;\n wire qn, n1, dangling;\n"
+     " DFFHQN r1 (.D(d), .CLK(ck), .QN(q));\n DFF r2 (.D(q), .CK(ck), .Q(n1), .QN(dangling));\n"
+     " BUF u1 (.A(dangling), .Z(qn));\n DFF r3 (.D(n1), .CK(ck), .Q());\nendmodule\n",
+     "! t from f: 2 inputs, 0 gates, 1 output; 3 flip-flops cut; 2 cell outputs that reach no "
+     "output or flip-flop left out\n"
+     "! names: d=1 ck=2 q=3 n1=4 r3/IQ=5\n! cut inputs: 3 4 5\n! cut outputs: 1 3 4\n"
+     "! cut pins: r1/D=1 r2/D=3 r3/D=4\n! inverting cuts: 3\n"
+     "! cells: r1:DFFHQN=3 r2:DFF=4 r3:DFF=5\nIN 1 2 3 4 5\nOUT 3 1 3 4\n"},
     // A statetable is cut like a latch, its data input read from the table at
     // the clock level that lets the data through: E|SE for a clock gate, a
     // multiplexer for a latch of one; positional connections skip internal pins.
     {"module g(ck, e, se, a, b, s, gck, q);\n input ck, e, se, a, b, s;\n output gck, q;\n"
      " ICG g1 (ck, e, se, gck);\n MUXLATCH l1 (.G(ck), .A(a), .B(b), .S(s), .Q(q));\nendmodule\n",
      "! t from f: 6 inputs, 3 gates, 2 outputs; 2 flip-flops cut\n"
-     "! names: ck=1 e=2 se=3 a=4 b=5 s=6 q=8 gck=10\n! cut inputs: 7 8\n! cut outputs: 9 11\n"
+     "! names: ck=1 e=2 se=3 a=4 b=5 s=6 g1/IQ=7 q=8 g1/next_state=9 gck=10 l1/next_state=11\n"
+     "! cut inputs: 7 8\n! cut outputs: 9 11\n! cut pins: g1/next_state=9 l1/next_state=11\n"
      "! cells: g1:ICG=7 l1:MUXLATCH=8 g1:ICG=9 g1:ICG=10 l1:MUXLATCH=11\n"
      "! functions: A,B,S:(A&!B&!S)|(A&B&!S)|(!A&B&S)|(A&B&S)=11\n"
      "IN 1 2 3 4 5 6 7 8\n9 OR 2 3\n10 AND 1 7\n11 AND 4 5 6\nOUT 10 8 9 11\n"},
@@ -107,7 +123,7 @@ const Case kNetlists[] = {
      "t: several top modules ('a', 'b', 'c'); choose one with --top-module\nfailed\n"},
     // A hierarchy is flattened: names inside an instance are prefixed
     // INSTANCE/, ports connect by name or position, an unconnected output
-    // port drives a net of its own.
+    // port drives a net of its own (which reaches nothing here).
     {"module half (a, b, s, c);\n input a, b;\n output s, c;\n"
      " FA f (.A(a), .B(b), .CI(1'b0), .S(s), .CO(c));\nendmodule\n"
      "module reg2 (d, ck, q);\n input [1:0] d;\n input ck;\n output [1:0] q;\n"
@@ -115,11 +131,12 @@ const Case kNetlists[] = {
      "module top (x, y, ck, s, c, q);\n input x, y, ck;\n output s, c;\n output [1:0] q;\n"
      " wire t;\n half h1 (.a(x), .b(y), .s(t), .c(c));\n half h2 (t, y, s, );\n"
      " reg2 r (.d({t, x}), .ck(ck), .q(q));\n FILL f ();\nendmodule\n",
-     "! t from f: 3 inputs, 4 gates, 4 outputs; 2 flip-flops cut; 1 cell without logic skipped\n"
-     "! names: x=1 y=2 ck=3 q[0]=4 q[1]=5 c=6 t=7 h2/c=8 s=9\n! cut inputs: 4 5\n"
-     "! cut outputs: 1 7\n"
-     "! cells: r/r0:DFF=4 r/r1:DFF=5 h1/f:FA=6 h1/f:FA=7 h2/f:FA=8 h2/f:FA=9\n"
-     "IN 1 2 3 4 5\n6 AND 1 2\n7 XOR 1 2\n8 AND 7 2\n9 XOR 7 2\nOUT 9 6 5 4 1 7\n"},
+     "! t from f: 3 inputs, 3 gates, 4 outputs; 2 flip-flops cut; 1 cell without logic skipped; "
+     "1 cell output that reaches no output or flip-flop left out\n"
+     "! names: x=1 y=2 ck=3 q[0]=4 q[1]=5 c=6 t=7 s=8\n! cut inputs: 4 5\n"
+     "! cut outputs: 1 7\n! cut pins: r/r0/D=1 r/r1/D=7\n"
+     "! cells: r/r0:DFF=4 r/r1:DFF=5 h1/f:FA=6 h1/f:FA=7 h2/f:FA=8\n"
+     "IN 1 2 3 4 5\n6 AND 1 2\n7 XOR 1 2\n8 XOR 7 2\nOUT 8 6 5 4 1 7\n"},
     {"module sub (a, y); input [1:0] a; output y; NAND2 n (.A(a[0]), .B(a[1]), .Y(y)); endmodule\n"
      "module top (a, y); input a; output y; sub s (.a(a), .y(y)); endmodule\n",
      "f:2: port 'a' of 'sub' has 2 bits, connected to 1\nfailed\n"},
@@ -197,7 +214,8 @@ TEST(CellNetlist, EveryShapeOfStatetable) {
   } cases[] = {
       {"statetable (\"CK E\") { table : \"L L : - : L, L H : - : H, H - : - : N\"; }", "CK & E",
        "! t from f: 2 inputs, 1 gate, 1 output; 1 flip-flop cut\n! names: ck=1 e=2 q=4\n"
-       "! cut inputs: 3\n! cut outputs: 2\n! cells: g:G=3 g:G=4\nIN 1 2 3\n4 AND 1 2\nOUT 4 2\n"},
+       "! cut inputs: 3\n! cut outputs: 2\n! cut pins: g/E=2\n! cells: g:G=3 g:G=4\nIN 1 2 3\n4 "
+       "AND 1 2\nOUT 4 2\n"},
       {"statetable () { table : \"L : - : L\"; }", "CK & E",
        "f:1: the statetable of cell 'G' is not read: its inputs are not one to six data inputs "
        "and at most two clocks\nfailed\n"},
@@ -206,8 +224,9 @@ TEST(CellNetlist, EveryShapeOfStatetable) {
        "and at most two clocks\nfailed\n"},
       {"statetable (\"CK E\", \"IQ\") { table : \"L L : - : L, L H : - : H, H - : - : N\"; }",
        "CK & IQ",
-       "! t from f: 2 inputs, 1 gate, 1 output; 1 flip-flop cut\n! names: ck=1 e=2 q=4\n"
-       "! cut inputs: 3\n! cut outputs: 2\n! cells: g:G=3 g:G=4\nIN 1 2 3\n4 AND 1 3\nOUT 4 2\n"},
+       "! t from f: 2 inputs, 1 gate, 1 output; 1 flip-flop cut\n! names: ck=1 e=2 g/IQ=3 q=4\n"
+       "! cut inputs: 3\n! cut outputs: 2\n! cut pins: g/E=2\n! cells: g:G=3 g:G=4\nIN 1 2 3\n4 "
+       "AND 1 3\nOUT 4 2\n"},
       {"statetable (\"CK E\", \"IQ IQN\") { table : \"L L : - : L, L H : - : H, H - : - : N\"; }",
        "IQN",
        "f:6: the function of pin 'Q' of cell 'G' names 'IQN', which is no pin of the cell\n"
@@ -226,7 +245,7 @@ TEST(CellNetlist, EveryShapeOfStatetable) {
        "and at most two clocks\nfailed\n"},
       {"statetable (\"E\", \"IQ\") { table : \"L : - : L, H : - : H\"; }", "IQ",
        "! t from f: 2 inputs, 0 gates, 1 output; 1 flip-flop cut\n! names: ck=1 e=2 q=3\n"
-       "! cut inputs: 3\n! cut outputs: 2\n! cells: g:G=3\nIN 1 2 3\nOUT 3 2\n"},
+       "! cut inputs: 3\n! cut outputs: 2\n! cut pins: g/E=2\n! cells: g:G=3\nIN 1 2 3\nOUT 3 2\n"},
       {"statetable (\"CK E\", \"IQ\") { table : \"L L : - : L\"; }\n"
        " statetable (\"CK E\") { table : \"L L : - : L, L H : - : H\"; }",
        "IQ",
@@ -299,7 +318,8 @@ TEST(CellNetlist, TheTopIsChosenByName) {
   EXPECT_EQ(convert(two, "c"), "t: no module 'c' in 'f'\nfailed\n");
 }
 
-// The public Nangate45 example converts and times.
+// The public Nangate45 example and the sky130 c17 convert, time, and give
+// gatecheck nothing to say.
 TEST(CellNetlistShared, PublicNetlistsConvert) {
   const std::string nangate = sharedCircuitPath("cells/nangate45_example1.v");
   if (nangate.empty()) GTEST_SKIP() << "../shared/circuits is not beside the checkout";
@@ -309,8 +329,18 @@ TEST(CellNetlistShared, PublicNetlistsConvert) {
   EXPECT_EQ(example.out.substr(0, example.out.find('\n')),
             "! netlist2gate from nangate45_example1.v: 5 inputs, 2 gates, 1 output; 3 flip-flops "
             "cut");
-  const RunResult timed = runPathspan({temporaryFile(example.out)});
-  EXPECT_EQ(timed.status, 0);
+  const RunResult c17 = runProgram(
+      NETLIST2GATE_EXE,
+      {"--liberty", sharedCircuitPath("cells/sky130hd_tt.lib.gz"), examplePath("c17_sky130.v")});
+  EXPECT_EQ(c17.status, 0) << c17.err;
+  for (const std::string& converted : {example.out, c17.out}) {
+    const std::string gate = temporaryFile(converted);
+    EXPECT_EQ(runPathspan({gate}).status, 0);
+    const RunResult checked = runProgram(GATECHECK_EXE, {gate});
+    EXPECT_EQ(checked.out.substr(checked.out.rfind("gatecheck:")),
+              "gatecheck: 1 file, no reading errors, no warnings\n");
+    std::remove(gate.c_str());
+  }
 }
 
 // The gate file as BLIF with each cut flip-flop's latch named INSTANCE.IQ,

@@ -102,6 +102,18 @@ struct Highlight {
   std::map<std::string, std::string> edges;
 };
 
+// An OUT entry named apart from its node (a register pin, a port that is
+// another name of a net) carries its name at the head of its edge.
+TEST(Gate2dot, EntriesShowTheirPortsAndRegisterPins) {
+  const RunResult run = runGate2dot({dataPath("gatepaths/registers.gate")});
+  EXPECT_EQ(run.status, 0) << run.err;
+  for (const char* edge : {"\"5\" -> \"0\" [style=dashed, headlabel=\"r3/D\"];\n",
+                           "\"6\" -> \"0\" [headlabel=\"z\"];\n",
+                           "\"7\" -> \"0\" [style=dashed, headlabel=\"r1/D\"];\n"}) {
+    EXPECT_NE(run.out.find(edge), std::string::npos) << edge << run.out;
+  }
+}
+
 TEST(Gate2dot, HighlightsThePathsPathspanReports) {
   // worked: longest 2, 5, 6; shortest 2, 5. waiting: longest 1, 3, 4, 5;
   // shortest 1, 5 (gate 5 waits a wave for gate 4).

@@ -151,6 +151,14 @@ const CheckCase kNamesBlock[] = {
      "F:4: warning: OUT names input node 1 (a): a path of zero delay, so the shortest delay is 0 "
      "[input-output]\n"
      "gatecheck: 1 file, no reading errors, 3 warnings (input-output 2, names-block 1)\n"},
+    // A cut register read straight into an output (3) or another register
+    // (4), or an input straight into one (1), is how designs are built; an
+    // input wired to an output (2) is still worth a look.
+    {"cut registers",
+     "! cut inputs: 3 4\n! cut outputs: 1 3\nIN 1 2 3 4\n5 AND 1 4\nOUT 5 3 2 1 3\n",
+     "F:5: warning: OUT names input node 2: a path of zero delay, so the shortest delay is 0 "
+     "[input-output]\n" +
+         oneWarning("input-output")},
     // Only the comment lines that open the file form the block; a circuit
     // that fails to read tells nothing about undeclared numbers.
     {"read failure", "! names: p=1 q=9\nIN 1\n! names: r=1 r=1\n9 AND 1 x\n",

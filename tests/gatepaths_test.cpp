@@ -49,6 +49,13 @@ TEST(Gatepaths, ReportsMatchTheGoldenFiles) {
       {{"--top", "2", "--format", "csv", "--endpoints", "--min-required", "5", cells},
        "cells.csv",
        3},
+      // a converted cell netlist: endpoints by their ports and register pins,
+      // a register's data logic named after it, queries by instance
+      {{"--top", "3", "--endpoints", "--per-endpoint", "1", dataPath("gatepaths/registers.gate")},
+       "registers.txt"},
+      {{"--endpoints", "--format", "json", dataPath("gatepaths/registers.gate")}, "registers.json"},
+      {{"--to", "r2", "--from", "q", "--format", "csv", dataPath("gatepaths/registers.gate")},
+       "registers-query.csv"},
       {{"--required", "9", "--min-required", "5", "--violators", "--endpoints", "--top", "2",
         examplePath("worked.gate")},
        "worked-violators.txt",

@@ -138,6 +138,7 @@ TEST(GateFileWriter, NumbersOrdersAndNamesSignals) {
             "! names: a=1 q=2 y=4 port=4\n"
             "! cut inputs: 2\n"
             "! cut outputs: 4\n"
+            "! output ports: y=4 port=4\n"
             "IN 1 7 2\n"
             "3 INV 7\n4 NOR 3 1\n"
             "OUT 4 4 4\n");
@@ -239,6 +240,22 @@ TEST(GateFileNotes, SkipsItemsThatDoNotParse) {
   ASSERT_NE(notes.functionOf(4), nullptr);
   EXPECT_EQ(notes.functionOf(4)->pins, (std::vector<std::string>{"i0", "i1"}));
   EXPECT_EQ(notes.undrivenInputs, (std::vector<std::int32_t>{7, 8}));
+}
+
+// The blocks listed in order keep their order and repeats: one net may be
+// the data input of two registers, or drive two ports.
+TEST(GateFileNotes, OrderedBlocksKeepEveryEntry) {
+  const tools::GateFileNotes notes = tools::parseGateFileNotes(
+      "! cut pins: r1/D=5 r2/next_state=5 bad\n! cut pins: \\r[3]/D=7\n"
+      "! inverting cuts: 3 x 4\n! output ports: g5437=9 g5472=9 =9 y=\n");
+  ASSERT_EQ(notes.cutPins.size(), 3u);
+  EXPECT_EQ(notes.cutPins[1].name, "r2/next_state");
+  EXPECT_EQ(notes.cutPins[1].id, 5);
+  EXPECT_EQ(notes.cutPins[2].name, "\\r[3]/D");
+  EXPECT_EQ(notes.invertingCuts, (std::vector<std::int32_t>{3, 4}));
+  ASSERT_EQ(notes.outputPorts.size(), 2u);
+  EXPECT_EQ(notes.outputPorts[1].name, "g5472");
+  EXPECT_EQ(notes.outputPorts[1].id, 9);
 }
 
 TEST(GateFileWriter, KeepsAFunctionNodeOnOneLine) {

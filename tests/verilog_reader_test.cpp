@@ -59,7 +59,8 @@ const Case kModules[] = {
      "! constant outputs: k=1\nIN 1 2\n3 AND 1 2\n4 INV 1\nOUT 3 4\n"},
     // An assign of a bare signal is a connection; statements in any order.
     {"module m(a,y,z);input a;output y,z;assign z = w;assign y = a;not (w, a);endmodule\n",
-     "! t from f: 1 input, 1 gate, 2 outputs\n! names: a=1 w=2 y=1 z=2\nIN 1\n2 INV 1\nOUT 1 2\n"},
+     "! t from f: 1 input, 1 gate, 2 outputs\n! names: a=1 w=2 y=1 z=2\n! output ports: y=1 "
+     "z=2\nIN 1\n2 INV 1\nOUT 1 2\n"},
     // Ranges, escaped identifiers, an ANSI header, comments, a wire with '='.
     {"`timescale 1ns/1ps\n/* a\nblock */ module \\m$1 (input [1:0] a, output \\y[0] );\n"
      "  wire w = a[1] & a[0]; // the AND\n  assign \\y[0]  = ~w;\nendmodule\n",
@@ -70,8 +71,18 @@ const Case kModules[] = {
      "f:2: 'always' is not read; only structural gate-level Verilog is read here: convert other "
      "designs with verilog2gate (Yosys)\nfailed\n"},
     {"module m(a, y); input a; output y;\nsub u1 (a, y);\nendmodule\n",
-     "f:2: an instance of module 'sub' is not read; only structural gate-level Verilog is read "
-     "here: convert other designs with verilog2gate (Yosys)\nfailed\n"},
+     "f:2: an instance of module 'sub' is not read; a standard-cell netlist is read with its "
+     "cell library, given by --liberty LIB; other designs convert with verilog2gate "
+     "(Yosys)\nfailed\n"},
+    // Attributes are skipped wherever they stand; `@(*)` opens none.
+    {"(* top = 1 *) module m(a, y);\n(* src = \"f.v:2\" *) input a; (* keep *) output y;\n"
+     "(* a = \"*)\" *)\nassign y = ~a;\nendmodule\n",
+     "! t from f: 1 input, 1 gate, 1 output\n! names: a=1 y=2\nIN 1\n2 INV 1\nOUT 2\n"},
+    {"module m(a, y); input a; output y;\n(* src = 1\nassign y = a;\nendmodule\n",
+     "f:2: a '(*' attribute that is never closed\nfailed\n"},
+    {"module m(a); input a;\nalways @(*) b = a;\nendmodule\n",
+     "f:2: 'always' is not read; only structural gate-level Verilog is read here: convert other "
+     "designs with verilog2gate (Yosys)\nfailed\n"},
     {"module m(a, y); input a; output y;\nassign y = a + 1'b1;\nendmodule\n",
      "f:2: the operator '+' is not read; only structural gate-level Verilog is read here: convert "
      "other designs with verilog2gate (Yosys)\nfailed\n"},

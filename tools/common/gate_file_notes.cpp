@@ -16,6 +16,9 @@ constexpr std::string_view kCutOutputs = "! cut outputs:";
 constexpr std::string_view kUndrivenInputs = "! undriven inputs:";
 constexpr std::string_view kCells = "! cells:";
 constexpr std::string_view kFunctions = "! functions:";
+constexpr std::string_view kCutPins = "! cut pins:";
+constexpr std::string_view kInvertingCuts = "! inverting cuts:";
+constexpr std::string_view kOutputPorts = "! output ports:";
 
 bool isComment(std::string_view line) {
   return !line.empty() && line.front() == '!';
@@ -74,7 +77,7 @@ void addCell(std::string_view item, GateFileNotes& notes) {
   std::string_view text, instance, cell;
   std::int32_t id = 0;
   if (!splitNumbered(item, text, id) || !splitColon(text, instance, cell)) return;
-  notes.cells.emplace(id, NodeCell{std::string(instance), std::string(cell)});
+  notes.cells.emplace(id, NodeInstance{std::string(instance), std::string(cell)});
 }
 
 void addFunction(std::string_view item, GateFileNotes& notes) {
@@ -108,13 +111,24 @@ void parseLine(std::string_view line, GateFileNotes& notes) {
     forEachItem(after(kCells), [&](std::string_view item) { addCell(item, notes); });
     return;
   }
+  for (const auto& block :
+       {std::pair{kCutPins, &notes.cutPins}, std::pair{kOutputPorts, &notes.outputPorts}}) {
+    if (line.rfind(block.first, 0) != 0) continue;
+    forEachItem(line.substr(block.first.size()), [&](std::string_view item) {
+      std::string_view name;
+      std::int32_t id = 0;
+      if (splitNumbered(item, name, id)) block.second->push_back({std::string(name), id});
+    });
+    return;
+  }
   if (line.rfind(kFunctions, 0) == 0) {
     forEachItem(after(kFunctions), [&](std::string_view item) { addFunction(item, notes); });
     return;
   }
   for (const auto& block :
        {std::pair{kCutInputs, &notes.cutInputs}, std::pair{kCutOutputs, &notes.cutOutputs},
-        std::pair{kUndrivenInputs, &notes.undrivenInputs}}) {
+        std::pair{kUndrivenInputs, &notes.undrivenInputs},
+        std::pair{kInvertingCuts, &notes.invertingCuts}}) {
     if (line.rfind(block.first, 0) != 0) continue;
     std::vector<std::int32_t>* list = block.second;
     forEachItem(line.substr(block.first.size()), [&](std::string_view item) {
@@ -153,6 +167,9 @@ GateFileNotes parseGateFileNotes(std::string_view text) {
     parseLine(line, notes);
     if (end == std::string_view::npos) break;
     text.remove_prefix(end + 1);
+  }
+  for (const std::vector<NamedEntry>* entries : {&notes.outputPorts, &notes.cutPins}) {
+    for (const NamedEntry& entry : *entries) notes.endpointNames.emplace(entry.id, entry.name);
   }
   return notes;
 }

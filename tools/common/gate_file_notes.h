@@ -1,10 +1,12 @@
 // The comment blocks that converters write at the top of a gate file: the
 // `! names:` block (node names), the `! cut inputs:` / `! cut outputs:`
 // blocks (the ports made by cutting flip-flops), `! undriven inputs:` (input
-// nodes made for signals nothing drives), `! cells:` (each node's instance
-// and cell) and `! functions:` (the real logic of a node whose AND type
-// stands in for it). The file is read once: the reader gets a stream over
-// the same bytes.
+// nodes made for signals nothing drives), `! cut pins:` (the register pin
+// each cut endpoint is), `! inverting cuts:` (flip-flops that store their
+// data inverted), `! output ports:` (every output port's own name, in OUT
+// order), `! cells:` (each node's instance and cell) and `! functions:` (the
+// real logic of a node whose AND type stands in for it). The file is read once: the reader gets a
+// stream over the same bytes.
 #pragma once
 
 #include <cstdint>
@@ -16,10 +18,17 @@
 
 namespace tools {
 
-/// A node's cell instance, from `! cells: INSTANCE:CELL=N`.
-struct NodeCell {
+/// The cell instance a node comes from, from `! cells: INSTANCE:CELL=N`.
+struct NodeInstance {
   std::string instance;
   std::string cell;
+};
+
+/// A name given to one node among several that a block lists in order, from
+/// `NAME=N`.
+struct NamedEntry {
+  std::string name;
+  std::int32_t id = 0;
 };
 
 /// A node's logic, from `! functions: PINS:EXPR=N`: its input pins in the
@@ -35,7 +44,12 @@ struct GateFileNotes {
   std::vector<std::int32_t> cutInputs;                  ///< IN nodes that are flip-flop outputs
   std::vector<std::int32_t> cutOutputs;                 ///< the last OUT entries, flip-flop inputs
   std::vector<std::int32_t> undrivenInputs;             ///< IN nodes made for undriven signals
-  std::unordered_map<std::int32_t, NodeCell> cells;     ///< node number -> instance and cell
+  std::vector<NamedEntry> cutPins;          ///< per cut output, in order: its register pin
+  std::vector<std::int32_t> invertingCuts;  ///< cut inputs of flip-flops storing data inverted
+  std::vector<NamedEntry> outputPorts;      ///< per primary OUT entry, in order: its port
+  std::unordered_map<std::int32_t, NodeInstance> cells;  ///< node number -> instance and cell
+  /// Node number -> its first entry's name in outputPorts, else in cutPins.
+  std::unordered_map<std::int32_t, std::string> endpointNames;
   std::unordered_map<std::int32_t, NodeFunction> functions;  ///< node number -> logic
 
   /// The node's name, or null when the file names it not.
@@ -43,8 +57,21 @@ struct GateFileNotes {
     const auto found = names.find(id);
     return found == names.end() ? nullptr : &found->second;
   }
+  /// The name of the OUT entry that node `id` is, as the designer knows it:
+  /// the first output port it drives by that port's own name, else the
+  /// register pin of the first cut endpoint it is; null when neither block
+  /// names it.
+  [[nodiscard]] const std::string* endpointNameOf(std::int32_t id) const {
+    const auto found = endpointNames.find(id);
+    return found == endpointNames.end() ? nullptr : &found->second;
+  }
+  /// The instance the node comes from, or null when the file gives none.
+  [[nodiscard]] const std::string* instanceOf(std::int32_t id) const {
+    const auto found = cells.find(id);
+    return found == cells.end() ? nullptr : &found->second.instance;
+  }
   /// The node's cell, or null when the file gives none.
-  [[nodiscard]] const NodeCell* cellOf(std::int32_t id) const {
+  [[nodiscard]] const NodeInstance* cellOf(std::int32_t id) const {
     const auto found = cells.find(id);
     return found == cells.end() ? nullptr : &found->second;
   }

@@ -395,7 +395,7 @@ const char* pathColor(bool longest, bool shortest) {
 // else its type; a gate's delay.
 std::string nodeKind(const Gate& gate, const tools::GateFileNotes& notes) {
   std::string text;
-  const tools::NodeCell* cell = notes.cellOf(gate.id);
+  const tools::NodeInstance* cell = notes.cellOf(gate.id);
   if (cell != nullptr && gate.type != typeCode(GateType::Output)) {
     text = escaped(cell->instance) + ":" + escaped(cell->cell);
   } else {
@@ -523,6 +523,22 @@ void drawEdges(std::string& dot, const std::vector<const Gate*>& records, const 
                const tools::GateFileNotes& notes, const Paths& paths, EdgeStyles& edgeAttributes) {
   std::unordered_map<std::int32_t, std::size_t> cutOutputs;  // per node, its last OUT entries
   for (std::int32_t id : notes.cutOutputs) cutOutputs[id]++;
+  // Each OUT entry's own name, a port's or a register pin's, at the head of its edge.
+  std::unordered_map<std::int32_t, std::vector<const std::string*>> entryNames[2];
+  for (int cut = 0; cut < 2; ++cut) {
+    for (const tools::NamedEntry& entry : cut == 1 ? notes.cutPins : notes.outputPorts) {
+      entryNames[cut][entry.id].push_back(&entry.name);
+    }
+    for (auto& [id, names] : entryNames[cut]) std::reverse(names.begin(), names.end());
+  }
+  const auto entryLabel = [&](const Gate& gate, bool cut) {
+    auto found = entryNames[cut ? 1 : 0].find(gate.id);
+    if (found == entryNames[cut ? 1 : 0].end() || found->second.empty()) return std::string();
+    const std::string* name = found->second.back();
+    found->second.pop_back();
+    const std::string* own = notes.nameOf(gate.id);
+    return own != nullptr && *own == *name ? std::string() : "headlabel=\"" + escaped(*name) + "\"";
+  };
   for (const Gate* gate : records) {
     if (drawn.count(gate) == 0) continue;
     std::size_t outEntries = 0;
@@ -537,12 +553,14 @@ void drawEdges(std::string& dot, const std::vector<const Gate*>& records, const 
       // The file's last OUT entries are the cut flip-flop inputs.
       const bool cutEdge =
           target == &outputNode && ++outSeen + cutEntries > outEntries && cutEntries > 0;
+      const std::string label = target == &outputNode ? entryLabel(*gate, cutEdge) : "";
       if (!whole && !paths.onAny(target)) continue;
       if (!whole && target == &outputNode && !paths.onAny(gate)) continue;
       if (drawn.count(target) == 0) continue;
       dot += "  " + nodeId(*gate) + " -> " + nodeId(*target);
       std::string attributes = edgeAttributes(gate, target);
       if (cutEdge) attributes += std::string(attributes.empty() ? "" : ", ") + "style=dashed";
+      if (!label.empty()) attributes += std::string(attributes.empty() ? "" : ", ") + label;
       if (!attributes.empty()) dot += " [" + attributes + "]";
       dot += ";\n";
     }

@@ -8,10 +8,12 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "circuit/gate.h"
@@ -133,7 +135,9 @@ std::string lineKind(std::string_view text) {
 class LightPass {
  public:
   LightPass(std::string_view bytes, const CircuitFacts& facts, std::vector<Warning>* warnings)
-      : cutter_(bytes), facts_(facts), warnings_(warnings) {}
+      : cutter_(bytes), facts_(facts), warnings_(warnings) {
+    noteCuts();
+  }
 
   LightResult run(const ReadPosition* limit) {
     LocatedPiece piece;
@@ -253,7 +257,7 @@ class LightPass {
     std::string text = std::to_string(id);
     if (facts_.notes == nullptr) return text;
     const std::string* name = facts_.notes->nameOf(id);
-    const tools::NodeCell* cell = facts_.notes->cellOf(id);
+    const tools::NodeInstance* cell = facts_.notes->cellOf(id);
     if (name == nullptr && cell == nullptr) return text;
     text += " (";
     if (name != nullptr) tools::appendPrintable(text, *name);
@@ -311,9 +315,24 @@ class LightPass {
          "node " + named(number) + " is already declared: this IN entry is skipped");
   }
 
+  // A converter's cut flip-flops: their outputs are input nodes and their
+  // data inputs the last OUT entries.
+  void noteCuts() {
+    if (facts_.notes == nullptr || facts_.notes->cutOutputs.empty()) return;
+    const Gate* output = node(kOutputNodeId);
+    const std::size_t cuts = facts_.notes->cutOutputs.size();
+    if (output == nullptr || static_cast<std::size_t>(output->inputs) < cuts) return;
+    cutInputs_.insert(facts_.notes->cutInputs.begin(), facts_.notes->cutInputs.end());
+    primaryEntries_ = static_cast<std::size_t>(output->inputs) - cuts;
+  }
+
   void attachOutput(const LocatedPiece& piece, std::int32_t number) {
     const Gate* gate = node(number);
+    const std::size_t entry = outEntries_++;
     if (gate == nullptr || !isInputNode(*gate)) return;
+    // A register read straight into an output or another register, or an
+    // input straight into a register, is how designs are built, not a fault.
+    if (entry >= primaryEntries_ || cutInputs_.count(number) != 0) return;
     warn(piece.line, WarningKind::InputOnOutput,
          "OUT names input node " + named(number) +
              ": a path of zero delay, so the shortest delay is 0");
@@ -403,6 +422,9 @@ class LightPass {
   std::array<std::int64_t, kWarningKinds> lastLine_{};
   std::vector<std::int32_t> inputs_;
   std::size_t endWordEnd_ = 0;
+  std::unordered_set<std::int32_t> cutInputs_;
+  std::size_t primaryEntries_ = SIZE_MAX;  ///< OUT entries before the cut ones
+  std::size_t outEntries_ = 0;
 };
 
 }  // namespace

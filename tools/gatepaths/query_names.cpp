@@ -37,13 +37,31 @@ bool globMatch(std::string_view pattern, std::string_view text) {
 }
 
 std::vector<std::uint32_t> matchNodes(const ArrivalGraph& graph, const tools::GateFileNotes& notes,
-                                      std::string_view pattern) {
+                                      std::string_view pattern, bool ends) {
   std::vector<std::uint32_t> nodes;
-  for (const auto& [id, name] : notes.names) {
-    if (!globMatch(pattern, name)) continue;
+  const auto add = [&](std::int32_t id) {
     const std::uint32_t node = graph.numberOfId(id);
-    if (node == kNone) continue;
-    nodes.push_back(node);
+    if (node != kNone) nodes.push_back(node);
+  };
+  for (const auto& [id, name] : notes.names) {
+    if (globMatch(pattern, name)) add(id);
+  }
+  for (const std::vector<tools::NamedEntry>* entries : {&notes.outputPorts, &notes.cutPins}) {
+    for (const tools::NamedEntry& entry : *entries) {
+      if (globMatch(pattern, entry.name)) add(entry.id);
+    }
+  }
+  for (const auto& [id, cell] : notes.cells) {
+    if (globMatch(pattern, cell.instance)) add(id);
+  }
+  // A register named where a path ends is its data pin: its own node is
+  // where paths start.
+  for (const tools::NamedEntry& entry : notes.cutPins) {
+    const std::size_t slash = entry.name.rfind('/');
+    if (!ends) break;
+    if (slash != std::string::npos &&
+        globMatch(pattern, std::string_view(entry.name).substr(0, slash)))
+      add(entry.id);
   }
   if (nodes.empty()) {
     for (std::uint32_t node = 0; node < graph.size(); ++node) {
@@ -59,7 +77,8 @@ std::optional<PathQuery> resolveQuery(const ArrivalGraph& graph, const tools::Ga
                                       const QueryPatterns& patterns, QueryError* error) {
   PathQuery query;
   auto add = [&](const char* option, const std::string& pattern, std::vector<std::uint32_t>& set) {
-    const std::vector<std::uint32_t> nodes = matchNodes(graph, notes, pattern);
+    const std::vector<std::uint32_t> nodes =
+        matchNodes(graph, notes, pattern, std::string_view(option) == "--to");
     if (nodes.empty() && error != nullptr) *error = {option, pattern};
     set.insert(set.end(), nodes.begin(), nodes.end());
     return !nodes.empty();

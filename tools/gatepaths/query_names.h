@@ -1,6 +1,6 @@
 // Names on a command line turned into a query's node sets: patterns (names
 // or node numbers with * and ? globs) of --from, --through and --to,
-// resolved against the file's `! names:` block.
+// resolved against the file's names, ports, register pins and instances.
 #pragma once
 
 #include <cstdint>
@@ -33,10 +33,13 @@ struct QueryError {
 [[nodiscard]] bool globMatch(std::string_view pattern, std::string_view text);
 
 /// The nodes `pattern` names, ascending: those whose name in `notes` it
-/// matches or, when it matches no name, those whose number it matches.
+/// matches (a node's name, an output port's, a register pin's
+/// INSTANCE/PIN, or the instance a node comes from; with `ends`, also a
+/// register's instance for its data pins) or, when it matches no name,
+/// those whose number it matches.
 [[nodiscard]] std::vector<std::uint32_t> matchNodes(const ArrivalGraph& graph,
                                                     const tools::GateFileNotes& notes,
-                                                    std::string_view pattern);
+                                                    std::string_view pattern, bool ends = false);
 
 /// The query the patterns name; nothing, with `error` set, when one of them
 /// names no node.

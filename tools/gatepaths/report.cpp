@@ -46,6 +46,28 @@ std::int64_t worstSlack(const Endpoint& row) {
   return std::min(row.longestSlack.value_or(INT64_MAX), row.shortestSlack.value_or(INT64_MAX));
 }
 
+// The names a block gives the entries of each node, handed out in order.
+class EntryNames {
+ public:
+  explicit EntryNames(const std::vector<tools::NamedEntry>& entries) {
+    for (const tools::NamedEntry& entry : entries) byNode_[entry.id].names.push_back(&entry.name);
+  }
+  /// The next entry's name of node `id`, or null when none is left.
+  const std::string* next(std::int32_t id) {
+    const auto found = byNode_.find(id);
+    if (found == byNode_.end()) return nullptr;
+    Names& names = found->second;
+    return names.given < names.names.size() ? names.names[names.given++] : nullptr;
+  }
+
+ private:
+  struct Names {
+    std::vector<const std::string*> names;  // into the notes, in entry order
+    std::size_t given = 0;
+  };
+  std::unordered_map<std::int32_t, Names> byNode_;
+};
+
 // One row per OUT entry, worst first: by slack where a required time is
 // given, else by longest delay.
 void addEndpoints(Report& report, ArrivalGraph& graph) {
@@ -53,6 +75,8 @@ void addEndpoints(Report& report, ArrivalGraph& graph) {
   const std::uint32_t output = graph.outputNode();
   std::unordered_map<std::int32_t, std::size_t> cutLeft;  // the file's last OUT entries
   for (std::int32_t id : notes.cutOutputs) cutLeft[id]++;
+  EntryNames ports(notes.outputPorts);
+  EntryNames pins(notes.cutPins);
   for (const std::uint32_t* at = graph.inBegin(output); at != graph.inEnd(output); ++at) {
     const Gate& gate = graph.gate(*at);
     Endpoint row;
@@ -62,6 +86,10 @@ void addEndpoints(Report& report, ArrivalGraph& graph) {
       row.cut = true;
       left->second--;
     }
+    // Each entry shows its own port or register pin: one node may drive
+    // several ports and registers.
+    const std::string* own = (row.cut ? pins : ports).next(gate.id);
+    if (own != nullptr) row.node.name = own;
     row.timed = graph.timed(*at);
     if (row.timed) {
       row.longest = passedArrival(gate, gate.maxArrival);

@@ -11,6 +11,9 @@ namespace {
 
 constexpr std::string_view kHeader =
     "section,kind,path,delay,slack,node,name,type,cell,fanout,increment,arrival,from\r\n";
+// A file whose nodes come from cell instances has their column too.
+constexpr std::string_view kHeaderWithInstances =
+    "section,kind,path,delay,slack,node,name,type,cell,instance,fanout,increment,arrival,from\r\n";
 
 const char* kindWord(Measure measure) {
   return measure == Measure::Longest ? "longest" : "shortest";
@@ -20,7 +23,10 @@ class CsvWriter : public ReportWriter {
  public:
   explicit CsvWriter(ReportStream& out) : out_(out) {}
 
-  void begin(const Report&) override { out_.write(kHeader); }
+  void begin(const Report& report) override {
+    instances_ = !report.notes->cells.empty();
+    out_.write(instances_ ? kHeaderWithInstances : kHeader);
+  }
 
   void path(const Report& report, const PathView& path) override {
     const ArrivalGraph& graph = path.search().graph();
@@ -36,6 +42,7 @@ class CsvWriter : public ReportWriter {
       field(report.notes->nameOf(gate.id));
       field(rowTypeName(report, gate));
       field(cellName(*report.notes, gate.id));
+      if (instances_) field(report.notes->instanceOf(gate.id));
       number(gate.fanouts);
       number(row.increment);
       number(row.arrival);
@@ -58,7 +65,7 @@ class CsvWriter : public ReportWriter {
         number(row.node.id);
         field(row.node.name);
         field(row.cut ? "cut" : "primary");
-        row_ += ",,,,";
+        row_ += instances_ ? ",,,,," : ",,,,";
         const std::optional<NodeRef>& from = longest ? row.longestFrom : row.shortestFrom;
         if (from) {
           std::string text = from->name != nullptr ? *from->name : std::to_string(from->id);
@@ -99,7 +106,8 @@ class CsvWriter : public ReportWriter {
   void field(const char* text) { field(std::string_view(text)); }
 
   ReportStream& out_;
-  std::string row_;  // kept for its capacity
+  std::string row_;         // kept for its capacity
+  bool instances_ = false;  // the instance column is written
 };
 
 }  // namespace

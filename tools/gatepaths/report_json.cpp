@@ -86,12 +86,16 @@ class JsonWriter : public ReportWriter {
       comma = true;
       nodeMembers(report, graph.gate(row.node));
       if (version_ >= 2) {
-        const std::string* cell = cellName(*report.notes, graph.gate(row.node).id);
+        const std::int32_t id = graph.gate(row.node).id;
+        const std::string* cell = cellName(*report.notes, id);
         text_ += ",\"cell\":";
         if (cell == nullptr) {
           text_ += "null";
         } else {
           appendJsonString(text_, *cell);
+          // Beside its cell, the instance the node comes from.
+          text_ += ",\"instance\":";
+          appendJsonString(text_, *report.notes->instanceOf(id));
         }
         member("fanout", graph.gate(row.node).fanouts);
         member("increment", row.increment);

@@ -179,7 +179,7 @@ class TextWriter : public ReportWriter {
       if (path.slack) head += "  slack " + std::to_string(*path.slack);
       if (report.options.perEndpoint > 0) {
         const Gate& end = path.search().graph().gate(endOf(path));
-        tools::appendPrintable(head, "  into " + nameOrNumber(end, *report.notes));
+        tools::appendPrintable(head, "  into " + endpointNameOrNumber(end, *report.notes));
       }
       out_.write(head + "\n");
     }
@@ -187,8 +187,9 @@ class TextWriter : public ReportWriter {
     const tools::GateFileNotes& notes = *report.notes;
     const bool cells = !notes.cells.empty();
     if (cells) {
-      table_.start({true, false, false, false, true, true, true});
-      for (const char* title : {"node", "name", "type", "cell", "fanout", "incr", "arrival"})
+      table_.start({true, false, false, false, false, true, true, true});
+      for (const char* title :
+           {"node", "name", "type", "instance", "cell", "fanout", "incr", "arrival"})
         table_.cell(title);
     } else {
       table_.start({true, false, false, true, true, true});
@@ -202,8 +203,8 @@ class TextWriter : public ReportWriter {
       const std::string_view type = rowTypeName(report, gate);
       table_.shown(type, type.size());
       if (cells) {
-        const std::string* cell = cellName(notes, gate.id);
-        table_.cell(cell != nullptr ? std::string_view(*cell) : "-");
+        for (const std::string* text : {notes.instanceOf(gate.id), cellName(notes, gate.id)})
+          table_.cell(text != nullptr ? std::string_view(*text) : "-");
       }
       table_.cell(gate.fanouts);
       table_.cell(row.increment);

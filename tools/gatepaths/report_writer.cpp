@@ -33,13 +33,18 @@ const char* rowTypeName(const Report& report, const Gate& gate) {
 }
 
 const std::string* cellName(const tools::GateFileNotes& notes, std::int32_t id) {
-  const tools::NodeCell* cell = notes.cellOf(id);
+  const tools::NodeInstance* cell = notes.cellOf(id);
   return cell == nullptr ? nullptr : &cell->cell;
 }
 
 std::string nameOrNumber(const Gate& gate, const tools::GateFileNotes& notes) {
   const std::string* name = notes.nameOf(gate.id);
   return name != nullptr ? *name : std::to_string(gate.id);
+}
+
+std::string endpointNameOrNumber(const Gate& gate, const tools::GateFileNotes& notes) {
+  const std::string* name = notes.endpointNameOf(gate.id);
+  return name != nullptr ? *name : nameOrNumber(gate, notes);
 }
 
 namespace {

@@ -141,4 +141,8 @@ void writeReport(const Report& report, ReportWriter& writer);
 /// The node's name from the names block, or its number.
 [[nodiscard]] std::string nameOrNumber(const Gate& gate, const tools::GateFileNotes& notes);
 
+/// The name of the OUT entry the node is (its port, or its register pin
+/// `INSTANCE/PIN`), else nameOrNumber.
+[[nodiscard]] std::string endpointNameOrNumber(const Gate& gate, const tools::GateFileNotes& notes);
+
 }  // namespace gatepaths

@@ -170,6 +170,9 @@ class Expansion : public verilog::InstanceTaker {
                : graph.textAt(instance.nameOffset, instance.nameLength);
   }
   bool expandStates(std::uint32_t index, const LibertyCell& cell, std::vector<bool>& done);
+  bool dataPin(const PreparedFunction& function, const std::vector<Operand>& operands,
+               StateElement& element) const;
+  std::uint32_t ownNet(const Instance& instance, std::string_view name);
   bool expandOutputs(std::uint32_t index, const LibertyCell& cell, const std::vector<bool>& done);
   bool driveCell(std::uint32_t net, std::uint32_t index, std::uint32_t function,
                  const std::vector<Operand>& operands);
@@ -369,7 +372,11 @@ bool Expansion::inlineModule(ModuleGraph& top, std::uint32_t index, const Module
       if (!drive(net, Node{Op::Alias}, {data}, instance.line)) return false;
       data = {Operand::Net, net};
     }
-    top.states.push_back({map[state.output].index, data.index, state.instance + instanceBase});
+    StateElement copy = state;
+    copy.output = map[state.output].index;
+    copy.data = data.index;
+    copy.instance = state.instance + instanceBase;
+    top.states.push_back(std::move(copy));
   }
   top.skippedCells += module.skippedCells;
   return true;
@@ -584,7 +591,8 @@ bool Expansion::expandStates(std::uint32_t index, const LibertyCell& cell,
         break;
       }
     }
-    if (output == kNone) output = newNet();
+    if (output == kNone)
+      output = ownNet(instance, state.variables.empty() ? "" : state.variables[0]);
     if (!drive(output, Node{Op::State}, {}, instance.line)) return false;
     stateNets_.push_back(output);
   }
@@ -605,18 +613,41 @@ bool Expansion::expandStates(std::uint32_t index, const LibertyCell& cell,
     std::uint32_t function = 0;
     if (!prepare(cell, data, state.line, "data input", function)) return false;
     if (!operandsOf(prepared[function], instance, cell, operands)) return false;
-    // A data input that is one pin is that pin's net; logic before it is a node.
-    const LibertyFunction& logic = prepared[function].function;
-    if (logic.nodes.size() == 1 && logic.nodes[0].kind == FunctionNode::Name &&
-        operands[0].kind == Operand::Net && prepared[function].operands[0].pin >= 0) {
-      graph_->states.push_back({stateNets_[s], operands[0].index, index});
+    StateElement element{stateNets_[s], 0, index, {}, false};
+    if (dataPin(prepared[function], operands, element)) {
+      graph_->states.push_back(std::move(element));
       continue;
     }
-    const std::uint32_t net = newNet();
+    const std::uint32_t net = ownNet(instance, "next_state");
     if (!driveCell(net, index, function, operands)) return false;
-    graph_->states.push_back({stateNets_[s], net, index});
+    element.data = net;
+    element.pin = "next_state";
+    graph_->states.push_back(std::move(element));
   }
   return true;
+}
+
+// A data input that is one pin, or its complement, is that pin's net: the
+// register adds no gate for it. Logic before the state is a node.
+bool Expansion::dataPin(const PreparedFunction& function, const std::vector<Operand>& operands,
+                        StateElement& element) const {
+  const std::vector<FunctionNode>& nodes = function.function.nodes;
+  const bool inverted = nodes.size() == 2 && nodes[1].kind == FunctionNode::Not;
+  if (!(nodes.size() == 1 || inverted) || nodes[0].kind != FunctionNode::Name ||
+      operands[0].kind != Operand::Net || function.operands[0].pin < 0) {
+    return false;
+  }
+  element.data = operands[0].index;
+  element.pin = function.labels[0];
+  element.inverted = inverted;
+  return true;
+}
+
+// A net of the cell's own (its state, or the logic before it), named
+// INSTANCE/NAME so that reports can show it.
+std::uint32_t Expansion::ownNet(const Instance& instance, std::string_view name) {
+  if (name.empty()) return newNet();
+  return graph_->netNamed(std::string(instanceName(*graph_, instance)) + "/" + std::string(name));
 }
 
 bool Expansion::driveCell(std::uint32_t net, std::uint32_t index, std::uint32_t function,

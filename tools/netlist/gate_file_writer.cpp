@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "circuit/gate.h"
@@ -231,6 +232,8 @@ class Writer {
                                    const std::vector<SignalId>& gates, const char* head,
                                    const char* tooLong);
   [[nodiscard]] bool writeNotes(const std::vector<SignalId>& gates);
+  [[nodiscard]] bool writeOutputPorts();
+  [[nodiscard]] bool writeCutPins();
   [[nodiscard]] bool writeGate(std::string& body, SignalId id);
   [[nodiscard]] bool flush(bool always);
 
@@ -365,6 +368,11 @@ std::string Writer::summary(const WriteOptions& options, std::size_t gates,
   if (netlist_.skippedCells > 0) {
     line += "; " + tools::counted(netlist_.skippedCells, "cell") + " without logic skipped";
   }
+  if (netlist_.unreadCellOutputs > 0) {
+    line += "; " + tools::counted(netlist_.unreadCellOutputs, "cell output") +
+            (netlist_.unreadCellOutputs == 1 ? " that reaches" : " that reach") +
+            " no output or flip-flop left out";
+  }
   return line + "\n";
 }
 
@@ -419,6 +427,54 @@ bool Writer::writeNoteList(const std::vector<NodeNote>& notes, const std::vector
   return true;
 }
 
+// `! output ports:`, when a port is named apart from its signal: every
+// output port as NAME=N, in the order of the OUT entries, so that each
+// entry shows the port's own name though its node has another.
+bool Writer::writeOutputPorts() {
+  // A node shows its signal's name, or else the first port's it drives.
+  std::unordered_map<SignalId, std::string_view> shown;
+  bool aliased = false;
+  for (const OutputPort& port : netlist_.outputs) {
+    const std::string_view name = portName(netlist_, port);
+    const std::string_view own = signalName(netlist_, port.signal);
+    const std::string_view node =
+        own.empty() ? shown.emplace(port.signal, name).first->second : own;
+    aliased = aliased || name != node;
+  }
+  if (!aliased) return true;
+  ListLines lines(block_, "! output ports:");
+  for (const OutputPort& port : netlist_.outputs) {
+    std::string item(portName(netlist_, port));
+    item += '=';
+    appendNumber(item, number_[port.signal]);
+    if (!lines.add(item)) return fail("a name too long for a `! output ports:` line");
+    if (!flush(false)) return false;
+  }
+  lines.finish();
+  return true;
+}
+
+// `! cut pins:` INSTANCE/PIN=N, in flip-flop order as `! cut outputs:`: the
+// register pin that each cut endpoint N is.
+bool Writer::writeCutPins() {
+  if (netlist_.cutPins.empty()) return true;
+  std::unordered_map<SignalId, const NodeNote*> byFlipFlop;
+  for (const NodeNote& note : netlist_.cutPins) byFlipFlop[note.signal] = &note;
+  ListLines lines(block_, "! cut pins:");
+  for (SignalId id : netlist_.flipFlops) {
+    const auto found = byFlipFlop.find(id);
+    if (found == byFlipFlop.end()) continue;
+    std::string item(std::string_view(netlist_.noteText)
+                         .substr(found->second->textBegin, found->second->textLength));
+    item += '=';
+    appendNumber(item, number_[faninOf(netlist_, id)[0]]);
+    if (!lines.add(item)) return fail("a register pin too long for a `! cut pins:` line");
+    if (!flush(false)) return false;
+  }
+  lines.finish();
+  return true;
+}
+
 bool Writer::writeNotes(const std::vector<SignalId>& gates) {
   std::vector<std::int64_t> numbers;
   for (SignalId id : netlist_.flipFlops) numbers.push_back(number_[id]);
@@ -436,6 +492,11 @@ bool Writer::writeNotes(const std::vector<SignalId>& gates) {
   numbers.clear();
   for (SignalId id : netlist_.undrivenInputs) numbers.push_back(number_[id]);
   writeNumberList(block_, "! undriven inputs:", numbers);
+  if (!writeCutPins()) return false;
+  numbers.clear();
+  for (SignalId id : netlist_.invertingCuts) numbers.push_back(number_[id]);
+  writeNumberList(block_, "! inverting cuts:", numbers);
+  if (!writeOutputPorts()) return false;
   return writeNoteList(netlist_.cells, gates,
                        "! cells:", "a cell instance too long for a `! cells:` line") &&
          writeNoteList(netlist_.functions, gates,

@@ -4,7 +4,10 @@
 // free numbers), gates in dependency order, trees of parts for gates too wide
 // for one line, lines under 200 characters, and the opening comment blocks
 // (summary, `! names:`, `! cut inputs:`/`! cut outputs:`, `! constant outputs:`,
-// `! undriven inputs:`, `! cells:` as INSTANCE:CELL=N and `! functions:` as
+// `! undriven inputs:`, `! cut pins:` as INSTANCE/PIN=N (the register pin
+// that cut endpoint N is, in flip-flop order), `! inverting cuts:` (the cut
+// inputs of flip-flops that store their data inverted), `! output ports:` as NAME=N in OUT order
+// when a port is named apart from its signal, `! cells:` as INSTANCE:CELL=N and `! functions:` as
 // PINS:EXPR=N for nodes whose AND type stands in for other logic).
 // Flip-flops are cut: each one's output is an IN node, its data input an OUT
 // entry after every primary output; `! cut inputs:` lists the former and

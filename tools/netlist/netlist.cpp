@@ -122,6 +122,17 @@ void setCell(Netlist& netlist, SignalId id, std::string_view instance, std::stri
   netlist.cells.push_back(note);
 }
 
+void setCutPin(Netlist& netlist, SignalId flipFlop, std::string_view instance, std::string_view pin,
+               bool inverted) {
+  NodeNote note{flipFlop, static_cast<std::uint32_t>(netlist.noteText.size()),
+                static_cast<std::uint32_t>(instance.size() + 1 + pin.size())};
+  netlist.noteText += instance;
+  netlist.noteText += '/';
+  netlist.noteText += pin;
+  netlist.cutPins.push_back(note);
+  if (inverted) netlist.invertingCuts.push_back(flipFlop);
+}
+
 void setFunction(Netlist& netlist, SignalId id, std::span<const std::string> pins,
                  std::string_view expression) {
   std::string text;

@@ -12,6 +12,7 @@
 //   addOutput(n, s, line, diagnostics, portName)  // warns on a repeated port
 //   setCell(n, s, instance, cell)       // the cell instance a node comes from
 //   setFunction(n, s, pins, expression) // the real logic of a stand-in AND node
+//   setCutPin(n, q, instance, pin, inverted)  // the register pin a cut endpoint is
 //   driveUndefined(n, diagnostics, strict)  // used, never driven: input nodes
 // A buffer is an AND gate with one input. Positions are source lines (binary
 // formats: byte offsets); 0 means "none".
@@ -103,6 +104,11 @@ struct Netlist {
   std::string noteText;
   std::unordered_map<std::string, NodeNote> functionText;  ///< interned function texts
   std::size_t skippedCells = 0;  ///< cell instances without logic, left out
+  /// Per flip-flop output, "INSTANCE/PIN" in noteText: the register's pin
+  /// its data input is, as the designer knows the cut endpoint.
+  std::vector<NodeNote> cutPins;
+  std::vector<SignalId> invertingCuts;  ///< flip-flops that store their data input inverted
+  std::size_t unreadCellOutputs = 0;    ///< cell outputs that reach no output or flip-flop
 };
 
 /// The signal called `name`, created (undefined) on first mention.
@@ -149,6 +155,11 @@ void addOutput(Netlist& netlist, SignalId id, std::int64_t position, Diagnostics
 
 /// Names the cell instance `id` comes from (a later call for `id` wins).
 void setCell(Netlist& netlist, SignalId id, std::string_view instance, std::string_view cell);
+
+/// Names the register pin that the flip-flop `flipFlop`'s data input is
+/// ("INSTANCE/PIN"), and notes whether it stores that input inverted.
+void setCutPin(Netlist& netlist, SignalId flipFlop, std::string_view instance, std::string_view pin,
+               bool inverted);
 
 /// Gives the Logic signal `id` its real logic, for a node whose gate type is
 /// a stand-in (AND): `pins` names its inputs in fan-in order, `expression` is

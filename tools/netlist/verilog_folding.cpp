@@ -34,6 +34,7 @@ class Folding {
 
  private:
   bool evaluate(std::uint32_t net);
+  [[nodiscard]] std::vector<bool> liveNets() const;
   bool finishNode(std::uint32_t index);
   bool finishCell(const Node& node, Value& result);
   bool defineStates();
@@ -141,6 +142,39 @@ bool Folding::finishNode(std::uint32_t index) {
   return true;
 }
 
+// The nets from which a path reaches an output or a flip-flop: a cell output
+// outside them (a QN pin left dangling, a clock buffer) is no node at all.
+std::vector<bool> Folding::liveNets() const {
+  std::vector<bool> live(nets_.size(), false);
+  std::vector<bool> liveNode(nodes_.size(), false);
+  std::vector<Operand> work;
+  for (const auto& [net, line] : graph_.outputs) work.push_back({Operand::Net, net});
+  for (const StateElement& state : graph_.states) {
+    work.push_back({Operand::Net, state.output});
+    work.push_back({Operand::Net, state.data});
+  }
+  while (!work.empty()) {
+    const Operand operand = work.back();
+    work.pop_back();
+    std::uint32_t node = operand.index;
+    if (operand.kind == Operand::Net) {
+      if (live[operand.index]) continue;
+      live[operand.index] = true;
+      node = nets_[operand.index].driver;
+      if (node == kNone) continue;
+    } else if (operand.kind != Operand::Node) {
+      continue;
+    }
+    if (liveNode[node]) continue;
+    liveNode[node] = true;
+    const Node& entry = nodes_[node];
+    for (std::uint32_t k = 0; k < entry.operandCount; ++k) {
+      work.push_back(operands_[entry.operandBegin + k]);
+    }
+  }
+  return live;
+}
+
 bool Folding::evaluate(std::uint32_t root) {
   if (netState_[root] == 2) return true;
   struct Frame {
@@ -212,7 +246,12 @@ bool Folding::run() {
   assumed_.assign(nets_.size(), false);
   nodeState_.assign(nodes_.size(), 0);
   nodeValue_.assign(nodes_.size(), Value{});
+  const std::vector<bool> live = prepared_ != nullptr ? liveNets() : std::vector<bool>();
   for (const std::uint32_t net : graph_.driven) {
+    if (!live.empty() && !live[net]) {
+      if (nodes_[nets_[net].driver].op == Op::Cell) ++netlist_.unreadCellOutputs;
+      continue;
+    }
     if (!evaluate(net)) return false;
   }
   std::unordered_map<std::string, std::int64_t> constantNames;  ///< name -> first line
@@ -315,6 +354,9 @@ bool Folding::defineStates() {
     noteUse(netlist_, data.signal, line);
     if (!defineFlipFlop(netlist_, output.signal, data.signal, line, diagnostics_)) return false;
     noteCell(netlist_, graph_, state.instance, output.signal);
+    const Instance& instance = graph_.instances[state.instance];
+    setCutPin(netlist_, output.signal, graph_.textAt(instance.nameOffset, instance.nameLength),
+              state.pin, state.inverted);
   }
   return true;
 }

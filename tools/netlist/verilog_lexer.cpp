@@ -1,6 +1,7 @@
 // The structural Verilog lexer.
 #include "tools/netlist/verilog_lexer.h"
 
+#include <algorithm>
 #include <string>
 
 namespace netlist::verilog {
@@ -72,6 +73,19 @@ Token Lexer::fault(const std::string& message) {
   return {Token::End, {}, false, line_};
 }
 
+// `(*` opens an attribute, but `@(*)` is an event list of every input.
+bool Lexer::startsAttribute() const {
+  return text_.substr(pos_, 2) == "(*" && text_.substr(pos_ + 2, 1) != ")";
+}
+
+// The position of the closing quote of the string opened at `open`, or the
+// end of the text; a backslash escapes the next character.
+std::size_t Lexer::skipString(std::size_t open) const {
+  std::size_t at = open + 1;
+  while (at < text_.size() && text_[at] != '"') at += text_[at] == '\\' ? 2 : 1;
+  return std::min(at, text_.size());
+}
+
 bool Lexer::skipBlanksAndComments() {
   while (pos_ < text_.size()) {
     const char c = text_[pos_];
@@ -89,6 +103,22 @@ bool Lexer::skipBlanksAndComments() {
       if (close == std::string_view::npos) {
         line_ = opened;
         fault("a '/*' comment that is never closed");
+        return false;
+      }
+    } else if (startsAttribute()) {
+      // Attributes (Yosys writes `(* src = "..." *)` before ports, wires and
+      // instances) say nothing about the gates.
+      const std::int64_t opened = line_;
+      std::size_t close = pos_ + 2;
+      for (; close < text_.size() && text_.substr(close, 2) != "*)"; ++close) {
+        if (text_[close] == '"') close = skipString(close);
+      }
+      const std::size_t end = close >= text_.size() ? text_.size() : close + 2;
+      for (std::size_t i = pos_; i < end; ++i) line_ += text_[i] == '\n' ? 1 : 0;
+      pos_ = end;
+      if (close >= text_.size()) {
+        line_ = opened;
+        fault("a '(*' attribute that is never closed");
         return false;
       }
     } else if (text_.substr(pos_, 10) == "`timescale") {

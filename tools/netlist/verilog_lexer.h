@@ -1,6 +1,7 @@
 // The structural Verilog lexer: names (escaped ones included), numbers with
-// their base, one-character punctuation, line and block comments skipped and
-// `timescale lines ignored. Lines are counted as the text is read.
+// their base, one-character punctuation, line and block comments and
+// attributes `(* ... *)` skipped and `timescale lines ignored. Lines are counted as the text is
+// read.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,8 @@ class Lexer {
  private:
   Token fault(const std::string& message);
   bool skipBlanksAndComments();
+  [[nodiscard]] bool startsAttribute() const;
+  [[nodiscard]] std::size_t skipString(std::size_t open) const;
 
   std::string_view text_;
   std::size_t pos_ = 0;

@@ -21,6 +21,10 @@ namespace {
 constexpr const char* kHint =
     "; only structural gate-level Verilog is read here: convert other designs with verilog2gate "
     "(Yosys)";
+// An instance of an unknown module is most often a library cell.
+constexpr const char* kCellHint =
+    "; a standard-cell netlist is read with its cell library, given by --liberty LIB; other "
+    "designs convert with verilog2gate (Yosys)";
 constexpr int kMaxNesting = 1000;
 // Vector ports expand to one node per bit; this bounds what a short file makes.
 constexpr std::size_t kMaxPortBits = std::size_t{1} << 18;
@@ -301,7 +305,7 @@ bool Parser::parseStatement() {
     const std::string word(token_.text);
     advance();
     if (token_.kind == Token::Name || isPunct('#')) {
-      return refuse("an instance of module " + quoted(word) + " is not read");
+      return fail("an instance of module " + quoted(word) + " is not read" + kCellHint);
     }
     return refuse(quoted(word) + " is not read");
   }

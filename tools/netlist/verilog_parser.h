@@ -83,11 +83,15 @@ struct CellOutput {
   std::uint32_t function = 0;  ///< index in the folding's prepared functions
 };
 
-/// A flip-flop or latch of a cell instance: its output net and data net.
+/// A flip-flop or latch of a cell instance: its output net and data net,
+/// the pin its data net is (or "next_state", a node of the cell's logic),
+/// and whether the state is that net's complement.
 struct StateElement {
   std::uint32_t output = 0;
   std::uint32_t data = 0;
   std::uint32_t instance = 0;
+  std::string pin;
+  bool inverted = false;
 };
 
 /// What the parser read: nets by name, the nodes that drive them and the

@@ -171,6 +171,7 @@ struct GateFileParts {
   std::map<std::string, std::vector<std::string>> names;  // number -> names, in block order
   std::map<std::string, std::string> functions;           // number -> its `! functions:` item
   std::vector<std::string> cutInputs, cutOutputs, constants, inputs, outputs;
+  std::set<std::string> invertingCuts;  // cut inputs whose register stores its data inverted
   std::string gates;
 };
 
@@ -188,6 +189,8 @@ GateFileParts readGateFileParts(std::string_view gateFile) {
       for (const std::string& item : itemsAfter(line, 13)) parts.cutInputs.push_back(item);
     } else if (startsWith(line, "! cut outputs:")) {
       for (const std::string& item : itemsAfter(line, 14)) parts.cutOutputs.push_back(item);
+    } else if (startsWith(line, "! inverting cuts:")) {
+      for (const std::string& item : itemsAfter(line, 17)) parts.invertingCuts.insert(item);
     } else if (startsWith(line, "! functions:")) {
       for (const std::string& item : itemsAfter(line, 12)) {
         parts.functions[item.substr(item.rfind('=') + 1)] = item;
@@ -290,7 +293,13 @@ std::string gateFileAsBlif(std::string_view gateFile) {
   blif += "\n" + latches;
   for (std::size_t k = 0; k < cutInputs.size(); ++k) {
     const std::string name = ownName(cutInputs[k]);
-    blif += ".latch " + net(cutOutputs[k]) + " " + name + " 0\n";
+    std::string data = net(cutOutputs[k]);
+    if (parts.invertingCuts.count(cutInputs[k]) != 0) {
+      const std::string inverted = "inverted_" + std::to_string(k);
+      body += ".names " + data + " " + inverted + "\n0 1\n";
+      data = inverted;
+    }
+    blif += ".latch " + data + " " + name + " 0\n";
     body += ".names " + name + " " + net(cutInputs[k]) + "\n1 1\n";
   }
   return blif + body + parts.gates + ".end\n";

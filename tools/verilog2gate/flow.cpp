@@ -171,7 +171,11 @@ bool runYosys(const char* tool, WorkFolder& work, const std::vector<Design>& des
   if (status != 0) {
     const std::string errors = linesWith(messages, "ERROR");
     std::fputs((errors.empty() ? messages : errors).c_str(), stderr);
-    complain(tool, "Yosys could not read or map the design");
+    // A module no design defines is most often a library cell.
+    const bool cells = errors.find("is not part of the design") != std::string::npos;
+    complain(tool, cells ? "Yosys could not read or map the design: for a standard-cell netlist, "
+                           "give its cell library with --liberty LIB"
+                         : "Yosys could not read or map the design");
     return false;
   }
   std::fputs(linesWith(messages, "Warning:").c_str(), stderr);
