@@ -70,6 +70,7 @@ ran=0
 skipped=0
 while read -r n kind reason; do
   block=$scratch/blocks/$n
+  : >"$block.err"
   echo "== README block $n ($kind): $(sed -n '1s/^{ //p' "$block.sh")"
   if [ "$reason" != - ]; then
     echo "   not run: marked $reason"
@@ -85,18 +86,17 @@ while read -r n kind reason; do
   fi
   # A console block shows what a terminal shows: both streams, in the order
   # they are written, standard output line by line as on a terminal.
+  run() { (cd "$scratch/clone" && HOME=$scratch/home "$@" bash -o pipefail "$block.sh"); }
   if [ "$kind" = console ]; then
-    run=(stdbuf -oL bash -o pipefail "$block.sh")
-    errors=$block.out
+    run stdbuf -oL >"$block.out" 2>&1 && ok=1 || ok=0
   else
-    run=(bash -o pipefail "$block.sh")
-    errors=$block.err
+    run >"$block.out" 2>"$block.err" && ok=1 || ok=0
   fi
-  if ! (cd "$scratch/clone" && HOME=$scratch/home "${run[@]}") >"$block.out" 2>"$errors"; then
+  if [ $ok = 0 ]; then
     echo "README block $n failed:"
     sed -n 's/^{ //p' "$block.sh"
     echo "-- its last output:"
-    tail -n 40 "$block.out" "$errors"
+    tail -n 40 "$block.out" "$block.err"
     exit 1
   fi
   if [ "$kind" = console ] && ! diff -u "$block.expected" "$block.out"; then
