@@ -60,6 +60,10 @@ TEST(Gatepaths, ReportsMatchTheGoldenFiles) {
         examplePath("worked.gate")},
        "worked-violators.txt",
        3},
+      // more paths violate than the headings count: 2^14 of one delay
+      {{"--required", "122", "--violators", "--top", "2", dataPath("gatepaths/diamonds.gate")},
+       "diamonds-violators.txt",
+       3},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.golden);
@@ -73,6 +77,36 @@ TEST(Gatepaths, ReportsMatchTheGoldenFiles) {
   std::string expected = readFile(dataPath("gatepaths/worked-top3.txt"));
   expected.replace(0, std::string("worked.gate").size(), "standard input");
   expectRun(piped, expected, 0);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// 2^40 paths and --top 10^8: every path held before the first is written
+// needs gigabytes, so under a cap of 400 MB only a report written as its
+// paths are found gets its first megabyte out.
+TEST(Gatepaths, HugeQueriesAreWrittenAsTheirPathsAreFound) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizer's shadow memory does not fit under the cap";
+  for (const char* format : {"json", "csv", "html"}) {
+    SCOPED_TRACE(format);
+    for (const char* query : {"--top", "--per-endpoint"}) {
+      const RunResult run = runProgram(
+          "/bin/sh", {"-c",
+                      std::string("ulimit -v 400000 && \"$0\" ") + query + " 100000000 --format " +
+                          format + " \"$1\" | head -c 1000000 | wc -c",
+                      GATEPATHS_EXE, dataPath("gatepaths/diamonds40.gate")});
+      EXPECT_EQ(run.out, "1000000\n") << query;
+    }
+  }
 }
 
 TEST(Gatepaths, JsonReadsBackAsTheSameReport) {
@@ -203,7 +237,13 @@ TEST(Gatepaths, NegativeSlackExitsWithThree) {
       {{"--required=-2147483648"}, "Longest delay = 7, required -2147483648, slack -2147483655", 3},
       {{"--min-required", "4"}, "Shortest delay = 4, required 4, slack 0", 0},
       {{"--min-required", "5"}, "Shortest delay = 4, required 5, slack -1", 3},
-      {{"--required", "7", "--violators"}, "Longest delay = 7, required 7, slack 0; 0 paths", 0},
+      {{"--required", "7", "--violators"},
+       "Longest delay = 7, required 7, slack 0; 0 violating paths, 0 shown",
+       0},
+      // more violate than --top shows
+      {{"--required", "6", "--violators"},
+       "Longest delay = 7, required 6, slack -1; 2 violating paths, 1 shown",
+       3},
       {{"--required", "6", "--format", "json"}, "\"required\":6,\"slack\":-1,", 3},
       {{"--required", "6", "--format", "csv"}, "path,longest,1,7,-1,2,,Input,,2,0,0,\r\n", 3},
   };

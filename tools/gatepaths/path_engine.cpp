@@ -73,7 +73,22 @@ std::unique_ptr<PathSearch> PathSearch::into(std::uint32_t endpoint) {
 }
 
 std::vector<FoundPath> PathSearch::find(std::size_t count) {
-  return state_->find(count);
+  start(count);
+  std::vector<FoundPath> paths;
+  for (FoundPath path; next(path);) paths.push_back(path);
+  return paths;
+}
+
+void PathSearch::start(std::size_t count) {
+  state_->start(count);
+}
+
+void PathSearch::extend(std::size_t more) {
+  state_->extend(more);
+}
+
+bool PathSearch::next(FoundPath& path) {
+  return state_->next(path);
 }
 
 const ArrivalGraph& PathSearch::graph() const {

@@ -88,8 +88,18 @@ class PathSearch {
   /// predecessor comes first, otherwise the one with the smaller number
   /// there; so path 1 is the recorded path. Fewer when fewer exist; when
   /// more than fit share the last delay, those found first are kept. Once
-  /// per search.
+  /// per search, in place of start().
   [[nodiscard]] std::vector<FoundPath> find(std::size_t count);
+  /// The same paths one at a time, each found as it is taken: next() hands
+  /// them out after start(count) (a group of paths of one delay is found
+  /// whole, to be put in order). Memory grows with the paths taken by the
+  /// candidates' heap alone.
+  void start(std::size_t count);
+  [[nodiscard]] bool next(FoundPath& path);
+  /// Lets next() go on for `more` paths after the last that start() allowed:
+  /// the group at the boundary is then handed out in two parts, each in
+  /// order, so the paths beyond are for counting rather than showing.
+  void extend(std::size_t more);
 
   [[nodiscard]] const ArrivalGraph& graph() const;
   /// Path 1's nodes, input first (empty when the output node was never

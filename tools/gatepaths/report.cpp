@@ -17,14 +17,105 @@
 
 namespace gatepaths {
 
-std::size_t PathSet::shown(bool violators) const {
-  if (!violators) return found.size();
-  std::size_t count = 0;
-  while (count < found.size() && slackOf(found[count].delay).value_or(0) < 0) ++count;
-  return count;
+PathFeed::PathFeed(const PathSet& set, std::vector<std::uint32_t> ends, const Options& options)
+    : set_(set),
+      ends_(std::move(ends)),
+      perEndpoint_(options.perEndpoint),
+      limit_(options.top),
+      violators_(options.violators) {}
+
+void PathFeed::ahead(std::size_t count) {
+  FedPath path;
+  while (ahead_.size() < count && find(path)) ahead_.push_back(std::move(path));
+}
+
+bool PathFeed::next(FedPath& path) {
+  if (ahead_.empty()) return find(path);
+  path = std::move(ahead_.front());
+  ahead_.pop_front();
+  return true;
+}
+
+bool PathFeed::find(FedPath& path) {
+  if (done_) return false;
+  const auto kept = [&](const FoundPath& found) {
+    return !violators_ || set_.slackOf(found.delay).value_or(0) < 0;
+  };
+  FoundPath found;
+  if (perEndpoint_ == 0) {
+    if (!started_) set_.search->start(limit_);
+    started_ = true;
+    if (!set_.search->next(found)) {
+      done_ = true;
+      return false;
+    }
+    if (!firstDelay_) firstDelay_ = found.delay;
+    // Best first: after the first path of slack 0 or more, all are.
+    if (!kept(found)) {
+      done_ = stoppedBySlack_ = true;
+      return false;
+    }
+    path = {found, set_.search.get(), nullptr};
+    ++kept_;
+    return true;
+  }
+  for (;;) {
+    // Paths come by endpoint, not by slack: the ones kept are picked here.
+    while (endpoint_ && !endpointDone_) {
+      if (!endpoint_->next(found)) {
+        endpointDone_ = true;
+        break;
+      }
+      if (!kept(found)) continue;
+      if (!firstDelay_) firstDelay_ = found.delay;
+      path = {found, endpoint_.get(), endpoint_};
+      ++kept_;
+      return true;
+    }
+    const std::size_t room = std::min(perEndpoint_, limit_ - kept_);
+    if (endAt_ == ends_.size() || room == 0) {
+      done_ = true;
+      return false;
+    }
+    endpoint_ = set_.search->into(ends_[endAt_++]);
+    endpoint_->start(room);
+    endpointDone_ = false;
+    room_ = room;
+    keptBefore_ = kept_;
+  }
+}
+
+std::size_t PathFeed::countBeyond(std::size_t more, bool& bounded) {
+  const std::size_t before = kept_;
+  limit_ += more;
+  if (perEndpoint_ == 0) {
+    if (started_) set_.search->extend(more);
+    done_ = stoppedBySlack_;
+  } else {
+    if (endpoint_) {
+      const std::size_t room = std::min(perEndpoint_, limit_ - keptBefore_);
+      endpoint_->extend(room - room_);
+      endpointDone_ = endpointDone_ && room == room_;
+      room_ = room;
+    }
+    done_ = false;
+  }
+  for (FedPath path; kept_ < limit_ && find(path);) {
+  }
+  bounded = kept_ == limit_;
+  return kept_ - before;
 }
 
 namespace {
+
+// Paths found on the searches' threads before a streaming writer starts:
+// enough for any usual --top, so that both measures are found side by
+// side, and few enough that the first bytes come soon.
+constexpr std::size_t kFoundAhead = 10000;
+
+// With --violators the text headings count the violating paths beyond those
+// shown up to this many more.
+constexpr std::size_t kMoreViolatorsCounted = 10000;
 
 bool setViolated(const PathSet& set) {
   return !set.none && set.slackOf(set.delay).value_or(0) < 0;
@@ -160,31 +251,25 @@ std::vector<std::uint32_t> endpointsByWorst(const ArrivalGraph& graph, const Que
   return ends;
 }
 
-// Finds the paths of one measure: the worst overall or, with
-// --per-endpoint, the worst into each endpoint in turn, --top paths in all.
+// Sets up the paths of one measure and finds some of them ahead, on this
+// thread: all of them for the text report, whose headings count them, else
+// a few for a writer that takes the rest as it writes.
 void findPaths(PathSet& set, const ArrivalGraph& graph, const QueryGraph* query,
                const Options& options) {
   set.search = query != nullptr ? std::make_unique<PathSearch>(querySearch(*query, set.measure))
                                 : std::make_unique<PathSearch>(graph, set.measure);
-  if (options.perEndpoint == 0) {
-    set.found = set.search->find(options.top);
-  } else {
-    for (std::uint32_t end : endpointsByWorst(graph, query, set.measure)) {
-      const std::size_t room = std::min(options.perEndpoint, options.top - set.found.size());
-      if (room == 0) break;
-      std::unique_ptr<PathSearch>& search =
-          set.endpointSearches.emplace_back(set.search->into(end));
-      for (const FoundPath& path : search->find(room)) {
-        // Paths come by endpoint, not by slack: the ones kept are picked here.
-        if (options.violators && set.slackOf(path.delay).value_or(0) >= 0) continue;
-        set.found.push_back(path);
-        set.foundBy.push_back(static_cast<std::uint32_t>(set.endpointSearches.size() - 1));
-      }
-    }
+  std::vector<std::uint32_t> ends;
+  if (options.perEndpoint > 0) ends = endpointsByWorst(graph, query, set.measure);
+  set.feed = std::make_unique<PathFeed>(set, std::move(ends), options);
+  const bool text = options.format == Format::Text;
+  set.feed->ahead(text ? SIZE_MAX : kFoundAhead);
+  if (text) set.shown = set.feed->waiting();
+  if (text && options.violators) {
+    set.violating = set.shown + set.feed->countBeyond(kMoreViolatorsCounted, set.moreViolating);
   }
   if (query == nullptr) return;
-  set.none = set.found.empty();
-  set.delay = set.none ? 0 : set.found.front().delay;
+  set.none = !set.feed->firstDelay();
+  set.delay = set.feed->firstDelay().value_or(0);
 }
 
 // Both measures, the longest on a thread of their own: on deep circuits

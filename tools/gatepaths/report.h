@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -72,22 +73,73 @@ struct Bin {
   std::uint64_t count = 0;
 };
 
+struct PathSet;
+
+/// A path as a PathFeed hands it out, with the search it came from.
+struct FedPath {
+  FoundPath found;
+  PathSearch* search = nullptr;
+  std::shared_ptr<PathSearch> keep;  ///< an endpoint's search, alive while its paths are
+};
+
+/// The paths of one measure in the order the report shows them, each found
+/// as it is taken: the worst overall or, with --per-endpoint, the worst into
+/// each endpoint in turn, --top in all; with --violators only those of
+/// negative slack. Memory holds the paths found ahead and the searches'
+/// candidates, not every path shown.
+class PathFeed {
+ public:
+  /// `ends`: the endpoints worst first, with --per-endpoint.
+  PathFeed(const PathSet& set, std::vector<std::uint32_t> ends, const Options& options);
+  /// Finds paths ahead of the writer until `count` wait or none are left.
+  void ahead(std::size_t count);
+  [[nodiscard]] std::size_t waiting() const { return ahead_.size(); }
+  /// The next path; false after the last.
+  [[nodiscard]] bool next(FedPath& path);
+  /// The delay of the first path the searches gave (before --violators
+  /// chose), once one was taken; none when there is no path.
+  [[nodiscard]] std::optional<std::int32_t> firstDelay() const { return firstDelay_; }
+  /// After the last path: how many would follow were --top `more` higher,
+  /// found and counted but not kept; `bounded` is set when the count
+  /// stopped at `more` rather than at the last path.
+  [[nodiscard]] std::size_t countBeyond(std::size_t more, bool& bounded);
+
+ private:
+  bool find(FedPath& path);
+
+  const PathSet& set_;
+  std::vector<std::uint32_t> ends_;
+  std::size_t perEndpoint_;
+  std::size_t limit_;
+  bool violators_;
+  std::size_t kept_ = 0;  // paths handed out or waiting
+  bool started_ = false;
+  bool done_ = false;
+  bool stoppedBySlack_ = false;
+  std::optional<std::int32_t> firstDelay_;
+  std::size_t endAt_ = 0;  // the next endpoint to search
+  std::shared_ptr<PathSearch> endpoint_;
+  bool endpointDone_ = false;
+  std::size_t room_ = 0;        // paths the endpoint's search may give
+  std::size_t keptBefore_ = 0;  // kept_ when it began
+  std::deque<FedPath> ahead_;
+};
+
 /// The paths of one measure.
 struct PathSet {
   Measure measure = Measure::Longest;
   std::int32_t delay = 0;  ///< the output node's arrival
   std::optional<std::int32_t> required;
   std::unique_ptr<PathSearch> search;
-  std::vector<FoundPath> found;  ///< best first; the writers get them one at a time
-  /// With --per-endpoint: a search into each endpoint, and the one each found path came from.
-  std::vector<std::unique_ptr<PathSearch>> endpointSearches;
-  std::vector<std::uint32_t> foundBy;
-  bool none = false;  ///< no path meets the query (delay is then 0)
+  std::unique_ptr<PathFeed> feed;  ///< the paths, best first, as the writers take them
+  bool none = false;               ///< no path meets the query (delay is then 0)
+  /// Where the text report found them all ahead: how many are shown.
+  std::size_t shown = 0;
+  /// With --violators, in text: the paths of negative slack, at least this
+  /// many where `moreViolating` (the count stopped at its bound).
+  std::size_t violating = 0;
+  bool moreViolating = false;
 
-  /// The search that found path `index`.
-  [[nodiscard]] PathSearch& searchOf(std::size_t index) const {
-    return foundBy.empty() ? *search : *endpointSearches[foundBy[index]];
-  }
   /// Whether path `index` is listed node by node: path 1 is; the others
   /// name the stretches they share with it.
   [[nodiscard]] bool listedWhole(std::size_t index) const { return index == 0; }
@@ -99,9 +151,6 @@ struct PathSet {
     return measure == Measure::Longest ? std::int64_t{*required} - pathDelay
                                        : std::int64_t{pathDelay} - *required;
   }
-  /// How many of the found paths the report shows: with --violators, those
-  /// with a negative slack (they come first).
-  [[nodiscard]] std::size_t shown(bool violators) const;
 };
 
 /// The paths of one kind of start and end, with --group.

@@ -140,8 +140,8 @@ class HtmlWriter : public ReportWriter {
     }
     json_->begin(report);
   }
-  void beginPaths(const Report& report, const PathSet& set, std::size_t shown) override {
-    if (json_) json_->beginPaths(report, set, shown);
+  void beginPaths(const Report& report, const PathSet& set) override {
+    if (json_) json_->beginPaths(report, set);
   }
   void path(const Report& report, const PathView& path) override {
     if (!json_) return;

@@ -58,7 +58,7 @@ class JsonWriter : public ReportWriter {
 
   void endGroup(const Report&, const Group&, bool last) override { out_.write(last ? "}]" : "}"); }
 
-  void beginPaths(const Report&, const PathSet& set, std::size_t) override {
+  void beginPaths(const Report&, const PathSet& set) override {
     text_ = set.measure == Measure::Longest ? ",\"longest\":{" : ",\"shortest\":{";
     if (set.none) {
       text_ += "\"delay\":null";

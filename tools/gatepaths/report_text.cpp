@@ -158,15 +158,20 @@ class TextWriter : public ReportWriter {
     if (group.query->skippedWires() > 0) out_.write(wiresLeftOut(group.query->skippedWires()));
   }
 
-  void beginPaths(const Report& report, const PathSet& set, std::size_t shown) override {
+  void beginPaths(const Report& report, const PathSet& set) override {
     std::string head = set.measure == Measure::Longest ? "\nLongest" : "\nShortest";
     head += set.none ? ": no path" : " delay = " + std::to_string(set.delay);
     if (set.required && !set.none) {
       head += ", required " + std::to_string(*set.required) + ", slack " +
               std::to_string(*set.slackOf(set.delay));
     }
-    if ((report.options.top > 1 || report.options.violators) && !set.none)
-      head += "; " + counted(shown, "path");
+    if (report.options.violators && !set.none) {
+      head += std::string("; ") + (set.moreViolating ? "at least " : "") +
+              counted(set.violating, "violating path") + ", " + std::to_string(set.shown) +
+              " shown";
+    } else if (report.options.top > 1 && !set.none) {
+      head += "; " + counted(set.shown, "path");
+    }
     if (report.options.perEndpoint > 0 && !set.none)
       head += ", up to " + std::to_string(report.options.perEndpoint) + " into each endpoint";
     out_.write(head + "\n");

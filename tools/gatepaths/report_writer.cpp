@@ -50,12 +50,12 @@ std::string endpointNameOrNumber(const Gate& gate, const tools::GateFileNotes& n
 namespace {
 
 void writePaths(const Report& report, const PathSet& set, ReportWriter& writer) {
-  const std::size_t shown = set.shown(report.options.violators);
-  writer.beginPaths(report, set, shown);
-  for (std::size_t i = 0; i < shown && !writer.stopped(); ++i) {
-    const FoundPath& found = set.found[i];
-    const std::vector<PathPiece> pieces = set.searchOf(i).pieces(found);
-    writer.path(report, PathView{set, i, found, set.slackOf(found.delay), pieces});
+  writer.beginPaths(report, set);
+  std::size_t index = 0;
+  for (FedPath path; !writer.stopped() && set.feed->next(path); ++index) {
+    const std::vector<PathPiece> pieces = path.search->pieces(path.found);
+    writer.path(report, PathView{set, index, path.found, set.slackOf(path.found.delay), pieces,
+                                 *path.search});
   }
   writer.endPaths(report, set);
 }

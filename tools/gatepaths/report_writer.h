@@ -78,8 +78,9 @@ struct PathView {
   const FoundPath& found;
   std::optional<std::int64_t> slack;
   const std::vector<PathPiece>& pieces;  ///< input first; stretches name nodes of path 1
+  const PathSearch& foundBy;             ///< the search it came from
 
-  [[nodiscard]] const PathSearch& search() const { return set.searchOf(index); }
+  [[nodiscard]] const PathSearch& search() const { return foundBy; }
   [[nodiscard]] bool listedWhole() const { return set.listedWhole(index); }
   /// Whether `piece` is shown as one line that names its stretch of path 1
   /// rather than node by node.
@@ -110,8 +111,9 @@ class ReportWriter {
  public:
   virtual ~ReportWriter() = default;
   virtual void begin(const Report&) {}
-  /// The paths of one measure: `shown` of them follow, then endPaths.
-  virtual void beginPaths(const Report&, const PathSet&, std::size_t /*shown*/) {}
+  /// The paths of one measure follow, then endPaths (the text report's
+  /// sets count them ahead: PathSet::shown).
+  virtual void beginPaths(const Report&, const PathSet&) {}
   virtual void path(const Report&, const PathView&) {}
   virtual void endPaths(const Report&, const PathSet&) {}
   /// With --group: each group's two path sets come between these.

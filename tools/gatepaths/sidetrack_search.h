@@ -25,7 +25,9 @@ namespace gatepaths {
 
 struct PathSearch::State {
   virtual ~State() = default;
-  virtual std::vector<FoundPath> find(std::size_t count) = 0;
+  virtual void start(std::size_t count) = 0;
+  virtual void extend(std::size_t more) = 0;
+  virtual bool next(FoundPath& path) = 0;
   virtual std::vector<PathPiece> pieces(const FoundPath& path) = 0;
   virtual const ArrivalGraph& graph() const = 0;
   virtual const std::vector<std::uint32_t>& firstPath() = 0;
@@ -152,7 +154,13 @@ struct Search final : PathSearch::State {
         depths_(memo_->depths),
         ref_(std::move(reference)) {}
 
-  std::vector<FoundPath> find(std::size_t count) override;
+  void start(std::size_t count) override { wanted_ = count; }
+  void extend(std::size_t more) override { wanted_ += more; }
+  bool next(FoundPath& path) override {
+    if (batchAt_ == batch_.size() && !takeBatch()) return false;
+    path = batch_[batchAt_++];
+    return true;
+  }
   std::vector<PathPiece> pieces(const FoundPath& path) override;
   const ArrivalGraph& graph() const override { return view_.graph(); }
   const std::vector<std::uint32_t>& firstPath() override {
@@ -198,6 +206,11 @@ struct Search final : PathSearch::State {
   std::vector<std::uint32_t> turns(std::int32_t listed) const;
   // Path 1's nodes with their positions, made on first use.
   void markFirstPath();
+  // The next paths in order into batch_: path 1 alone, then each time the
+  // paths of the next loss (as many as are still wanted); false when none.
+  bool takeBatch();
+  // Puts batch_ (paths of one delay, in the order found) in the documented order.
+  void orderBatch();
 
   SidetrackRange& rangeKnown(std::uint32_t node) {
     return node == view_.sink() ? sinkRange_ : ranges_[node];
@@ -223,6 +236,11 @@ struct Search final : PathSearch::State {
   std::int64_t sinkDepth_ = 0;
   std::priority_queue<Candidate, std::vector<Candidate>, Later> queue_;
   std::uint64_t serial_ = 0;
+  std::size_t wanted_ = 0;  // paths to hand out in all
+  std::size_t taken_ = 0;   // paths taken into batches so far
+  std::int32_t best_ = 0;   // the sink's value, path 1's delay
+  std::vector<FoundPath> batch_;
+  std::size_t batchAt_ = 0;
   // Listed paths: their last sidetrack and the listed path they extend.
   std::vector<std::pair<std::uint32_t, std::int32_t>> listed_;
   std::shared_ptr<const Reference> ref_;  // path 1, made on first use or handed over
@@ -350,32 +368,41 @@ void Search<View>::markFirstPath() {
 }
 
 template <typename View>
-std::vector<FoundPath> Search<View>::find(std::size_t count) {
-  std::vector<FoundPath> paths;
+bool Search<View>::takeBatch() {
+  batch_.clear();
+  batchAt_ = 0;
+  if (taken_ >= wanted_) return false;
   const std::uint32_t output = view_.sink();
-  if (count == 0 || output == kNone || pred(output) == kNone) return paths;
-  markFirstPath();
-  // This search's own best: path 1 of a search into one endpoint may be
-  // another search's, whose stretches its pieces name.
-  const std::int32_t best = value(output);
-  auto delayOf = [&](std::int64_t loss) {
-    const std::int64_t delay = measure_ == Measure::Longest ? best - loss : best + loss;
-    return static_cast<std::int32_t>(delay);
-  };
-  paths.push_back({best, -1});
-  if (count == 1) return paths;
-  // Path 1's heaps alone take some copies per node (a merge copies its
-  // right spine): room for them at once, rather than grown copy by copy.
-  heaps_.reserve(ref_->nodes.size() * 24);
-  sidetracks_.reserve(ref_->nodes.size() * 2);
-  const std::int32_t first = chainHeap(output);
-  if (first >= 0) offer(0, first, heaps_[first].first, -1);
-  while (paths.size() < count && !queue_.empty()) {
+  if (taken_ == 0) {
+    if (output == kNone || pred(output) == kNone) return false;
+    markFirstPath();
+    // This search's own best: path 1 of a search into one endpoint may be
+    // another search's, whose stretches its pieces name.
+    best_ = value(output);
+    batch_.push_back({best_, -1});
+    taken_ = 1;
+    return true;
+  }
+  if (taken_ == 1 && serial_ == 0) {
+    // Path 1's heaps alone take some copies per node (a merge copies its
+    // right spine): room for them at once, rather than grown copy by copy.
+    heaps_.reserve(ref_->nodes.size() * 24);
+    sidetracks_.reserve(ref_->nodes.size() * 2);
+    const std::int32_t first = chainHeap(output);
+    if (first >= 0) offer(0, first, heaps_[first].first, -1);
+  }
+  if (queue_.empty()) return false;
+  // Losses never fall from one path to the next, so the paths of one delay
+  // come together: each group is put in order as soon as it is whole.
+  const std::int64_t loss = queue_.top().loss;
+  const std::int64_t delay = measure_ == Measure::Longest ? best_ - loss : best_ + loss;
+  while (taken_ < wanted_ && !queue_.empty() && queue_.top().loss == loss) {
     const Candidate top = queue_.top();
     queue_.pop();
     const auto self = static_cast<std::int32_t>(listed_.size());
     listed_.emplace_back(top.sidetrack, top.prefix);
-    paths.push_back({delayOf(top.loss), self});
+    batch_.push_back({static_cast<std::int32_t>(delay), self});
+    ++taken_;
     const std::int64_t base = top.loss - sidetracks_[top.sidetrack].loss;
     // The next sidetrack of the same node; at a list's head, the heap's children too.
     const auto [begin, end] = ownSidetracks(sidetracks_[top.sidetrack].at);
@@ -390,14 +417,21 @@ std::vector<FoundPath> Search<View>::find(std::size_t count) {
     const std::int32_t behind = chainHeap(sidetracks_[top.sidetrack].from);
     if (behind >= 0) offer(top.loss, behind, heaps_[behind].first, self);
   }
-  // Equal delays in the documented order. A path's key: per sidetrack, how
-  // far from the output node it leaves the recorded chain, and where to.
+  orderBatch();
+  return true;
+}
+
+template <typename View>
+void Search<View>::orderBatch() {
+  if (batch_.size() < 2) return;
+  // A path's key: per sidetrack, how far from the output node it leaves the
+  // recorded chain, and where to.
   using Key = std::vector<std::pair<std::int64_t, std::int32_t>>;
-  std::vector<Key> keys(paths.size());
-  for (std::size_t i = 1; i < paths.size(); ++i) {
+  std::vector<Key> keys(batch_.size());
+  for (std::size_t i = 0; i < batch_.size(); ++i) {
     std::int64_t at = 0;  // steps from the output node to `node`
-    std::uint32_t node = output;
-    for (std::uint32_t sidetrack : turns(paths[i].listed)) {
+    std::uint32_t node = view_.sink();
+    for (std::uint32_t sidetrack : turns(batch_[i].listed)) {
       const Sidetrack& turn = sidetracks_[sidetrack];
       at += depth(node) - depth(turn.at);
       keys[i].emplace_back(at, view_.gate(turn.from).id);
@@ -405,13 +439,9 @@ std::vector<FoundPath> Search<View>::find(std::size_t count) {
       node = turn.from;
     }
   }
-  std::vector<std::size_t> order(paths.size());
+  std::vector<std::size_t> order(batch_.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  const bool longest = measure_ == Measure::Longest;
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    if (paths[a].delay != paths[b].delay) {
-      return longest ? paths[a].delay > paths[b].delay : paths[a].delay < paths[b].delay;
-    }
     const Key& x = keys[a];
     const Key& y = keys[b];
     for (std::size_t j = 0; j < x.size() && j < y.size(); ++j) {
@@ -421,9 +451,9 @@ std::vector<FoundPath> Search<View>::find(std::size_t count) {
     return x.size() < y.size();
   });
   std::vector<FoundPath> sorted;
-  sorted.reserve(paths.size());
-  for (std::size_t i : order) sorted.push_back(paths[i]);
-  return sorted;
+  sorted.reserve(batch_.size());
+  for (std::size_t i : order) sorted.push_back(batch_[i]);
+  batch_ = std::move(sorted);
 }
 
 template <typename View>
