@@ -224,16 +224,17 @@ std::string yosysScript(const std::vector<Design>& designs, const std::vector<bo
   for (const auto& flop : flops) script += "blackbox =" + flop.module + "\n";
   // proc without its opt_expr: nothing of the source is merged or removed.
   script += "proc -noopt\nflatten\n";
-  // The source's one-bit gates, its registers (those that drive a net of
-  // its own) and its instances are kept as written. Only the word-level cells of RTL (comparisons,
-  // arithmetic, multiplexers, memories) are folded, merged and narrowed before they are mapped: a
-  // 32-bit `integer` compared, divided or selected on would otherwise map to millions of gates
-  // (b14: 1.66 million, 8 GB).
+  // The source's one-bit gates and its instances are kept as written; a
+  // register that nothing reads goes (b15 assigns one temporary in two
+  // always blocks, and both registers made of it are dead). Only the
+  // word-level cells of RTL (comparisons, arithmetic, multiplexers,
+  // memories) are folded, merged and narrowed before they are mapped: a
+  // 32-bit `integer` compared, divided or selected on would otherwise map to
+  // millions of gates (b14: 1.66 million, 8 GB).
   script +=
       "select -set gates t:$and t:$or %u t:$xor %u t:$xnor %u t:$not %u t:$pos %u "
       "r:Y_WIDTH=1 %i t:$_*_ %u\n"
-      "select -set registers t:$*ff* t:$*latch* %u w:* w:$* %d %ci1 %i\n"
-      "setattr -set keep 1 @gates @registers c:* t:$* %d\n"
+      "setattr -set keep 1 @gates c:* t:$* %d\n"
       "opt_expr -mux_undef t:$* a:keep %d\n"
       "opt_merge t:$* a:keep %d\n"
       "opt_muxtree\n"
