@@ -20,7 +20,8 @@ namespace verilog2gate {
 
 namespace {
 
-// Runs past this many seconds say on standard error what they are doing.
+// Runs past this many seconds say on standard error what they are doing,
+// when a person watches it: a log or a script's capture gets no progress.
 constexpr double kQuietSeconds = 3.0;
 constexpr double kProgressEvery = 10.0;
 
@@ -109,10 +110,11 @@ std::string wholeSeconds(double seconds) {
 // Says now and then which pass Yosys is at, once a run has taken a while.
 class Progress {
  public:
-  Progress(const char* tool, std::string passLog) : tool_(tool), passLog_(std::move(passLog)) {}
+  Progress(const char* tool, std::string passLog)
+      : tool_(tool), passLog_(std::move(passLog)), watched_(isatty(STDERR_FILENO) == 1) {}
 
   void tick(double seconds) {
-    if (seconds < next_) return;
+    if (!watched_ || seconds < next_) return;
     next_ = seconds < kQuietSeconds ? kQuietSeconds : seconds + kProgressEvery;
     if (seconds < kQuietSeconds) return;
     std::string log;
@@ -127,6 +129,7 @@ class Progress {
  private:
   const char* tool_;
   std::string passLog_;
+  bool watched_;
   double next_ = kQuietSeconds;
   bool shown_ = false;
 };
