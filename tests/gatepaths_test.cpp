@@ -79,18 +79,6 @@ TEST(Gatepaths, ReportsMatchTheGoldenFiles) {
   expectRun(piped, expected, 0);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 // 2^40 paths and --top 10^8: every path held before the first is written
 // needs gigabytes, so under a cap of 400 MB only a report written as its
 // paths are found gets its first megabyte out.

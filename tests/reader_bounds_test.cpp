@@ -66,18 +66,6 @@ TEST(LibraryFile, CompressedFilesAreWholeOrRefused) {
   EXPECT_EQ(error, "cannot open '/nonexistent.lib': No such file or directory");
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 // netlist2gate ARGS under a cap of 1 GB of address space.
 RunResult underCap(const std::string& arguments) {
   return runProgram("/bin/sh",

@@ -100,3 +100,17 @@ std::string mirrorPath();
 
 /// Whole contents of a file ("" when it cannot be read).
 std::string readFile(const std::string& path);
+
+/// Whether this build runs under AddressSanitizer, whose shadow memory does
+/// not fit under an address-space cap.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif

@@ -91,6 +91,18 @@ std::string printableLines(std::string_view text, std::string_view prefix) {
   return out;
 }
 
+void appendJsonString(std::string& out, std::string_view text) {
+  // Shown text has no control character and is valid UTF-8, so only the
+  // quote and the backslash need escapes.
+  const std::string shown = printable(text);
+  out += '"';
+  for (const char c : shown) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  out += '"';
+}
+
 void appendPrintable(std::string& out, std::string_view text) {
   if (isPrintable(text)) {
     out.append(text);

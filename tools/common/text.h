@@ -25,6 +25,9 @@ namespace tools {
 /// Appends printable(text) to `out` (no copy when `text` shows unchanged).
 void appendPrintable(std::string& out, std::string_view text);
 
+/// Appends `text` as a JSON string: printable(), then quoted and escaped.
+void appendJsonString(std::string& out, std::string_view text);
+
 /// `text` line by line through printable(), its line feeds kept, each line
 /// after `prefix` (which is taken as it is): how a message of several lines
 /// is shown.

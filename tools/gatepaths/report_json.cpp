@@ -14,18 +14,6 @@
 
 namespace gatepaths {
 
-void appendJsonString(std::string& out, std::string_view text) {
-  // Shown text has no control character and is valid UTF-8, so only the
-  // quote and the backslash need escapes.
-  const std::string shown = tools::printable(text);
-  out += '"';
-  for (const char c : shown) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  out += '"';
-}
-
 namespace {
 
 class JsonWriter : public ReportWriter {

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "tools/common/text.h"
 #include "tools/gatepaths/report_writer.h"
 
 namespace gatepaths {
@@ -14,7 +15,6 @@ namespace gatepaths {
 /// A writer of the JSON document of layout `version` (1 or 2) to `out`.
 [[nodiscard]] std::unique_ptr<ReportWriter> jsonWriter(ReportStream& out, int version);
 
-/// `text` as a JSON string: tools::printable, then quoted and escaped.
-void appendJsonString(std::string& out, std::string_view text);
+using tools::appendJsonString;
 
 }  // namespace gatepaths

@@ -82,34 +82,34 @@ bool Session::parse(std::string_view command, int objc, Tcl_Obj* const objv[],
       continue;
     }
     // The option named exactly, or else the one it begins.
-    const OptionSpec* spec = nullptr;
+    const OptionSpec* rule = nullptr;
     int prefixes = 0;
     for (const OptionSpec& s : specs) {
       const std::string_view name = s.name;
       if (name == word) {
-        spec = &s;
+        rule = &s;
         prefixes = 1;
         break;
       }
       if (name.substr(0, word.size()) == word) {
-        spec = &s;
+        rule = &s;
         ++prefixes;
       }
     }
-    if (spec == nullptr || prefixes != 1) {
+    if (rule == nullptr || prefixes != 1) {
       (void)fail(command,
-                 (spec == nullptr ? "unknown option " : "ambiguous option ") + std::string(word));
+                 (rule == nullptr ? "unknown option " : "ambiguous option ") + std::string(word));
       return false;
     }
     Tcl_Obj* value = nullptr;
-    if (spec->takesValue) {
+    if (rule->takesValue) {
       if (i + 1 >= objc) {
-        (void)fail(command, std::string(spec->name) + " needs a value");
+        (void)fail(command, std::string(rule->name) + " needs a value");
         return false;
       }
       value = objv[++i];
     }
-    arguments.options[spec->name] = value;
+    arguments.options[rule->name] = value;
   }
   return true;
 }

@@ -173,15 +173,7 @@ void writeEndpointTable(const TimingEngine& engine, bool late, const ReportOptio
   out += "\n";
 }
 
-void appendJsonString(std::string& out, std::string_view text) {
-  const std::string shown = tools::printable(text);
-  out += '"';
-  for (const char c : shown) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  out += '"';
-}
+using tools::appendJsonString;
 
 std::string jsonNumber(double value) {
   char buffer[64];
